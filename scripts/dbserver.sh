@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Starts or stops a private MariaDB server on loopback, for the demo and the tests.
+#   dbserver.sh start DIR PORT   creates DIR/data on first use, starts the server, waits until ready
+#   dbserver.sh stop DIR PORT
+# The server's root user has no password and listens on 127.0.0.1 only.
+set -euo pipefail
+action=$1 dir=$(realpath -m "$2") port=$3
+admin=(mariadb-admin --no-defaults -uroot --protocol=tcp -h127.0.0.1 -P"$port")
+
+case "$action" in
+start)
+    mkdir -p "$dir"
+    if [ ! -d "$dir/data/mysql" ]; then
+        mariadb-install-db --no-defaults --user=root --datadir="$dir/data" \
+            --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1
+    fi
+    if "${admin[@]}" ping >/dev/null 2>&1; then
+        exit 0
+    fi
+    mariadbd --no-defaults --user=root --datadir="$dir/data" --bind-address=127.0.0.1 \
+        --port="$port" --socket="$dir/mysqld.sock" --pid-file="$dir/mysqld.pid" \
+        --log-error="$dir/error.log" --skip-name-resolve \
+        --innodb-buffer-pool-size=512M --innodb-flush-log-at-trx-commit=2 \
+        --character-set-server=cp1250 --collation-server=cp1250_czech_cs >/dev/null 2>&1 &
+    for _ in $(seq 1 100); do
+        if "${admin[@]}" ping >/dev/null 2>&1; then
+            exit 0
+        fi
+        sleep 0.2
+    done
+    echo "The database server did not start; see $dir/error.log" >&2
+    exit 1
+    ;;
+stop)
+    "${admin[@]}" shutdown >/dev/null 2>&1 || true
+    ;;
+*)
+    echo "usage: $0 start|stop DIR PORT" >&2
+    exit 2
+    ;;
+esac

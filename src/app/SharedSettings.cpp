@@ -1,0 +1,28 @@
+#include "SharedSettings.h"
+
+#include "velmora_config.h"
+
+#include <QDir>
+
+namespace velmora {
+
+QString sharedSettingsPath() {
+    return QDir::current().absoluteFilePath(QStringLiteral("../tarkon05.ini"));
+}
+
+SharedSettings readSharedSettings(const IniFile& ini) {
+    const QString section = QStringLiteral("LogON");
+    const auto read = [&](const char* key, const char* fallback) {
+        return ini.read(section, QString::fromLatin1(key), QString::fromUtf8(fallback));
+    };
+    SharedSettings settings;
+    settings.connection.server = read("IP", VELMORA_DEFAULT_HOST);
+    settings.connection.user = read("User", VELMORA_DEFAULT_USER);
+    settings.connection.password = read("Password", VELMORA_DEFAULT_PASSWORD);
+    settings.connection.port = read("SQLport", VELMORA_DEFAULT_PORT);
+    settings.connection.database = read("Database", VELMORA_DEFAULT_DATABASE);
+    settings.cisloPC = read("CisloPC", VELMORA_DEFAULT_WORKSTATION);
+    return settings;
+}
+
+} // namespace velmora

@@ -1,0 +1,18 @@
+#pragma once
+#include "../db/Connection.h"
+#include "../services/IniFile.h"
+
+namespace velmora {
+
+// What the enterprise system's shared settings file tells this workstation.
+struct SharedSettings {
+    db::ConnectionParams connection;
+    QString cisloPC; // the workstation number
+};
+
+// "..\tarkon05.ini": the parent of the working directory, not of the program folder.
+QString sharedSettingsPath();
+// Reads section "LogON"; every missing key takes the build's default.
+SharedSettings readSharedSettings(const IniFile& ini);
+
+} // namespace velmora

@@ -1,0 +1,272 @@
+#include "TForm1.h"
+
+#include "../services/History.h"
+#include "../services/IniFile.h"
+#include "../services/TraceFile.h"
+#include "../services/XProcs.h"
+#include "../widgets/ErrorReport.h"
+#include "RegisterColumns.h"
+#include "SharedSettings.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace velmora {
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent), FDQuery1(new DataSet(FDConnection1, this)), FDQuery2(FDConnection1) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("  Velmora"));
+    FDQuery1->setObjectName(QStringLiteral("FDQuery1"));
+    FDQuery1->sql() = QStringList{QStringLiteral("select * from pp_vu")};
+    FDQuery1->setUpdateTable(QStringLiteral("pp_vu"), QStringLiteral("id"));
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(10000);
+    connect(Timer1, &QTimer::timeout, this, guarded([this] { Timer1Timer(); }));
+
+    buildLayout();
+    buildMainMenu();
+    buildGridMenu();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildLayout() {
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* topBar = new QWidget(central);
+    topBar->setObjectName(QStringLiteral("Panel1"));
+    topBar->setFixedHeight(41);
+    auto* seasonLabel = new QLabel(QStringLiteral("Sezona"), topBar);
+    seasonLabel->setObjectName(QStringLiteral("Label1"));
+    seasonLabel->setGeometry(10, 12, 45, 17);
+    RxSpinEditROKS = new SpinEdit(topBar);
+    RxSpinEditROKS->setObjectName(QStringLiteral("RxSpinEditROKS"));
+    RxSpinEditROKS->setRange(2025, 2030);
+    RxSpinEditROKS->setValue(2025);
+    RxSpinEditROKS->setGeometry(58, 8, 70, 25);
+    RxSpinEditROKS->setAccessibleName(QStringLiteral("Sezona"));
+    seasonLabel->setBuddy(RxSpinEditROKS);
+    connect(RxSpinEditROKS, &SpinEdit::changed, this, guarded([this] { RxSpinEditROKSChange(); }));
+    Button1 = new QPushButton(QStringLiteral("změněná data - aktualizuj"), topBar);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(140, 8, 151, 25);
+    Button1->hide();
+    connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
+
+    auto* middle = new QHBoxLayout;
+    middle->setSpacing(0);
+    DBGrid1 = new DataGrid(*FDQuery1, central);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setAccessibleName(QStringLiteral("registr"));
+    DBGrid1->setColumns(registerColumns());
+    middle->addWidget(DBGrid1, 1);
+
+    auto* rightColumn = new QWidget(central);
+    rightColumn->setObjectName(QStringLiteral("Panel3"));
+    rightColumn->setFixedWidth(323);
+    auto* rightLayout = new QVBoxLayout(rightColumn);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    auto* noteBox = new QGroupBox(QStringLiteral("poznámka"), rightColumn);
+    noteBox->setObjectName(QStringLiteral("GroupBox1"));
+    noteBox->setFixedHeight(205);
+    auto* noteLayout = new QVBoxLayout(noteBox);
+    DBMemo1 = new QPlainTextEdit(noteBox);
+    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
+    DBMemo1->setAccessibleName(QStringLiteral("poznámka"));
+    // The cell editor is the one way to change a note: a second, silent path that
+    // stores on leaving the row would save text the user never confirmed.
+    DBMemo1->setReadOnly(true);
+    noteLayout->addWidget(DBMemo1);
+    rightLayout->addWidget(noteBox);
+    auto* cratePanel = new QWidget(rightColumn);
+    cratePanel->setObjectName(QStringLiteral("PanelBedny"));
+    rightLayout->addWidget(cratePanel, 1);
+    middle->addWidget(rightColumn);
+
+    auto* bottomBar = new QWidget(central);
+    bottomBar->setObjectName(QStringLiteral("Panel2"));
+    bottomBar->setFixedHeight(41);
+
+    column->addWidget(topBar);
+    column->addLayout(middle, 1);
+    column->addWidget(bottomBar);
+    setCentralWidget(central);
+    resize(1336, 656 + menuBar()->sizeHint().height());
+
+    connect(FDQuery1, &DataSet::opened, this, &TForm1::showNote);
+    connect(FDQuery1, &DataSet::closed, this, &TForm1::showNote);
+    connect(FDQuery1, &DataSet::afterScroll, this, &TForm1::showNote);
+    connect(FDQuery1, &DataSet::rowRefreshed, this, &TForm1::showNote);
+}
+
+QAction* TForm1::addAction(QMenu* menu, const char* objectName, const QString& caption) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(objectName));
+    return action;
+}
+
+void TForm1::buildMainMenu() {
+    QMenu* main = menuBar()->addMenu(QStringLiteral("Hlavní nabídka"));
+    main->setObjectName(QStringLiteral("Hlavninabidka1"));
+    addAction(main, "Pidat1", QStringLiteral("Přidat"));
+
+    QMenu* service = menuBar()->addMenu(QStringLiteral("Servis"));
+    service->setObjectName(QStringLiteral("Servis1"));
+    addAction(service, "Smazatnastavenisloupcu1", QStringLiteral("Smazat nastavení sloupců"));
+    addAction(service, "Ulozitnastavenisloupcu1", QStringLiteral("Uložit nastavení sloupců"));
+    service->addSeparator();
+    addAction(service, "Kontrolanoveverze1", QStringLiteral("Kontrola nové verze"));
+
+    QMenu* end = menuBar()->addMenu(QStringLiteral("Konec"));
+    end->setObjectName(QStringLiteral("Konec1"));
+    connect(addAction(end, "Opravdu1", QStringLiteral("Opravdu")), &QAction::triggered, this,
+            guarded([this] { Opravdu1Click(); }));
+}
+
+void TForm1::buildGridMenu() {
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    addAction(PopupMenu1, "Zmnit1", QStringLiteral("Změnit"));
+    PopupMenu1->addSeparator();
+    addAction(PopupMenu1, "Setriditpodlesloupce1", QStringLiteral("Setřídit podle sloupce"));
+    addAction(PopupMenu1, "Setriditsestupne1", QStringLiteral("Setřídit sestupně"));
+    PopupMenu1->addSeparator();
+    addAction(PopupMenu1, "Vyhledatvesloupci1", QStringLiteral("Vyhledat ve sloupci"));
+    PopupMenu1->addSeparator();
+    QMenu* filter = PopupMenu1->addMenu(QStringLiteral("Filtr"));
+    filter->setObjectName(QStringLiteral("Filtr1"));
+    const char* operatorNames[] = {"Nf1", "Nf2", "Nf3", "Nf4", "Nf5", "Nf6"};
+    const char* operators[] = {"=", "<>", ">", ">=", "<", "<="};
+    for (int i = 0; i < 6; ++i)
+        addAction(filter, operatorNames[i], QString::fromLatin1(operators[i]));
+    addAction(filter, "zobrazitfiltr1", QStringLiteral("zobrazit filtr"));
+    addAction(filter, "smazatcelyfiltr1", QStringLiteral("smazat celý filtr"));
+    addAction(filter, "smazatposledni1", QStringLiteral("smazat poslední"));
+
+    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at));
+    });
+}
+
+void TForm1::FormCreate() {
+    FDConnection1.close();
+    const SharedSettings settings = readSharedSettings(IniFile(sharedSettingsPath()));
+    FDConnection1.setParams(settings.connection);
+    cisloPC = settings.cisloPC;
+    // Without a connection the rest of the start-up has nothing to work on; the window
+    // still opens so the user can read the report and close it.
+    if (!reportErrors([this] { FDConnection1.open(); }))
+        return;
+    setridSQL1 = QStringLiteral("order by PORADI");
+    if (!reportErrors([this] { writeHistoryRecord(); }))
+        return;
+}
+
+void TForm1::writeHistoryRecord() {
+    FDQuery2.close();
+    FDQuery2.sql().clear();
+    FDQuery2.sql() << ZapisHistorieM(cisloPC, QString(), QStringLiteral("Velmora"), QString(),
+                                     [this](const QString& text, QChar delimiter) {
+                                         return FDConnection1.escape(text, delimiter);
+                                     });
+    FDQuery2.execute();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    reportErrors([this] { FormShow(); });
+}
+
+void TForm1::FormShow() {
+    vstButton4Click();
+    JakySLO = QStringLiteral("velmora");
+    filtrTXT.clear();
+    udelejSQL();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    reportErrors([this] { FormClose(); });
+    event->accept();
+}
+
+void TForm1::FormClose() {
+    if (!smazSlo)
+        return;
+    for (const char* name : {"velmora.slo", "saldo.slo", "saldop.slo"})
+        QFile::remove(QString::fromLatin1(name));
+}
+
+void TForm1::Opravdu1Click() { close(); }
+
+QString TForm1::seasonText() const { return RxSpinEditROKS->editText(); }
+
+void TForm1::RxSpinEditROKSChange() { udelejSQL(); }
+
+void TForm1::vstButton4Click() { Timer1->start(); }
+
+void TForm1::udelejSQL() {
+    Timer1->stop();
+    Button1->hide();
+    filtrTXT = QStringLiteral(" where ROKS = ") + seasonText() + filtrSQL1;
+    FDQuery1->close();
+    FDQuery1->sql() = QStringList{QStringLiteral("select * from pp_vu "), filtrTXT, setridSQL1};
+    writeTraceFile(FDQuery1->sql());
+    FDQuery1->open();
+    Ucas = registerUpdateTime().value_or(dayZero());
+    Timer1->start();
+}
+
+std::optional<QDateTime> TForm1::registerUpdateTime() {
+    FDQuery2.close();
+    FDQuery2.sql() = QStringList{QStringLiteral("SHOW TABLE STATUS LIKE \"pp_vu\"")};
+    const db::ResultSet& status = FDQuery2.open();
+    const int column = status.fieldIndex(QStringLiteral("Update_time"));
+    std::optional<QDateTime> time;
+    if (status.rowCount() > 0 && column >= 0 && !status.isNull(0, column))
+        time = status.dateTime(0, column);
+    FDQuery2.close();
+    return time;
+}
+
+void TForm1::Timer1Timer() {
+    Timer1->stop();
+    const std::optional<QDateTime> time = registerUpdateTime();
+    if (!time || *time > Ucas)
+        Button1->show();
+    Timer1->start();
+}
+
+void TForm1::Button1Click() {
+    Timer1->stop();
+    const std::optional<qint64> id =
+        FDQuery1->isEmpty() ? std::nullopt : std::optional(FDQuery1->integer(QStringLiteral("id")));
+    udelejSQL();
+    if (id)
+        FDQuery1->locate(QStringLiteral("id"), *id);
+}
+
+void TForm1::showNote() {
+    const int column = FDQuery1->isOpen() ? FDQuery1->rows().fieldIndex(QStringLiteral("POZNAMKA")) : -1;
+    const int row = FDQuery1->currentRow();
+    DBMemo1->setPlainText(column >= 0 && row >= 0 ? FDQuery1->rows().text(row, column) : QString());
+}
+
+} // namespace velmora

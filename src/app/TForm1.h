@@ -1,0 +1,84 @@
+#pragma once
+#include "../db/Connection.h"
+#include "../db/Query.h"
+#include "../widgets/DataGrid.h"
+#include "../widgets/SpinEdit.h"
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+namespace velmora {
+
+// The main window: the season's cleaning register with its change notice.
+// Its connection is the program's one connection, used by every window.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The register of the season shown, rebuilt from season, filter and order.
+    void udelejSQL();
+    // The change-detection tick: shows the notice when the register table has changed.
+    void Timer1Timer();
+    // "změněná data - aktualizuj": rebuild and return to the same lot.
+    void Button1Click();
+    void RxSpinEditROKSChange();
+    // "Zpět" of the cell editor: closes the editor strip and resumes change detection.
+    void vstButton4Click();
+    void Opravdu1Click();
+
+    // The season as the selector shows it, inserted into statements unquoted.
+    QString seasonText() const;
+
+    // Fields other windows read.
+    db::Connection FDConnection1;
+    QString cisloPC;
+    QString setridSQL1;
+    QString filtrSQL1;
+    QString filtrTXT;
+    QString textFiltr;
+    QString znakSQL1;
+    QString JakySLO;
+    QDateTime Ucas;
+    bool smazSlo = false;
+
+    DataSet* FDQuery1;
+    db::Query FDQuery2;
+    DataGrid* DBGrid1;
+    SpinEdit* RxSpinEditROKS;
+    QPushButton* Button1;
+    QTimer* Timer1;
+    QPlainTextEdit* DBMemo1;
+    QMenu* PopupMenu1;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void writeHistoryRecord();
+    // Last change of the register table as the server reports it; empty when unknown.
+    std::optional<QDateTime> registerUpdateTime();
+    void showNote();
+
+    void buildLayout();
+    void buildMainMenu();
+    void buildGridMenu();
+    QAction* addAction(QMenu* menu, const char* objectName, const QString& caption);
+
+    bool m_shown = false;
+};
+
+} // namespace velmora

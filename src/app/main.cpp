@@ -1,0 +1,40 @@
+#include "../services/Messages.h"
+#include "../widgets/QtMessageBoxes.h"
+#include "TForm1.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+
+// The program's entry: the main window first; it owns the connection every window uses.
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
+
+    QCommandLineParser options;
+    options.addHelpOption();
+    const QCommandLineOption screenshot(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Save a picture of the main window to <file> once the register is "
+                       "shown, then quit (for machines without a display)."),
+        QStringLiteral("file"));
+    options.addOption(screenshot);
+    options.process(application);
+
+    velmora::QtMessageBoxes boxes;
+    velmora::setMessages(&boxes);
+
+    velmora::TForm1 form;
+    form.show();
+    if (options.isSet(screenshot)) {
+        const QString path = options.value(screenshot);
+        QTimer::singleShot(500, &form, [&form, path] {
+            form.grab().save(path);
+            form.close();
+        });
+    }
+    const int result = QApplication::exec();
+    velmora::setMessages(nullptr);
+    return result;
+}

@@ -1,0 +1,175 @@
+#include "Connection.h"
+
+#include "../services/Error.h"
+#include "Cp1250.h"
+
+#include <mysql.h>
+
+namespace velmora::db {
+namespace {
+
+FieldInfo fieldInfo(const MYSQL_FIELD& field) {
+    FieldInfo info;
+    info.name = QString::fromLatin1(field.name, field.name_length);
+    switch (field.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONG:
+        info.type = FieldType::Int32;
+        info.numeric = true;
+        break;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+        info.type = FieldType::Date;
+        break;
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
+        info.type = FieldType::DateTime;
+        break;
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+        info.numeric = true;
+        break;
+    default:
+        break;
+    }
+    return info;
+}
+
+// Reads the rows of a result as they arrive, without a second copy in the client.
+ResultSet readResult(MYSQL* mysql, MYSQL_RES* result) {
+    ResultSet rows;
+    const unsigned columns = mysql_num_fields(result);
+    const MYSQL_FIELD* fields = mysql_fetch_fields(result);
+    for (unsigned c = 0; c < columns; ++c)
+        rows.addField(fieldInfo(fields[c]));
+    while (MYSQL_ROW row = mysql_fetch_row(result)) {
+        const unsigned long* lengths = mysql_fetch_lengths(result);
+        rows.beginRow();
+        for (unsigned c = 0; c < columns; ++c)
+            rows.addCell(row[c], row[c] ? lengths[c] : size_t(UINT32_MAX));
+    }
+    const bool failed = mysql_errno(mysql) != 0;
+    mysql_free_result(result);
+    if (failed)
+        throw Error(QString::fromLocal8Bit(mysql_error(mysql)));
+    return rows;
+}
+
+} // namespace
+
+Connection::~Connection() { close(); }
+
+void Connection::open() {
+    close();
+    bool portOk = false;
+    const int port = m_params.port.trimmed().toInt(&portOk);
+    if (!portOk || port < 1 || port > 65535)
+        throw Error(QStringLiteral("Nelze se připojit k databázi: port \u201E%1\u201C leží mimo "
+                                   "rozsah 1 až 65535.")
+                        .arg(m_params.port));
+    MYSQL* mysql = mysql_init(nullptr);
+    if (!mysql)
+        throw Error(QStringLiteral("Nelze se připojit k databázi: nedostatek paměti."));
+    mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "cp1250");
+    const unsigned int tcp = MYSQL_PROTOCOL_TCP;
+    mysql_optionsv(mysql, MYSQL_OPT_PROTOCOL, &tcp);
+    const unsigned int timeout = 10;
+    mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    const my_bool noReconnect = 0;
+    mysql_optionsv(mysql, MYSQL_OPT_RECONNECT, &noReconnect);
+    if (!mysql_real_connect(mysql, cp1250::encode(m_params.server).constData(),
+                            cp1250::encode(m_params.user).constData(),
+                            cp1250::encode(m_params.password).constData(),
+                            cp1250::encode(m_params.database).constData(), unsigned(port), nullptr,
+                            CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
+        const Error error(QString::fromLocal8Bit(mysql_error(mysql)));
+        mysql_close(mysql);
+        throw error;
+    }
+    m_mysql = mysql;
+}
+
+void Connection::close() {
+    if (m_mysql)
+        mysql_close(m_mysql);
+    m_mysql = nullptr;
+}
+
+MYSQL* Connection::checkedHandle() const {
+    if (!m_mysql)
+        throw Error(QStringLiteral("Spojení s databází není otevřené."));
+    return m_mysql;
+}
+
+void Connection::fail() const { throw Error(QString::fromLocal8Bit(mysql_error(m_mysql))); }
+
+void Connection::send(const QString& sql) {
+    MYSQL* mysql = checkedHandle();
+    const QByteArray bytes = cp1250::encode(sql);
+    if (mysql_real_query(mysql, bytes.constData(), static_cast<unsigned long>(bytes.size())) != 0)
+        fail();
+}
+
+ResultSet Connection::query(const QString& sql) {
+    send(sql);
+    ResultSet rows;
+    bool haveRows = false;
+    for (;;) {
+        if (MYSQL_RES* result = mysql_use_result(m_mysql)) {
+            ResultSet read = readResult(m_mysql, result);
+            if (!haveRows) {
+                rows = std::move(read);
+                haveRows = true;
+            }
+        } else if (mysql_field_count(m_mysql) != 0) {
+            fail();
+        }
+        const int next = mysql_next_result(m_mysql);
+        if (next > 0)
+            fail();
+        if (next < 0)
+            break;
+    }
+    return rows;
+}
+
+void Connection::execute(const QString& sql) {
+    send(sql);
+    for (;;) {
+        if (MYSQL_RES* result = mysql_use_result(m_mysql))
+            readResult(m_mysql, result);
+        else if (mysql_field_count(m_mysql) != 0)
+            fail();
+        const int next = mysql_next_result(m_mysql);
+        if (next > 0)
+            fail();
+        if (next < 0)
+            break;
+    }
+}
+
+QString Connection::escape(const QString& text, QChar delimiter) const {
+    MYSQL* mysql = checkedHandle();
+    const QByteArray bytes = cp1250::encode(text);
+    if (mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) {
+        // Backslashes are plain characters on such a server: doubling the delimiter is
+        // the only escape it knows.
+        QString body = text;
+        return body.replace(delimiter, QString(2, delimiter));
+    }
+    QByteArray escaped(bytes.size() * 2 + 1, Qt::Uninitialized);
+    const unsigned long length = mysql_real_escape_string(
+        mysql, escaped.data(), bytes.constData(), static_cast<unsigned long>(bytes.size()));
+    return cp1250::decode(escaped.constData(), qsizetype(length));
+}
+
+QString Connection::quote(const QString& text) const {
+    return QLatin1Char('\'') + escape(text) + QLatin1Char('\'');
+}
+
+} // namespace velmora::db

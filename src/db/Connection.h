@@ -1,0 +1,57 @@
+#pragma once
+#include "ResultSet.h"
+
+#include <QString>
+
+struct st_mysql;
+
+namespace velmora::db {
+
+struct ConnectionParams {
+    QString server;
+    QString port; // as the settings give it; checked when connecting
+    QString database;
+    QString user;
+    QString password;
+};
+
+// The program's one connection to the shared database: character set cp1250, several
+// statements per command. It opens only when asked; a closed or lost connection fails
+// every statement with the client library's text and is never re-opened by itself.
+class Connection {
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void setParams(ConnectionParams params) { m_params = std::move(params); }
+    const ConnectionParams& params() const { return m_params; }
+
+    // Throws Error with the client's text (never the password) when it cannot connect.
+    void open();
+    void close();
+    bool isOpen() const { return m_mysql != nullptr; }
+
+    // Sends a command and returns the first result with rows; every statement of the
+    // command runs, and the first that fails throws with the server's message.
+    ResultSet query(const QString& sql);
+    // Sends a command of any number of statements, stopping at the first that fails.
+    void execute(const QString& sql);
+
+    // The body of a text literal delimited by `delimiter` (' or "): no text can end the
+    // literal early. Throws for characters that cp1250 cannot carry.
+    QString escape(const QString& text, QChar delimiter = u'\'') const;
+    // A complete single-quoted text literal.
+    QString quote(const QString& text) const;
+
+private:
+    void send(const QString& sql);
+    [[noreturn]] void fail() const;
+    st_mysql* checkedHandle() const;
+
+    ConnectionParams m_params;
+    st_mysql* m_mysql = nullptr;
+};
+
+} // namespace velmora::db

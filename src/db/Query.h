@@ -1,0 +1,35 @@
+#pragma once
+#include "Connection.h"
+
+#include <QStringList>
+
+namespace velmora::db {
+
+// A statement kept as lines (joined by CR LF when sent) on the program's connection,
+// with the rows of its last opening. Its text is replaced before each use.
+class Query {
+public:
+    explicit Query(Connection& connection) : m_connection(connection) {}
+
+    QStringList& sql() { return m_lines; }
+    const QStringList& sql() const { return m_lines; }
+    QString text() const { return m_lines.join(QStringLiteral("\r\n")); }
+    Connection& connection() const { return m_connection; }
+
+    // Runs the statement and keeps its rows; on failure the query stays closed.
+    ResultSet& open();
+    // Runs a batch for its effect; throws at the first failing statement.
+    void execute();
+    void close();
+    bool isOpen() const { return m_open; }
+    ResultSet& rows() { return m_rows; }
+    const ResultSet& rows() const { return m_rows; }
+
+private:
+    Connection& m_connection;
+    QStringList m_lines;
+    ResultSet m_rows;
+    bool m_open = false;
+};
+
+} // namespace velmora::db

@@ -1,0 +1,90 @@
+#include "ResultSet.h"
+
+#include "Cp1250.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace velmora::db {
+
+int ResultSet::fieldIndex(const QString& name) const { return m_index.value(name.toLower(), -1); }
+
+std::string_view ResultSet::raw(int row, int column) const {
+    const Cell& c = cell(row, column);
+    if (c.length == nullLength)
+        return {};
+    return {m_data.data() + c.offset, c.length};
+}
+
+QString ResultSet::text(int row, int column) const {
+    const std::string_view value = raw(row, column);
+    return cp1250::decode(value.data(), qsizetype(value.size()));
+}
+
+double ResultSet::number(int row, int column) const {
+    const std::string_view value = raw(row, column);
+    double result = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), result);
+    return error == std::errc() ? result : 0;
+}
+
+qint64 ResultSet::integer(int row, int column) const {
+    if (m_fields[size_t(column)].type == FieldType::Int32) {
+        const std::string_view value = raw(row, column);
+        qint64 result = 0;
+        std::from_chars(value.data(), value.data() + value.size(), result);
+        return result;
+    }
+    return qint64(std::llround(number(row, column)));
+}
+
+QDate ResultSet::date(int row, int column) const {
+    const std::string_view value = raw(row, column);
+    if (value.size() < 10)
+        return {};
+    return QDate::fromString(QLatin1StringView(value.data(), 10), u"yyyy-MM-dd");
+}
+
+QDateTime ResultSet::dateTime(int row, int column) const {
+    const std::string_view value = raw(row, column);
+    if (value.size() < 19)
+        return QDateTime(date(row, column), QTime(0, 0));
+    return QDateTime::fromString(QLatin1StringView(value.data(), 19), u"yyyy-MM-dd HH:mm:ss");
+}
+
+void ResultSet::removeRow(int row) { m_rows.erase(m_rows.begin() + row); }
+
+void ResultSet::replaceRow(int row, const ResultSet& source, int sourceRow) {
+    const uint32_t first = uint32_t(m_cells.size());
+    for (int column = 0; column < columnCount(); ++column) {
+        if (source.isNull(sourceRow, column)) {
+            addCell(nullptr, nullLength);
+        } else {
+            const std::string_view value = source.raw(sourceRow, column);
+            addCell(value.data(), value.size());
+        }
+    }
+    m_rows[size_t(row)] = first;
+}
+
+void ResultSet::addField(FieldInfo info) {
+    m_index.insert(info.name.toLower(), int(m_fields.size()));
+    m_fields.push_back(std::move(info));
+}
+
+void ResultSet::reserveRows(size_t rows) {
+    m_rows.reserve(rows);
+    m_cells.reserve(rows * m_fields.size());
+}
+
+void ResultSet::addCell(const char* data, size_t length) {
+    if (length == nullLength || !data) {
+        m_cells.push_back({0, nullLength});
+        return;
+    }
+    const uint32_t offset = uint32_t(m_data.size());
+    m_data.insert(m_data.end(), data, data + length);
+    m_cells.push_back({offset, uint32_t(length)});
+}
+
+} // namespace velmora::db

@@ -1,0 +1,71 @@
+#pragma once
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace velmora::db {
+
+// How the program reads a column: 32-bit integers, dates and date-times each behave in
+// their own way in grids and statements; everything else is text or a decimal number.
+enum class FieldType { Int32, Date, DateTime, Other };
+
+struct FieldInfo {
+    QString name;
+    FieldType type = FieldType::Other;
+    bool numeric = false; // integer, decimal or floating column
+};
+
+// Rows of one result held in memory as the server sent them (cp1250 bytes in one
+// buffer), decoded only when a value is asked for. A NULL is a flag, not a value.
+class ResultSet {
+public:
+    int rowCount() const { return int(m_rows.size()); }
+    int columnCount() const { return int(m_fields.size()); }
+    const FieldInfo& field(int column) const { return m_fields[size_t(column)]; }
+    // Column number of a name, compared without regard to case; -1 when absent.
+    int fieldIndex(const QString& name) const;
+
+    bool isNull(int row, int column) const { return cell(row, column).length == nullLength; }
+    std::string_view raw(int row, int column) const;
+    // Text of the value; a NULL reads as the empty text.
+    QString text(int row, int column) const;
+    // Number of the value; a NULL or a text that is not a number reads as 0.
+    double number(int row, int column) const;
+    // Whole number of the value, rounded to the nearest; a NULL reads as 0.
+    qint64 integer(int row, int column) const;
+    // Date of a date or date-time value; invalid for NULL and zero dates.
+    QDate date(int row, int column) const;
+    QDateTime dateTime(int row, int column) const;
+
+    void removeRow(int row);
+    // Replaces the values of `row` by row `sourceRow` of a result of the same columns.
+    void replaceRow(int row, const ResultSet& source, int sourceRow);
+
+    // Filling, used by the connection while it reads a result.
+    void addField(FieldInfo info);
+    void reserveRows(size_t rows);
+    void beginRow() { m_rows.push_back(uint32_t(m_cells.size())); }
+    void addCell(const char* data, size_t length);
+
+private:
+    static constexpr uint32_t nullLength = UINT32_MAX;
+    struct Cell {
+        uint32_t offset;
+        uint32_t length;
+    };
+    const Cell& cell(int row, int column) const {
+        return m_cells[m_rows[size_t(row)] + size_t(column)];
+    }
+
+    std::vector<FieldInfo> m_fields;
+    QHash<QString, int> m_index; // lower-case name -> column
+    std::vector<char> m_data;
+    std::vector<Cell> m_cells;
+    std::vector<uint32_t> m_rows; // first cell of each row
+};
+
+} // namespace velmora::db

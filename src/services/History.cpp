@@ -1,0 +1,61 @@
+#include "History.h"
+
+#include "Platform.h"
+#include "XProcs.h"
+#include "velmora_config.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <unistd.h>
+
+namespace velmora {
+
+QString LocalIP() {
+    char host[64] = {};
+    if (gethostname(host, sizeof host - 1) != 0)
+        return {};
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &list) != 0)
+        return {};
+    QString result;
+    for (addrinfo* entry = list; entry; entry = entry->ai_next) {
+        char text[INET_ADDRSTRLEN] = {};
+        const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ai_addr);
+        if (inet_ntop(AF_INET, &address->sin_addr, text, sizeof text))
+            result = QString::fromLatin1(text);
+    }
+    freeaddrinfo(list);
+    return result;
+}
+
+void GetBuildInfo(std::uint16_t& major, std::uint16_t& minor, std::uint16_t& release,
+                  std::uint16_t& build) {
+    major = VELMORA_VERSION_MAJOR;
+    minor = VELMORA_VERSION_MINOR;
+    release = VELMORA_VERSION_PATCH;
+    build = VELMORA_VERSION_TWEAK;
+}
+
+QString ZapisHistorieM(const QString& pc, const QString& stredisko, const QString& modul,
+                       const QString& misto, const LiteralEscaper& escape) {
+    const QString ip = LocalIP();
+    const QString user = platform::userName();
+    const QString computer = platform::computerName();
+    const QString fileTime = VratDatumCasMy(fileDate(platform::programFilePath()));
+    std::uint16_t major = 0, minor = 0, release = 0, build = 0;
+    GetBuildInfo(major, minor, release, build);
+    const QString version = QStringLiteral("%1.%2.%3.%4").arg(major).arg(minor).arg(release).arg(build);
+    const QString now = VratDatumCasMy(QDateTime::currentDateTime());
+
+    const auto v = [&](const QString& value) { return escape(value, u'"'); };
+    return QStringLiteral("insert into historiem ") + "set modul = \"" + v(modul) +
+           "\", pc = \"" + v(pc) + "\", stredisko = \"" + v(stredisko) + "\",datumcas = \"" +
+           v(now) + "\",ipadr = \"" + v(ip) + "\", computeruser = \"" + v(user) +
+           "\", computername = \"" + v(computer) + "\",mdatumcas = \"" + v(fileTime) +
+           "\", mverze=\"" + v(version) + "\",misto=\"" + v(misto) + "\";";
+}
+
+} // namespace velmora

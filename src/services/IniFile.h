@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+
+namespace velmora {
+
+// One INI file read a key at a time; sections and keys match without regard to case.
+// Every read opens and closes the file, so another program's change is seen at once.
+class IniFile {
+public:
+    explicit IniFile(QString path) : m_path(std::move(path)) {}
+    const QString& path() const { return m_path; }
+
+    // The value without surrounding blanks; `fallback` when the file, section or key is
+    // missing. A key present with an empty value gives the empty text.
+    QString read(const QString& section, const QString& key, const QString& fallback) const;
+
+private:
+    QString m_path;
+};
+
+} // namespace velmora

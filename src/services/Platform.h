@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+
+// What the workstation tells about itself. The plant's workstations run Windows, where
+// USERNAME and COMPUTERNAME are always set; elsewhere the login and host names stand in.
+namespace velmora::platform {
+
+// Value of an environment variable; empty when it is not set.
+QString environmentValue(const char* name);
+// "USERNAME", or the login name where that variable is not set.
+QString userName();
+// "COMPUTERNAME", or the host name where that variable is not set.
+QString computerName();
+// Full path of the running program file.
+QString programFilePath();
+
+} // namespace velmora::platform

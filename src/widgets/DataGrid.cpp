@@ -1,0 +1,115 @@
+#include "DataGrid.h"
+
+#include "../services/Messages.h"
+#include "ErrorReport.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+namespace velmora {
+
+DataGrid::DataGrid(DataSet& dataSet, QWidget* parent)
+    : QTableView(parent), m_dataSet(dataSet), m_model(new DataSetModel(dataSet, this)) {
+    setModel(m_model);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setWordWrap(false);
+    // Narrow columns clip their text, as list grids do, instead of eliding it.
+    setTextElideMode(Qt::ElideNone);
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
+    setAlternatingRowColors(false);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(small).height() + 3);
+    verticalHeader()->setFixedWidth(14);
+    connect(&dataSet, &DataSet::afterScroll, this, &DataGrid::followCurrentRow);
+    connect(&dataSet, &DataSet::opened, this, &DataGrid::followCurrentRow);
+}
+
+void DataGrid::setColumns(GridColumns columns) {
+    // Display order is the description's order: undo any moves of the previous layout.
+    QHeaderView* header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual)
+        header->moveSection(header->visualIndex(visual), visual);
+    m_model->setColumns(std::move(columns));
+    const GridColumns& shown = m_model->columns();
+    for (int index = 0; index < int(shown.size()); ++index) {
+        setColumnWidth(index, shown[size_t(index)].width);
+        setColumnHidden(index, !shown[size_t(index)].visible);
+    }
+}
+
+GridColumns DataGrid::columns() const {
+    GridColumns result;
+    const QHeaderView* header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        GridColumn column = m_model->columns()[size_t(logical)];
+        column.visible = !isColumnHidden(logical);
+        if (column.visible)
+            column.width = columnWidth(logical);
+        result.push_back(column);
+    }
+    return result;
+}
+
+int DataGrid::selectedIndex() const {
+    const QModelIndex index = currentIndex();
+    return index.isValid() ? index.column() : -1;
+}
+
+QString DataGrid::selectedField() const {
+    const int index = selectedIndex();
+    if (index < 0 || !m_dataSet.isOpen())
+        return {};
+    const int fieldColumn = m_dataSet.rows().fieldIndex(m_model->columns()[size_t(index)].field);
+    return fieldColumn < 0 ? QString() : m_dataSet.rows().field(fieldColumn).name;
+}
+
+QString DataGrid::selectedTitle() const {
+    const int index = selectedIndex();
+    return index < 0 ? QString() : m_model->columns()[size_t(index)].caption();
+}
+
+void DataGrid::followCurrentRow() {
+    const int row = m_dataSet.currentRow();
+    if (row < 0 || currentIndex().row() == row)
+        return;
+    int column = currentIndex().isValid() ? currentIndex().column() : -1;
+    if (column < 0) {
+        const QHeaderView* header = horizontalHeader();
+        for (int visual = 0; visual < header->count() && column < 0; ++visual)
+            if (!header->isSectionHidden(header->logicalIndex(visual)))
+                column = header->logicalIndex(visual);
+    }
+    if (column >= 0)
+        setCurrentIndex(m_model->index(row, column));
+}
+
+void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (current.isValid())
+        m_dataSet.setCurrentRow(current.row());
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
+        deleteCurrentRow();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DataGrid::deleteCurrentRow() {
+    if (m_dataSet.isEmpty())
+        return;
+    if (messages().confirmDelete(QStringLiteral("Delete record?")))
+        reportErrors([this] { m_dataSet.deleteCurrentRow(); });
+}
+
+} // namespace velmora

@@ -1,0 +1,39 @@
+#pragma once
+#include "DataSetModel.h"
+
+#include <QTableView>
+
+namespace velmora {
+
+// The grid every list window shows: bound to a data set, following its current row both
+// ways, with the column description's titles, widths and visibility. Cells are never
+// typed into. Ctrl+Delete deletes the current row after the usual confirmation.
+class DataGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DataGrid(DataSet& dataSet, QWidget* parent = nullptr);
+
+    void setColumns(GridColumns columns);
+    // The columns as the user arranged them: display order, widths, visibility.
+    GridColumns columns() const;
+    DataSet& dataSet() const { return m_dataSet; }
+
+    // Grid column (in the column description) of the selected cell; -1 when none.
+    int selectedIndex() const;
+    // Field name of the selected column as the list reports it; empty when none.
+    QString selectedField() const;
+    QString selectedTitle() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void followCurrentRow();
+    void deleteCurrentRow();
+
+    DataSet& m_dataSet;
+    DataSetModel* m_model;
+};
+
+} // namespace velmora

@@ -1,0 +1,134 @@
+#include "DataSet.h"
+
+#include "../services/Error.h"
+#include "WaitCursor.h"
+
+namespace velmora {
+
+DataSet::DataSet(db::Connection& connection, QObject* parent)
+    : QObject(parent), m_query(connection) {}
+
+void DataSet::setUpdateTable(const QString& table, const QString& keyField) {
+    m_table = table;
+    m_keyField = keyField;
+}
+
+void DataSet::open() {
+    close();
+    {
+        const WaitCursor wait;
+        m_query.open();
+    }
+    m_current = rowCount() > 0 ? 0 : -1;
+    emit opened();
+    if (m_current >= 0)
+        emit afterScroll();
+}
+
+void DataSet::close() {
+    const bool wasOpen = m_query.isOpen();
+    m_query.close();
+    m_current = -1;
+    if (wasOpen)
+        emit closed();
+}
+
+void DataSet::setCurrentRow(int row) {
+    if (row < 0 || row >= rowCount() || row == m_current)
+        return;
+    m_current = row;
+    emit afterScroll();
+}
+
+int DataSet::field(const QString& name) const {
+    const int column = m_query.rows().fieldIndex(name);
+    if (column < 0)
+        throw Error(QStringLiteral("Pole \u201E%1\u201C v seznamu není.").arg(name));
+    return column;
+}
+
+void DataSet::requireCurrentRow() const {
+    if (m_current < 0)
+        throw Error(QStringLiteral("Seznam je prázdný."));
+}
+
+QString DataSet::text(const QString& fieldName) const {
+    const int column = field(fieldName);
+    return m_current < 0 ? QString() : rows().text(m_current, column);
+}
+
+qint64 DataSet::integer(const QString& fieldName) const {
+    const int column = field(fieldName);
+    return m_current < 0 ? 0 : rows().integer(m_current, column);
+}
+
+double DataSet::number(const QString& fieldName) const {
+    const int column = field(fieldName);
+    return m_current < 0 ? 0 : rows().number(m_current, column);
+}
+
+QDate DataSet::date(const QString& fieldName) const {
+    const int column = field(fieldName);
+    return m_current < 0 ? QDate() : rows().date(m_current, column);
+}
+
+bool DataSet::isNull(const QString& fieldName) const {
+    const int column = field(fieldName);
+    return m_current < 0 || rows().isNull(m_current, column);
+}
+
+bool DataSet::locate(const QString& fieldName, qint64 value) {
+    if (!isOpen())
+        return false;
+    const int column = field(fieldName);
+    for (int row = 0; row < rowCount(); ++row) {
+        if (!rows().isNull(row, column) && rows().integer(row, column) == value) {
+            setCurrentRow(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString DataSet::keyCondition() const {
+    if (m_table.isEmpty())
+        throw Error(QStringLiteral("Seznam nelze měnit."));
+    requireCurrentRow();
+    return QStringLiteral(" where %1 = %2").arg(m_keyField).arg(integer(m_keyField));
+}
+
+void DataSet::refreshCurrentRow() {
+    const QString condition = keyCondition();
+    const WaitCursor wait;
+    const db::ResultSet fresh =
+        m_query.connection().query(QStringLiteral("select * from ") + m_table + condition);
+    const int row = m_current;
+    if (fresh.rowCount() == 0 || fresh.columnCount() != rows().columnCount()) {
+        // Another workstation deleted it meanwhile: the list follows the table.
+        removeCurrent();
+        return;
+    }
+    m_query.rows().replaceRow(row, fresh, 0);
+    emit rowRefreshed(row);
+}
+
+void DataSet::deleteCurrentRow() {
+    const QString condition = keyCondition();
+    {
+        const WaitCursor wait;
+        m_query.connection().execute(QStringLiteral("delete from ") + m_table + condition);
+    }
+    removeCurrent();
+}
+
+void DataSet::removeCurrent() {
+    const int row = m_current;
+    emit rowAboutToBeRemoved(row);
+    m_query.rows().removeRow(row);
+    m_current = qMin(row, rowCount() - 1);
+    emit rowRemoved(row);
+    if (m_current >= 0)
+        emit afterScroll();
+}
+
+} // namespace velmora

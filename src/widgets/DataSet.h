@@ -1,0 +1,67 @@
+#pragma once
+#include "../db/Query.h"
+
+#include <QObject>
+
+namespace velmora {
+
+// A query bound to a grid: its rows, a current row with an "after scroll" signal,
+// and the few record operations the lists need (locate, re-read, delete). Record
+// operations address the table and key named by setUpdateTable().
+class DataSet : public QObject {
+    Q_OBJECT
+public:
+    explicit DataSet(db::Connection& connection, QObject* parent = nullptr);
+
+    QStringList& sql() { return m_query.sql(); }
+    QString text() const { return m_query.text(); }
+    void setUpdateTable(const QString& table, const QString& keyField);
+
+    // Runs the statement; on failure the data set stays closed and the error is thrown.
+    void open();
+    void close();
+    bool isOpen() const { return m_query.isOpen(); }
+    bool isEmpty() const { return rowCount() == 0; }
+    int rowCount() const { return m_query.isOpen() ? m_query.rows().rowCount() : 0; }
+    const db::ResultSet& rows() const { return m_query.rows(); }
+
+    int currentRow() const { return m_current; }
+    void setCurrentRow(int row);
+
+    // Column of a field; throws when the list has no such field.
+    int field(const QString& name) const;
+    // Values of the current row; NULL reads as empty text, 0 or an invalid date.
+    QString text(const QString& fieldName) const;
+    qint64 integer(const QString& fieldName) const;
+    double number(const QString& fieldName) const;
+    QDate date(const QString& fieldName) const;
+    bool isNull(const QString& fieldName) const;
+
+    // Moves to the first row whose field equals the value; false (and no move) when none.
+    bool locate(const QString& fieldName, qint64 value);
+    // Reads the current row again from the server.
+    void refreshCurrentRow();
+    // Deletes the current row from the table and from the list.
+    void deleteCurrentRow();
+
+signals:
+    void opened();
+    void closed();
+    void rowRefreshed(int row);
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved(int row);
+    // The current row changed, or the set was opened with at least one row.
+    void afterScroll();
+
+private:
+    void requireCurrentRow() const;
+    void removeCurrent();
+    QString keyCondition() const;
+
+    db::Query m_query;
+    QString m_table;
+    QString m_keyField;
+    int m_current = -1;
+};
+
+} // namespace velmora

@@ -1,0 +1,111 @@
+#include "DataSetModel.h"
+
+#include "Formats.h"
+
+namespace velmora {
+
+DataSetModel::DataSetModel(DataSet& dataSet, QObject* parent)
+    : QAbstractTableModel(parent), m_dataSet(dataSet) {
+    const auto reset = [this] {
+        beginResetModel();
+        resolveFields();
+        m_indicatorRow = m_dataSet.currentRow();
+        endResetModel();
+    };
+    connect(&dataSet, &DataSet::opened, this, reset);
+    connect(&dataSet, &DataSet::closed, this, reset);
+    connect(&dataSet, &DataSet::rowRefreshed, this, [this](int row) {
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
+    connect(&dataSet, &DataSet::rowAboutToBeRemoved, this,
+            [this](int row) { beginRemoveRows({}, row, row); });
+    connect(&dataSet, &DataSet::rowRemoved, this, [this] { endRemoveRows(); });
+    connect(&dataSet, &DataSet::afterScroll, this, [this] {
+        const int old = m_indicatorRow;
+        m_indicatorRow = m_dataSet.currentRow();
+        if (old >= 0 && old < rowCount())
+            emit headerDataChanged(Qt::Vertical, old, old);
+        if (m_indicatorRow >= 0)
+            emit headerDataChanged(Qt::Vertical, m_indicatorRow, m_indicatorRow);
+    });
+}
+
+void DataSetModel::setColumns(GridColumns columns) {
+    beginResetModel();
+    m_columns = std::move(columns);
+    resolveFields();
+    endResetModel();
+}
+
+void DataSetModel::resolveFields() {
+    m_fieldColumns.clear();
+    for (const GridColumn& column : m_columns)
+        m_fieldColumns.push_back(m_dataSet.isOpen() ? m_dataSet.rows().fieldIndex(column.field)
+                                                    : -1);
+}
+
+int DataSetModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_dataSet.rowCount();
+}
+
+int DataSetModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QString DataSetModel::displayText(int row, int fieldColumn) const {
+    const db::ResultSet& rows = m_dataSet.rows();
+    if (rows.isNull(row, fieldColumn))
+        return {};
+    const db::FieldInfo& info = rows.field(fieldColumn);
+    switch (info.type) {
+    case db::FieldType::Date:
+        return displayDate(rows.date(row, fieldColumn));
+    case db::FieldType::DateTime: {
+        const QDateTime value = rows.dateTime(row, fieldColumn);
+        return displayDate(value.date()) + value.toString(QStringLiteral(" HH:mm:ss"));
+    }
+    case db::FieldType::Int32:
+        return rows.text(row, fieldColumn);
+    case db::FieldType::Other:
+        break;
+    }
+    return info.numeric ? displayDecimal(rows.raw(row, fieldColumn))
+                        : rows.text(row, fieldColumn);
+}
+
+QVariant DataSetModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_dataSet.rowCount())
+        return {};
+    const int fieldColumn = m_fieldColumns[size_t(index.column())];
+    if (fieldColumn < 0)
+        return {};
+    if (role == Qt::DisplayRole)
+        return displayText(index.row(), fieldColumn);
+    if (role == Qt::TextAlignmentRole) {
+        const GridColumn& column = m_columns[size_t(index.column())];
+        const bool numeric = m_dataSet.rows().field(fieldColumn).numeric;
+        const Qt::Alignment horizontal =
+            column.alignment.value_or(numeric ? Qt::AlignRight : Qt::AlignLeft);
+        return QVariant::fromValue(horizontal | Qt::AlignVCenter);
+    }
+    return {};
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Vertical) {
+        // The row indicator: a marker beside the current row.
+        if (role == Qt::DisplayRole)
+            return section == m_indicatorRow ? QStringLiteral("\u25B8") : QString();
+        return {};
+    }
+    if (section < 0 || section >= columnCount())
+        return {};
+    const GridColumn& column = m_columns[size_t(section)];
+    if (role == Qt::DisplayRole)
+        return column.caption();
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(column.titleAlignment | Qt::AlignVCenter);
+    return {};
+}
+
+} // namespace velmora

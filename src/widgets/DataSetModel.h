@@ -1,0 +1,34 @@
+#pragma once
+#include "DataSet.h"
+#include "GridColumn.h"
+
+#include <QAbstractTableModel>
+
+namespace velmora {
+
+// Shows a data set's rows through a column description; read-only: values change
+// through the windows' own statements, never by typing into a cell.
+class DataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DataSetModel(DataSet& dataSet, QObject* parent = nullptr);
+
+    void setColumns(GridColumns columns);
+    const GridColumns& columns() const { return m_columns; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    void resolveFields();
+    QString displayText(int row, int fieldColumn) const;
+
+    DataSet& m_dataSet;
+    GridColumns m_columns;
+    std::vector<int> m_fieldColumns; // result column of each grid column, -1 when absent
+    int m_indicatorRow = -1;
+};
+
+} // namespace velmora

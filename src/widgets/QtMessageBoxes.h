@@ -1,0 +1,15 @@
+#pragma once
+#include "../services/Messages.h"
+
+namespace velmora {
+
+// The message boxes a user sees: QMessageBox, owned by the active window.
+class QtMessageBoxes : public MessageBoxes {
+public:
+    void information(const QString& text) override;
+    void error(const QString& text) override;
+    bool question(const QString& text, const QString& caption) override;
+    bool confirmDelete(const QString& text) override;
+};
+
+} // namespace velmora

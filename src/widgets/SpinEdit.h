@@ -1,0 +1,23 @@
+#pragma once
+#include <QSpinBox>
+
+namespace velmora {
+
+// A whole-number spin field whose change signal follows its text, keystroke by keystroke,
+// including texts that are not yet a valid value (a partly typed year).
+class SpinEdit : public QSpinBox {
+    Q_OBJECT
+public:
+    explicit SpinEdit(QWidget* parent = nullptr);
+    // The text as displayed and typed.
+    QString editText() const;
+
+signals:
+    void changed();
+
+private:
+    void noteText();
+    QString m_lastText;
+};
+
+} // namespace velmora
