@@ -11,7 +11,7 @@ QString IniFile::read(const QString& section, const QString& key, const QString&
         return fallback;
     const QByteArray content = file.readAll();
     // The shared settings come from Windows workstations: UTF-8 only when they say so.
-    CSimpleIniCaseA ini(false, false, false);
+    CSimpleIniA ini(false, false, false); // "A" compares names without case
     if (ini.LoadData(content.constData(), size_t(content.size())) < 0)
         return fallback;
     const char* value = ini.GetValue(section.toLocal8Bit().constData(),

@@ -12,7 +12,7 @@ QString shortDateFormat() {
 }
 
 QString displayDate(const QDate& date) {
-    static const QString format = shortDateFormat();
+    const QString format = shortDateFormat();
     return date.isValid() ? date.toString(format) : QString();
 }
 
@@ -25,7 +25,7 @@ QString displayDecimal(std::string_view serverText) {
             text.remove_suffix(1);
     }
     QString shown = QString::fromLatin1(text.data(), qsizetype(text.size()));
-    static const QString point = QLocale().decimalPoint();
+    const QString point = QLocale().decimalPoint();
     if (point != QStringLiteral("."))
         shown.replace(u'.', point);
     return shown;

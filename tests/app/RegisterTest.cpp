@@ -1,0 +1,222 @@
+#include "support/FormFixture.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+using namespace velmora;
+
+namespace {
+
+class Register : public FormFixture {
+protected:
+    // Five lots of 2025 in sequence, one of 2026.
+    void seedSeason() {
+        for (int place = 1; place <= 5; ++place)
+            ids << database.addLot(2025, place, QStringLiteral("25-100-0000%1").arg(place));
+        database.addLot(2026, 1, "26-100-00001");
+    }
+    int currentId() const { return int(form->FDQuery1->integer("id")); }
+    void typeSeason(const QString& text) {
+        auto* edit = form->RxSpinEditROKS->findChild<QLineEdit*>();
+        edit->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Delete);
+        else
+            QTest::keyClicks(edit, text);
+    }
+    // Waits into the next second: the server keeps table times to the second.
+    static void nextSecond() { QThread::msleep(1100); }
+
+    QList<int> ids;
+};
+
+TEST_F(Register, StatementOfTheSeasonGoesToTheTraceFileAndTheGrid) {
+    seedSeason();
+    start();
+    EXPECT_EQ(work.readFile("a.txt"),
+              QByteArray("select * from pp_vu \r\n where ROKS = 2025\r\norder by PORADI\r\n"));
+    EXPECT_EQ(form->filtrTXT, " where ROKS = 2025");
+    EXPECT_EQ(shownLots().size(), 5);
+    EXPECT_EQ(currentId(), ids[0]) << "the first row is current";
+    EXPECT_EQ(form->DBMemo1->toPlainText(), "lot 25-100-00001");
+    savePicture(*form, "main-window");
+}
+
+TEST_F(Register, EmptySeasonGivesAnEmptyGrid) {
+    seedSeason();
+    start();
+    form->RxSpinEditROKS->setValue(2030);
+    EXPECT_EQ(work.readFile("a.txt"),
+              QByteArray("select * from pp_vu \r\n where ROKS = 2030\r\norder by PORADI\r\n"));
+    EXPECT_EQ(form->DBGrid1->model()->rowCount(), 0);
+    EXPECT_EQ(form->DBMemo1->toPlainText(), "");
+    EXPECT_TRUE(boxes.errors.isEmpty());
+}
+
+TEST_F(Register, GridHasTheDesignedColumns) {
+    start();
+    const GridColumns columns = form->DBGrid1->columns();
+    ASSERT_EQ(columns.size(), 22u);
+    QStringList titles;
+    QList<int> widths;
+    for (int index = 0; index < 22; ++index) {
+        titles << form->DBGrid1->model()->headerData(index, Qt::Horizontal).toString();
+        widths << form->DBGrid1->columnWidth(index);
+    }
+    EXPECT_EQ(titles, (QStringList{"pořadí", "PARTIECELA", "NAZ_DRU", "NAZ_ODRU", "gen",
+                                   "uzn.plo", "odh.vynos", "ICO", "NAZEVPODNI", "KODPAR",
+                                   "suma PP", "datum VU", "do velmrora", "LINKA1", "LINKA2",
+                                   "LINKA3", "odhad %", "odhad kg", "čistého kg", "ukončeno",
+                                   "výnos %", "výnos kg"}));
+    EXPECT_EQ(widths, (QList<int>{40, 90, 150, 130, 25, 40, 60, 60, 200, 130, 60, 70, 60, 80, 80,
+                                  80, 49, 70, 60, 70, 48, 80}));
+    const auto titleAlignment = [&](int index) {
+        return form->DBGrid1->model()->headerData(index, Qt::Horizontal, Qt::TextAlignmentRole)
+                   .value<Qt::Alignment>() &
+               Qt::AlignHorizontal_Mask;
+    };
+    EXPECT_EQ(titleAlignment(5), Qt::AlignHCenter);
+    EXPECT_EQ(titleAlignment(6), Qt::AlignRight);
+    EXPECT_EQ(titleAlignment(0), Qt::AlignLeft);
+}
+
+TEST_F(Register, CellsShowValuesInTheWorkstationsFormats) {
+    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    database.addLot(2025, 1, "25-100-00001", "DAT_VU='2025-04-01', ODHADPR=82.5, UKONCENO=NULL");
+    start();
+    EXPECT_EQ(cell(0, "DAT_VU"), "01.04.2025");
+    EXPECT_EQ(cell(0, "ODHADPR"), "82,5");
+    EXPECT_EQ(cell(0, "SUMAPP"), "20000");
+    EXPECT_EQ(cell(0, "UKONCENO"), "");
+    const QModelIndex poradi = form->DBGrid1->model()->index(0, 0);
+    EXPECT_EQ(poradi.data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+              Qt::AlignHCenter);
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(Register, SeasonSelectorRebuildsOnEveryChange) {
+    seedSeason();
+    start();
+    QSignalSpy rebuilds(form->FDQuery1, &DataSet::opened);
+    form->RxSpinEditROKS->stepUp();
+    EXPECT_EQ(rebuilds.count(), 1);
+    EXPECT_EQ(shownLots(), QStringList{"26-100-00001"});
+
+    typeSeason("202");
+    EXPECT_TRUE(work.readFile("a.txt").contains(" where ROKS = 202\r\n"));
+    EXPECT_EQ(form->DBGrid1->model()->rowCount(), 0) << "a partial year lists nothing";
+    EXPECT_TRUE(boxes.errors.isEmpty());
+
+    typeSeason("");
+    ASSERT_EQ(boxes.errors.size(), 1) << "an empty season makes the statement fail";
+    EXPECT_TRUE(boxes.errors[0].contains("SQL syntax")) << boxes.errors[0].toStdString();
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(form->FDQuery1->isOpen());
+
+    form->RxSpinEditROKS->setValue(2025);
+    EXPECT_EQ(shownLots().size(), 5);
+    EXPECT_TRUE(form->Timer1->isActive()) << "the next good rebuild restarts detection";
+}
+
+TEST_F(Register, ChangeByAnotherWorkstationShowsTheNoticeUntilTheNextRebuild) {
+    seedSeason();
+    start();
+    form->Timer1Timer();
+    EXPECT_FALSE(form->Button1->isVisible()) << "nothing changed since the list was loaded";
+    EXPECT_TRUE(form->Timer1->isActive());
+
+    nextSecond();
+    database.execute("update pp_vu set LINKA1='L9' where PORADI=3");
+    form->Timer1Timer();
+    EXPECT_TRUE(form->Button1->isVisible());
+    form->Timer1Timer();
+    EXPECT_TRUE(form->Button1->isVisible()) << "the tick never hides the notice";
+    EXPECT_TRUE(form->Timer1->isActive());
+
+    form->udelejSQL();
+    EXPECT_FALSE(form->Button1->isVisible());
+}
+
+TEST_F(Register, UnknownTableTimeShowsTheNoticeAtEveryTick) {
+    start(); // a fresh table that nobody wrote since the server started has no time
+    form->Timer1Timer();
+    EXPECT_TRUE(form->Button1->isVisible());
+}
+
+TEST_F(Register, FailingTickReportsOnceAndRestsDetection) {
+    seedSeason();
+    start();
+    database.execute("kill " + form->FDConnection1.query("select connection_id()").text(0, 0));
+    form->Timer1->start(1); // the real tick, through the error report
+    QTest::qWait(200);
+    EXPECT_EQ(boxes.errors.size(), 1);
+    EXPECT_FALSE(form->Timer1->isActive());
+}
+
+TEST_F(Register, RefreshReturnsToTheSameLot) {
+    seedSeason();
+    start();
+    form->FDQuery1->setCurrentRow(2);
+    ASSERT_EQ(currentId(), ids[2]);
+    nextSecond();
+    database.execute("update pp_vu set PORADI=0 where id=" + QString::number(ids[4]));
+    form->Timer1Timer();
+    ASSERT_TRUE(form->Button1->isVisible());
+
+    form->Button1->click();
+    EXPECT_EQ(form->FDQuery1->currentRow(), 3) << "the lot moved one row down";
+    EXPECT_EQ(currentId(), ids[2]);
+    EXPECT_FALSE(form->Button1->isVisible());
+    EXPECT_EQ(form->DBGrid1->currentIndex().row(), 3);
+
+    database.execute("delete from pp_vu where id=" + QString::number(ids[2]));
+    form->Button1->click();
+    EXPECT_EQ(form->FDQuery1->currentRow(), 0) << "a lot that is gone leaves the first row";
+}
+
+TEST_F(Register, CtrlDeleteRemovesTheRowAfterOk) {
+    seedSeason();
+    start();
+    form->DBGrid1->setFocus();
+    form->FDQuery1->setCurrentRow(1);
+
+    boxes.answers = {false};
+    QTest::keyClick(form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(boxes.questions, QStringList{"Delete record?"});
+    EXPECT_EQ(database.count("pp_vu"), 6) << "Cancel keeps the row";
+
+    boxes.answers = {true};
+    QTest::keyClick(form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(database.value("select group_concat(PORADI order by PORADI) from pp_vu where "
+                             "ROKS=2025"),
+              "1,3,4,5")
+        << "the gap in the sequence stays";
+    EXPECT_EQ(shownLots(), (QStringList{"25-100-00001", "25-100-00003", "25-100-00004",
+                                        "25-100-00005"}));
+    EXPECT_EQ(currentId(), ids[2]);
+    EXPECT_EQ(form->DBMemo1->toPlainText(), "lot 25-100-00003");
+    EXPECT_TRUE(boxes.errors.isEmpty());
+
+    form->RxSpinEditROKS->setValue(2030);
+    boxes.questions.clear();
+    QTest::keyClick(form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_TRUE(boxes.questions.isEmpty()) << "an empty register asks nothing";
+}
+
+TEST_F(Register, MovingInTheGridMovesTheNote) {
+    seedSeason();
+    start();
+    form->DBGrid1->setCurrentIndex(form->DBGrid1->model()->index(3, 2));
+    EXPECT_EQ(currentId(), ids[3]);
+    EXPECT_EQ(form->DBMemo1->toPlainText(), "lot 25-100-00004");
+    EXPECT_EQ(form->DBGrid1->selectedField(), "NAZ_DRU");
+}
+
+} // namespace

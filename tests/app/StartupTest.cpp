@@ -1,0 +1,106 @@
+#include "support/FormFixture.h"
+
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace velmora;
+
+namespace {
+
+using Startup = FormFixture;
+
+TEST_F(Startup, WritesOneHistoryRowAndShowsTheStoredOrderOfTheSeason) {
+    work.writeSettings(database.params(), "PC12");
+    database.addLot(2025, 2, "25-100-00002");
+    database.addLot(2025, 1, "25-100-00001");
+    database.addLot(2026, 1, "26-100-00001");
+    start();
+    EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+    EXPECT_EQ(database.value("select concat(count(*), ' ', min(pc), ' ', min(modul)) from "
+                             "historiem"),
+              "1 PC12 Velmora");
+    EXPECT_EQ(shownLots(), (QStringList{"25-100-00001", "25-100-00002"}));
+    EXPECT_EQ(form->windowTitle(), "  Velmora");
+    EXPECT_EQ(form->setridSQL1, "order by PORADI");
+    EXPECT_EQ(form->JakySLO, "velmora");
+    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_EQ(form->Timer1->interval(), 10000);
+}
+
+TEST_F(Startup, EmptyWorkstationNumberIsStoredEmpty) {
+    work.writeSettings(database.params(), "");
+    start();
+    EXPECT_EQ(database.value("select concat('[', pc, ']') from historiem"), "[]");
+}
+
+TEST_F(Startup, RefusedConnectionReportsOnceFromStartAndOnceFromTheRegister) {
+    db::ConnectionParams params = database.params();
+    params.port = "1"; // nothing listens there
+    work.writeSettings(params);
+    start();
+    ASSERT_EQ(boxes.errors.size(), 2) << boxes.errors.join("\n").toStdString();
+    EXPECT_TRUE(boxes.errors[0].contains("Can't connect")) << boxes.errors[0].toStdString();
+    EXPECT_EQ(form->DBGrid1->model()->rowCount(), 0);
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_EQ(form->setridSQL1, "") << "the rest of the creation is skipped";
+    EXPECT_EQ(database.count("historiem"), 0);
+    // Each later rebuild reports again, and the window still closes.
+    form->RxSpinEditROKS->setValue(2026);
+    EXPECT_EQ(boxes.errors.size(), 3);
+    form->findChild<QAction*>("Opravdu1")->trigger();
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(Startup, DefaultPortOutsideTheTcpRangeIsReportedNotDialledElsewhere) {
+    work.writeSettings(QByteArray("[LogON]\r\nIP=127.0.0.1\r\nSQLport=88742\r\nUser=root\r\n"
+                                  "Password=\r\nDatabase=") +
+                       database.name().toUtf8() + "\r\n");
+    start();
+    ASSERT_EQ(boxes.errors.size(), 2);
+    EXPECT_TRUE(boxes.errors[0].contains("88742"));
+    EXPECT_TRUE(boxes.errors[0].contains("1 až 65535"));
+    EXPECT_EQ(database.count("historiem"), 0);
+}
+
+TEST_F(Startup, FailingHistoryInsertIsReportedAndTheRegisterStillWorks) {
+    database.execute("drop table historiem");
+    database.addLot(2025, 1, "25-100-00001");
+    start();
+    ASSERT_EQ(boxes.errors.size(), 1);
+    EXPECT_TRUE(boxes.errors[0].contains("historiem")) << boxes.errors[0].toStdString();
+    EXPECT_EQ(shownLots(), QStringList{"25-100-00001"});
+}
+
+TEST_F(Startup, MenusHoldTheirItemsInOrder) {
+    start();
+    const auto captions = [](const QMenu* menu) {
+        QStringList list;
+        for (const QAction* action : menu->actions())
+            list << (action->isSeparator() ? "-" : action->text());
+        return list;
+    };
+    QStringList top;
+    for (const QAction* action : form->menuBar()->actions())
+        top << action->text();
+    EXPECT_EQ(top, (QStringList{"Hlavní nabídka", "Servis", "Konec"}));
+    EXPECT_EQ(captions(form->menuBar()->actions()[0]->menu()), QStringList{"Přidat"});
+    EXPECT_EQ(captions(form->menuBar()->actions()[1]->menu()),
+              (QStringList{"Smazat nastavení sloupců", "Uložit nastavení sloupců", "-",
+                           "Kontrola nové verze"}));
+    EXPECT_EQ(captions(form->menuBar()->actions()[2]->menu()), QStringList{"Opravdu"});
+    EXPECT_EQ(captions(form->PopupMenu1),
+              (QStringList{"Změnit", "-", "Setřídit podle sloupce", "Setřídit sestupně", "-",
+                           "Vyhledat ve sloupci", "-", "Filtr"}));
+    EXPECT_EQ(captions(form->PopupMenu1->actions().last()->menu()),
+              (QStringList{"=", "<>", ">", ">=", "<", "<=", "zobrazit filtr", "smazat celý filtr",
+                           "smazat poslední"}));
+}
+
+TEST_F(Startup, CloseBoxEndsTheProgram) {
+    start();
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(form->isVisible());
+}
+
+} // namespace

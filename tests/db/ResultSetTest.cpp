@@ -1,0 +1,64 @@
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using db::FieldType;
+
+namespace {
+
+class ResultSets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        id = database.addLot(2025, 1, "25-123-12345", "DAT_VU='2025-04-01', UKONCENO=NULL, "
+                                                      "MNOZCI=12.6, LINKA1='Petkus'");
+        rows = database.query("select id, PORADI, DAT_VU, UKONCENO, MNOZCI, LINKA1, NAZ_DRU, "
+                              "now() as CAS, POZNAMKA from pp_vu");
+    }
+    TestDatabase database;
+    int id = 0;
+    db::ResultSet rows;
+};
+
+TEST_F(ResultSets, ColumnsCarryTheirTypeCategory) {
+    const std::pair<const char*, FieldType> expected[] = {
+        {"id", FieldType::Int32},     {"poradi", FieldType::Int32}, {"dat_vu", FieldType::Date},
+        {"UKONCENO", FieldType::Date}, {"MNOZCI", FieldType::Other},
+        {"LINKA1", FieldType::Other},  {"cas", FieldType::DateTime}};
+    for (const auto& [name, type] : expected) {
+        const int column = rows.fieldIndex(name);
+        ASSERT_GE(column, 0) << name;
+        EXPECT_EQ(rows.field(column).type, type) << name;
+    }
+    EXPECT_TRUE(rows.field(rows.fieldIndex("mnozci")).numeric);
+    EXPECT_FALSE(rows.field(rows.fieldIndex("linka1")).numeric);
+    EXPECT_EQ(rows.fieldIndex("no_such_column"), -1);
+}
+
+TEST_F(ResultSets, ValuesReadAsTextNumbersAndDatesWithNullFlags) {
+    EXPECT_EQ(rows.integer(0, rows.fieldIndex("id")), id);
+    EXPECT_EQ(rows.date(0, rows.fieldIndex("DAT_VU")), QDate(2025, 4, 1));
+    EXPECT_TRUE(rows.isNull(0, rows.fieldIndex("UKONCENO")));
+    EXPECT_FALSE(rows.date(0, rows.fieldIndex("UKONCENO")).isValid());
+    EXPECT_EQ(rows.text(0, rows.fieldIndex("UKONCENO")), "");
+    EXPECT_DOUBLE_EQ(rows.number(0, rows.fieldIndex("MNOZCI")), 12.6);
+    EXPECT_EQ(rows.integer(0, rows.fieldIndex("MNOZCI")), 13);
+    EXPECT_EQ(rows.text(0, rows.fieldIndex("NAZ_DRU")), QString::fromUtf8("pšenice ozimá"));
+    EXPECT_FALSE(rows.isNull(0, rows.fieldIndex("LINKA1")));
+    EXPECT_TRUE(rows.dateTime(0, rows.fieldIndex("CAS")).isValid());
+}
+
+TEST_F(ResultSets, RowsCanBeReplacedAndRemoved) {
+    database.addLot(2025, 2, "25-123-22222");
+    db::ResultSet all = database.query("select * from pp_vu order by PORADI");
+    database.execute("update pp_vu set POZNAMKA='changed' where PORADI=1");
+    const db::ResultSet fresh = database.query("select * from pp_vu where PORADI=1");
+    all.replaceRow(0, fresh, 0);
+    EXPECT_EQ(all.text(0, all.fieldIndex("POZNAMKA")), "changed");
+    EXPECT_EQ(all.text(1, all.fieldIndex("POZNAMKA")), "lot 25-123-22222");
+    all.removeRow(0);
+    ASSERT_EQ(all.rowCount(), 1);
+    EXPECT_EQ(all.text(0, all.fieldIndex("PARTIECELA")), "25-123-22222");
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+#include "FormFixture.h"
+
+#include <QDir>
+#include <QTest>
+
+velmora::TForm1& FormFixture::start() {
+    form = std::make_unique<velmora::TForm1>();
+    form->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    return *form;
+}
+
+QString FormFixture::cell(int row, const QString& field) const {
+    const velmora::DataGrid& grid = *form->DBGrid1;
+    const auto columns = grid.columns();
+    for (int column = 0; column < int(columns.size()); ++column)
+        if (columns[size_t(column)].field == field)
+            return grid.model()->index(row, column).data().toString();
+    return QStringLiteral("<no column %1>").arg(field);
+}
+
+QStringList FormFixture::shownLots() const {
+    QStringList lots;
+    for (int row = 0; row < form->DBGrid1->model()->rowCount(); ++row)
+        lots << cell(row, QStringLiteral("PARTIECELA"));
+    return lots;
+}
+
+void FormFixture::savePicture(QWidget& widget, const QString& name) const {
+    QDir().mkpath(QStringLiteral(VELMORA_PICTURE_DIR));
+    widget.grab().save(QStringLiteral(VELMORA_PICTURE_DIR "/") + name + QStringLiteral(".png"));
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include "RecordingMessages.h"
+#include "TestDatabase.h"
+#include "WorkDir.h"
+
+#include <app/TForm1.h>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+// A test database, a working directory whose shared settings lead to it, recorded
+// message boxes, and the main window started on them as the program starts it.
+class FormFixture : public ::testing::Test {
+protected:
+    void SetUp() override { work.writeSettings(database.params()); }
+    // Creates and shows the main window (start-up and first register build).
+    velmora::TForm1& start();
+    // Text of a displayed register cell by field name.
+    QString cell(int row, const QString& field) const;
+    // PARTIECELA of every row as the register shows them.
+    QStringList shownLots() const;
+    void savePicture(QWidget& widget, const QString& name) const;
+
+    TestDatabase database;
+    WorkDir work;
+    RecordingMessages boxes;
+    std::unique_ptr<velmora::TForm1> form;
+};

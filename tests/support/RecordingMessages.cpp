@@ -1,0 +1,17 @@
+#include "RecordingMessages.h"
+
+RecordingMessages::RecordingMessages() { velmora::setMessages(this); }
+
+RecordingMessages::~RecordingMessages() { velmora::setMessages(nullptr); }
+
+bool RecordingMessages::question(const QString& text, const QString& caption) {
+    questions << caption + QStringLiteral(": ") + text;
+    return nextAnswer();
+}
+
+bool RecordingMessages::confirmDelete(const QString& text) {
+    questions << text;
+    return nextAnswer();
+}
+
+bool RecordingMessages::nextAnswer() { return answers.isEmpty() ? false : answers.takeFirst(); }

@@ -1,0 +1,27 @@
+#pragma once
+#include <services/Messages.h>
+
+#include <QList>
+#include <QStringList>
+
+// Message boxes for tests: every box is recorded, and questions take their answers from
+// a script (No when the script is empty), so no test ever waits on a modal box.
+// Installed for its lifetime.
+class RecordingMessages : public velmora::MessageBoxes {
+public:
+    RecordingMessages();
+    ~RecordingMessages() override;
+
+    void information(const QString& text) override { informations << text; }
+    void error(const QString& text) override { errors << text; }
+    bool question(const QString& text, const QString& caption) override;
+    bool confirmDelete(const QString& text) override;
+
+    QStringList informations;
+    QStringList errors;
+    QStringList questions;
+    QList<bool> answers;
+
+private:
+    bool nextAnswer();
+};

@@ -1,0 +1,71 @@
+#include "TestDatabase.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <unistd.h>
+
+using velmora::db::Connection;
+using velmora::db::ConnectionParams;
+
+QString TestDatabase::port() {
+    const QString value = qEnvironmentVariable("VELMORA_TEST_PORT");
+    if (value.isEmpty())
+        throw std::runtime_error("VELMORA_TEST_PORT is not set: run the tests with scripts/test.sh");
+    return value;
+}
+
+static ConnectionParams serverParams(const QString& database) {
+    return {QStringLiteral("127.0.0.1"), TestDatabase::port(), database, QStringLiteral("root"),
+            QString()};
+}
+
+TestDatabase::TestDatabase() {
+    static int serial = 0;
+    m_name = QStringLiteral("vt_%1_%2").arg(getpid()).arg(++serial);
+    Connection server;
+    server.setParams(serverParams(QString()));
+    server.open();
+    server.execute(QStringLiteral("DROP DATABASE IF EXISTS %1; CREATE DATABASE %1 DEFAULT "
+                                  "CHARACTER SET cp1250")
+                       .arg(m_name));
+    m_connection = std::make_unique<Connection>();
+    m_connection->setParams(serverParams(m_name));
+    m_connection->open();
+    QFile schema(QStringLiteral(VELMORA_SOURCE_DIR "/sql/schema.sql"));
+    if (!schema.open(QIODevice::ReadOnly))
+        throw std::runtime_error("sql/schema.sql cannot be read");
+    m_connection->execute(QString::fromUtf8(schema.readAll()));
+}
+
+TestDatabase::~TestDatabase() {
+    try {
+        m_connection->execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_name));
+    } catch (...) {
+    }
+}
+
+ConnectionParams TestDatabase::params() const { return serverParams(m_name); }
+
+QString TestDatabase::value(const QString& sql) {
+    const velmora::db::ResultSet rows = m_connection->query(sql);
+    return rows.rowCount() ? rows.text(0, 0) : QString();
+}
+
+int TestDatabase::count(const QString& table) {
+    return value(QStringLiteral("select count(*) from ") + table).toInt();
+}
+
+int TestDatabase::addLot(int season, int poradi, const QString& partiecela,
+                         const QString& extraSet) {
+    execute(QStringLiteral("insert into pp_vu set ROKS=%1, PORADI=%2, PARTIECELA='%3', "
+                           "PODNIK='123', PARTIE='2512345', NAZ_DRU='pšenice ozimá', "
+                           "NAZ_ODRU='Julie', STUPEN='C1', NAZEVPODNI='ZD Kroměříž', "
+                           "SUMAPP=20000, UZN_PLOCH=10, ODHAD_VYN=60, POZNAMKA='lot %3'%4")
+                .arg(season)
+                .arg(poradi)
+                .arg(partiecela, extraSet.isEmpty() ? QString() : ", " + extraSet));
+    return value(QStringLiteral("select last_insert_id()")).toInt();
+}

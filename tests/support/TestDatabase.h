@@ -1,0 +1,31 @@
+#pragma once
+#include <db/Connection.h>
+
+#include <QString>
+#include <memory>
+
+// A fresh database made from sql/schema.sql on the test server (VELMORA_TEST_PORT),
+// dropped again at the end of the test.
+class TestDatabase {
+public:
+    TestDatabase();
+    ~TestDatabase();
+
+    static QString port();
+    const QString& name() const { return m_name; }
+    velmora::db::ConnectionParams params() const;
+    // A second workstation: its own connection to the same database.
+    velmora::db::Connection& other() { return *m_connection; }
+
+    void execute(const QString& sql) { m_connection->execute(sql); }
+    velmora::db::ResultSet query(const QString& sql) { return m_connection->query(sql); }
+    QString value(const QString& sql);
+    int count(const QString& table);
+
+    // A register row of a season with sensible figures; returns its id.
+    int addLot(int season, int poradi, const QString& partiecela, const QString& extraSet = {});
+
+private:
+    QString m_name;
+    std::unique_ptr<velmora::db::Connection> m_connection;
+};

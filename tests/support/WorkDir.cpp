@@ -1,0 +1,29 @@
+#include "WorkDir.h"
+
+#include <QFile>
+
+WorkDir::WorkDir() : m_previous(QDir::currentPath()) {
+    QDir(m_root.path()).mkdir(QStringLiteral("work"));
+    QDir::setCurrent(path());
+}
+
+WorkDir::~WorkDir() { QDir::setCurrent(m_previous); }
+
+QByteArray WorkDir::readFile(const QString& name) const {
+    QFile file(filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WorkDir::writeSettings(const QByteArray& content) {
+    QFile file(m_root.filePath(QStringLiteral("tarkon05.ini")));
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(content);
+}
+
+void WorkDir::writeSettings(const velmora::db::ConnectionParams& params, const QString& cisloPC) {
+    writeSettings(QStringLiteral("[LogON]\r\nIP=%1\r\nSQLport=%2\r\nUser=%3\r\nPassword=%4\r\n"
+                                 "Database=%5\r\nCisloPC=%6\r\n")
+                      .arg(params.server, params.port, params.user, params.password,
+                           params.database, cisloPC)
+                      .toUtf8());
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include <db/Connection.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QTemporaryDir>
+
+// A working directory for one test, inside a fresh folder whose root takes the shared
+// settings file ("..\tarkon05.ini" seen from the working directory). The previous
+// working directory comes back at the end.
+class WorkDir {
+public:
+    WorkDir();
+    ~WorkDir();
+
+    QString path() const { return m_root.filePath(QStringLiteral("work")); }
+    QString filePath(const QString& name) const { return QDir(path()).filePath(name); }
+    QByteArray readFile(const QString& name) const;
+    void writeSettings(const QByteArray& content);
+    // Settings that lead to the given database as user root.
+    void writeSettings(const velmora::db::ConnectionParams& params, const QString& cisloPC = "DU");
+
+private:
+    QTemporaryDir m_root;
+    QString m_previous;
+};
