@@ -40,23 +40,23 @@ FieldInfo fieldInfo(const MYSQL_FIELD& field) {
     return info;
 }
 
-// Reads the rows of a result as they arrive, without a second copy in the client.
-ResultSet readResult(MYSQL* mysql, MYSQL_RES* result) {
+// Indexes the rows of a stored result; the result set keeps the client's rows alive.
+ResultSet readResult(MYSQL_RES* result) {
     ResultSet rows;
+    rows.keepAlive(std::shared_ptr<const void>(result, [](const void* stored) {
+        mysql_free_result(static_cast<MYSQL_RES*>(const_cast<void*>(stored)));
+    }));
     const unsigned columns = mysql_num_fields(result);
     const MYSQL_FIELD* fields = mysql_fetch_fields(result);
     for (unsigned c = 0; c < columns; ++c)
         rows.addField(fieldInfo(fields[c]));
+    rows.reserveRows(size_t(mysql_num_rows(result)));
     while (MYSQL_ROW row = mysql_fetch_row(result)) {
         const unsigned long* lengths = mysql_fetch_lengths(result);
         rows.beginRow();
         for (unsigned c = 0; c < columns; ++c)
-            rows.addCell(row[c], row[c] ? lengths[c] : size_t(UINT32_MAX));
+            rows.addCell(row[c], lengths[c]);
     }
-    const bool failed = mysql_errno(mysql) != 0;
-    mysql_free_result(result);
-    if (failed)
-        throw Error(QString::fromLocal8Bit(mysql_error(mysql)));
     return rows;
 }
 
@@ -120,8 +120,8 @@ ResultSet Connection::query(const QString& sql) {
     ResultSet rows;
     bool haveRows = false;
     for (;;) {
-        if (MYSQL_RES* result = mysql_use_result(m_mysql)) {
-            ResultSet read = readResult(m_mysql, result);
+        if (MYSQL_RES* result = mysql_store_result(m_mysql)) {
+            ResultSet read = readResult(result);
             if (!haveRows) {
                 rows = std::move(read);
                 haveRows = true;
@@ -141,8 +141,8 @@ ResultSet Connection::query(const QString& sql) {
 void Connection::execute(const QString& sql) {
     send(sql);
     for (;;) {
-        if (MYSQL_RES* result = mysql_use_result(m_mysql))
-            readResult(m_mysql, result);
+        if (MYSQL_RES* result = mysql_store_result(m_mysql))
+            mysql_free_result(result);
         else if (mysql_field_count(m_mysql) != 0)
             fail();
         const int next = mysql_next_result(m_mysql);

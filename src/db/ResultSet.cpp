@@ -13,7 +13,7 @@ std::string_view ResultSet::raw(int row, int column) const {
     const Cell& c = cell(row, column);
     if (c.length == nullLength)
         return {};
-    return {m_data.data() + c.offset, c.length};
+    return {c.data, c.length};
 }
 
 QString ResultSet::text(int row, int column) const {
@@ -57,14 +57,11 @@ void ResultSet::removeRow(int row) { m_rows.erase(m_rows.begin() + row); }
 void ResultSet::replaceRow(int row, const ResultSet& source, int sourceRow) {
     const uint32_t first = uint32_t(m_cells.size());
     for (int column = 0; column < columnCount(); ++column) {
-        if (source.isNull(sourceRow, column)) {
-            addCell(nullptr, nullLength);
-        } else {
-            const std::string_view value = source.raw(sourceRow, column);
-            addCell(value.data(), value.size());
-        }
+        const Cell& cell = source.cell(sourceRow, column);
+        m_cells.push_back(cell);
     }
     m_rows[size_t(row)] = first;
+    m_owners.insert(m_owners.end(), source.m_owners.begin(), source.m_owners.end());
 }
 
 void ResultSet::addField(FieldInfo info) {
@@ -75,16 +72,6 @@ void ResultSet::addField(FieldInfo info) {
 void ResultSet::reserveRows(size_t rows) {
     m_rows.reserve(rows);
     m_cells.reserve(rows * m_fields.size());
-}
-
-void ResultSet::addCell(const char* data, size_t length) {
-    if (length == nullLength || !data) {
-        m_cells.push_back({0, nullLength});
-        return;
-    }
-    const uint32_t offset = uint32_t(m_data.size());
-    m_data.insert(m_data.end(), data, data + length);
-    m_cells.push_back({offset, uint32_t(length)});
 }
 
 } // namespace velmora::db

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -19,8 +20,9 @@ struct FieldInfo {
     bool numeric = false; // integer, decimal or floating column
 };
 
-// Rows of one result held in memory as the server sent them (cp1250 bytes in one
-// buffer), decoded only when a value is asked for. A NULL is a flag, not a value.
+// Rows of one result held in memory as the client library received them (cp1250 bytes),
+// decoded only when a value is asked for; the rows are not copied. A NULL is a flag,
+// not a value. Copies share the received rows.
 class ResultSet {
 public:
     int rowCount() const { return int(m_rows.size()); }
@@ -45,16 +47,20 @@ public:
     // Replaces the values of `row` by row `sourceRow` of a result of the same columns.
     void replaceRow(int row, const ResultSet& source, int sourceRow);
 
-    // Filling, used by the connection while it reads a result.
+    // Filling, used by the connection while it reads a result. Cells point into memory
+    // that `owner` keeps alive; a null `data` is a NULL.
     void addField(FieldInfo info);
+    void keepAlive(std::shared_ptr<const void> owner) { m_owners.push_back(std::move(owner)); }
     void reserveRows(size_t rows);
     void beginRow() { m_rows.push_back(uint32_t(m_cells.size())); }
-    void addCell(const char* data, size_t length);
+    void addCell(const char* data, size_t length) {
+        m_cells.push_back({data, data ? uint32_t(length) : nullLength});
+    }
 
 private:
     static constexpr uint32_t nullLength = UINT32_MAX;
     struct Cell {
-        uint32_t offset;
+        const char* data;
         uint32_t length;
     };
     const Cell& cell(int row, int column) const {
@@ -63,7 +69,7 @@ private:
 
     std::vector<FieldInfo> m_fields;
     QHash<QString, int> m_index; // lower-case name -> column
-    std::vector<char> m_data;
+    std::vector<std::shared_ptr<const void>> m_owners;
     std::vector<Cell> m_cells;
     std::vector<uint32_t> m_rows; // first cell of each row
 };

@@ -20,6 +20,7 @@ DataGrid::DataGrid(DataSet& dataSet, QWidget* parent)
     QFont small = font();
     small.setPointSizeF(8);
     setFont(small);
+    horizontalHeader()->setFont(small);
     setAlternatingRowColors(false);
     horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setSectionsClickable(true);

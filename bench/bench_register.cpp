@@ -1,0 +1,154 @@
+// Times the register rebuild (statement, fetch, grid model ready) against a bare fetch of
+// the same statement with the client library, on a season of 20,000 lots.
+// Usage: velmora_bench PORT [LOTS]   (a MariaDB server with root without password on PORT)
+#include <app/TForm1.h>
+#include <services/Messages.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <mysql.h>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+const char* databaseName = "velmora_bench";
+
+void check(MYSQL* mysql, int result) {
+    if (result != 0) {
+        std::fprintf(stderr, "%s\n", mysql_error(mysql));
+        std::exit(1);
+    }
+}
+
+void run(MYSQL* mysql, const QString& sql) {
+    const QByteArray bytes = sql.toUtf8();
+    check(mysql, mysql_real_query(mysql, bytes.constData(), bytes.size()));
+    do {
+        if (MYSQL_RES* result = mysql_store_result(mysql))
+            mysql_free_result(result);
+    } while (mysql_next_result(mysql) == 0);
+    check(mysql, int(mysql_errno(mysql)));
+}
+
+MYSQL* connect(unsigned port, const char* database) {
+    MYSQL* mysql = mysql_init(nullptr);
+    mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "cp1250");
+    if (!mysql_real_connect(mysql, "127.0.0.1", "root", "", database, port, nullptr,
+                            CLIENT_MULTI_STATEMENTS)) {
+        std::fprintf(stderr, "%s\n", mysql_error(mysql));
+        std::exit(1);
+    }
+    return mysql;
+}
+
+void seed(unsigned port, int lots) {
+    MYSQL* mysql = connect(port, nullptr);
+    run(mysql, QStringLiteral("DROP DATABASE IF EXISTS %1; CREATE DATABASE %1 DEFAULT CHARACTER "
+                              "SET cp1250; USE %1")
+                   .arg(QLatin1String(databaseName)));
+    QFile schema(QStringLiteral(VELMORA_SOURCE_DIR "/sql/schema.sql"));
+    schema.open(QIODevice::ReadOnly);
+    run(mysql, QString::fromUtf8(schema.readAll()));
+    run(mysql, QStringLiteral(
+                   "SET NAMES utf8mb4; INSERT INTO pp_vu (ROKS, PORADI, PODNIK, PARTIE, DRUH, ODRUDA, "
+                   "NAZ_DRU, NAZ_ODRU, STUPEN, NAZEVOSIVA, ICO, NAZEVPODNI, KODPAR, CISLO_PRIH, "
+                   "PARTIECELA, SUMAPP, UZN_PLOCH, ODHAD_VYN, DAT_VU, MNOZVU, LINKA1, LINKA2, ODHADPR, "
+                   "ODHADVU, MNOZCI, UKONCENO, PR, VYNOS, POZNAMKA) "
+                   "SELECT 2025, seq, 100 + seq % 300, concat('25', 10000 + seq), 'PSO', 'JUL', "
+                   "'pšenice ozimá', 'Julie', 'C1', 'pšenice ozimá Julie C1', 12345678 + seq, "
+                   "concat('Zemědělská společnost Kroměříž a.s. ', seq % 300), "
+                   "concat('CZ 25-', 100 + seq % 300, '-', 10000 + seq), 10000 + seq, "
+                   "concat('25-', 100 + seq % 300, '-', 10000 + seq), 20000 + seq % 977, "
+                   "10 + seq % 50, 60 + seq % 400, '2025-07-01' + interval seq % 90 day, "
+                   "19000 + seq % 977, 'L1', 'Petkus', 82.5, 15675, 16000 + seq % 500, "
+                   "if(seq % 3 = 0, NULL, '2025-09-15'), 80.25, 1600.5, "
+                   "if(seq % 4 = 0, 'vlhkost 14,5 %', '') FROM seq_1_to_%1")
+                   .arg(lots));
+    mysql_close(mysql);
+}
+
+double bareFetch(unsigned port, const QByteArray& sql) {
+    MYSQL* mysql = connect(port, databaseName);
+    QElapsedTimer timer;
+    timer.start();
+    check(mysql, mysql_real_query(mysql, sql.constData(), sql.size()));
+    MYSQL_RES* result = mysql_store_result(mysql);
+    const unsigned columns = mysql_num_fields(result);
+    size_t bytes = 0;
+    while (MYSQL_ROW row = mysql_fetch_row(result)) {
+        const unsigned long* lengths = mysql_fetch_lengths(result);
+        for (unsigned c = 0; c < columns; ++c)
+            if (row[c])
+                bytes += lengths[c] + static_cast<unsigned char>(row[c][0]);
+    }
+    mysql_free_result(result);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    mysql_close(mysql);
+    if (bytes == 0)
+        std::fprintf(stderr, "no data fetched\n");
+    return ms;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s PORT [LOTS]\n", argv[0]);
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const unsigned port = unsigned(std::atoi(argv[1]));
+    const int lots = argc > 2 ? std::atoi(argv[2]) : 20000;
+    seed(port, lots);
+
+    QTemporaryDir root;
+    QDir(root.path()).mkdir(QStringLiteral("work"));
+    QDir::setCurrent(root.filePath(QStringLiteral("work")));
+    QFile settings(root.filePath(QStringLiteral("tarkon05.ini")));
+    settings.open(QIODevice::WriteOnly);
+    settings.write(QStringLiteral("[LogON]\nIP=127.0.0.1\nSQLport=%1\nUser=root\nPassword=\n"
+                                  "Database=%2\n")
+                       .arg(port)
+                       .arg(QLatin1String(databaseName))
+                       .toUtf8());
+    settings.close();
+
+    velmora::TForm1 form;
+    form.show();
+    QApplication::processEvents();
+    const QByteArray statement = form.FDQuery1->text().toUtf8();
+
+    const int runs = 7;
+    std::vector<double> rebuild, bare;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        form.udelejSQL();
+        form.DBGrid1->model()->rowCount(); // the grid's model is ready
+        rebuild.push_back(double(timer.nsecsElapsed()) / 1e6);
+        bare.push_back(bareFetch(port, statement));
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double ours = median(rebuild), theirs = median(bare);
+    std::printf("register of %d lots (%d rows shown), median of %d runs\n", lots,
+                form.FDQuery1->rowCount(), runs);
+    std::printf("  udelejSQL (statement, fetch, grid model): %8.1f ms\n", ours);
+    std::printf("  bare fetch (mysql_store_result + fields): %8.1f ms\n", theirs);
+    std::printf("  ratio: %.2f (target at most 1.3)\n", ours / theirs);
+    std::printf("  peak memory: %.1f MiB\n", double(usage.ru_maxrss) / 1024.0);
+    return 0;
+}
