@@ -56,21 +56,22 @@ void seed(unsigned port, int lots) {
     QFile schema(QStringLiteral(VELMORA_SOURCE_DIR "/sql/schema.sql"));
     schema.open(QIODevice::ReadOnly);
     run(mysql, QString::fromUtf8(schema.readAll()));
-    run(mysql, QStringLiteral(
-                   "SET NAMES utf8mb4; INSERT INTO pp_vu (ROKS, PORADI, PODNIK, PARTIE, DRUH, ODRUDA, "
-                   "NAZ_DRU, NAZ_ODRU, STUPEN, NAZEVOSIVA, ICO, NAZEVPODNI, KODPAR, CISLO_PRIH, "
-                   "PARTIECELA, SUMAPP, UZN_PLOCH, ODHAD_VYN, DAT_VU, MNOZVU, LINKA1, LINKA2, ODHADPR, "
-                   "ODHADVU, MNOZCI, UKONCENO, PR, VYNOS, POZNAMKA) "
-                   "SELECT 2025, seq, 100 + seq % 300, concat('25', 10000 + seq), 'PSO', 'JUL', "
-                   "'pšenice ozimá', 'Julie', 'C1', 'pšenice ozimá Julie C1', 12345678 + seq, "
-                   "concat('Zemědělská společnost Kroměříž a.s. ', seq % 300), "
-                   "concat('CZ 25-', 100 + seq % 300, '-', 10000 + seq), 10000 + seq, "
-                   "concat('25-', 100 + seq % 300, '-', 10000 + seq), 20000 + seq % 977, "
-                   "10 + seq % 50, 60 + seq % 400, '2025-07-01' + interval seq % 90 day, "
-                   "19000 + seq % 977, 'L1', 'Petkus', 82.5, 15675, 16000 + seq % 500, "
-                   "if(seq % 3 = 0, NULL, '2025-09-15'), 80.25, 1600.5, "
-                   "if(seq % 4 = 0, 'vlhkost 14,5 %', '') FROM seq_1_to_%1")
-                   .arg(lots));
+    run(mysql,
+        QStringLiteral(
+            "SET NAMES utf8mb4; INSERT INTO pp_vu (ROKS, PORADI, PODNIK, PARTIE, DRUH, ODRUDA, "
+            "NAZ_DRU, NAZ_ODRU, STUPEN, NAZEVOSIVA, ICO, NAZEVPODNI, KODPAR, CISLO_PRIH, "
+            "PARTIECELA, SUMAPP, UZN_PLOCH, ODHAD_VYN, DAT_VU, MNOZVU, LINKA1, LINKA2, ODHADPR, "
+            "ODHADVU, MNOZCI, UKONCENO, PR, VYNOS, POZNAMKA) "
+            "SELECT 2025, seq, 100 + seq % 300, concat('25', 10000 + seq), 'PSO', 'JUL', "
+            "'pšenice ozimá', 'Julie', 'C1', 'pšenice ozimá Julie C1', 12345678 + seq, "
+            "concat('Zemědělská společnost Kroměříž a.s. ', seq % 300), "
+            "concat('CZ 25-', 100 + seq % 300, '-', 10000 + seq), 10000 + seq, "
+            "concat('25-', 100 + seq % 300, '-', 10000 + seq), 20000 + seq % 977, "
+            "10 + seq % 50, 60 + seq % 400, '2025-07-01' + interval seq % 90 day, "
+            "19000 + seq % 977, 'L1', 'Petkus', 82.5, 15675, 16000 + seq % 500, "
+            "if(seq % 3 = 0, NULL, '2025-09-15'), 80.25, 1600.5, "
+            "if(seq % 4 = 0, 'vlhkost 14,5 %', '') FROM seq_1_to_%1")
+            .arg(lots));
     mysql_close(mysql);
 }
 

@@ -9,8 +9,12 @@ GridColumns registerColumns() {
     const auto column = [](const char* field, const char* title, int width,
                            Qt::Alignment titleAlignment = Qt::AlignLeft,
                            std::optional<Qt::Alignment> alignment = std::nullopt) {
-        return GridColumn{QString::fromLatin1(field), QString::fromUtf8(title), width, alignment,
-                          titleAlignment, true};
+        return GridColumn{QString::fromLatin1(field),
+                          QString::fromUtf8(title),
+                          width,
+                          alignment,
+                          titleAlignment,
+                          true};
     };
     return {
         column("PORADI", "pořadí", 40, left, centre),

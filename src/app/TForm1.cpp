@@ -5,6 +5,7 @@
 #include "../services/TraceFile.h"
 #include "../services/XProcs.h"
 #include "../widgets/ErrorReport.h"
+#include "CellEditorStrip.h"
 #include "RegisterColumns.h"
 #include "SharedSettings.h"
 
@@ -67,6 +68,12 @@ void TForm1::buildLayout() {
     Button1->hide();
     connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
 
+    editor = new CellEditorStrip(topBar, central);
+    connect(editor->vstButton3, &QPushButton::clicked, this,
+            guarded([this] { vstButton3Click(); }));
+    connect(editor->vstButton4, &QPushButton::clicked, this,
+            guarded([this] { vstButton4Click(); }));
+
     auto* middle = new QHBoxLayout;
     middle->setSpacing(0);
     DBGrid1 = new DataGrid(*FDQuery1, central);
@@ -87,10 +94,16 @@ void TForm1::buildLayout() {
     DBMemo1 = new QPlainTextEdit(noteBox);
     DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
     DBMemo1->setAccessibleName(QStringLiteral("poznámka"));
-    // The cell editor is the one way to change a note: a second, silent path that
-    // stores on leaving the row would save text the user never confirmed.
+    // The cell editor is the one way to change a note (its "Změnit" is in this box's
+    // context menu): a second, silent path that stores on leaving the row would save
+    // text the user never confirmed.
     DBMemo1->setReadOnly(true);
     noteLayout->addWidget(DBMemo1);
+    auto* editNote = new QAction(QStringLiteral("Změnit"), DBMemo1);
+    editNote->setObjectName(QStringLiteral("ZmenitPoznamku1"));
+    DBMemo1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    DBMemo1->addAction(editNote);
+    connect(editNote, &QAction::triggered, this, guarded([this] { ZmenitPoznamku1Click(); }));
     rightLayout->addWidget(noteBox);
     auto* cratePanel = new QWidget(rightColumn);
     cratePanel->setObjectName(QStringLiteral("PanelBedny"));
@@ -105,6 +118,7 @@ void TForm1::buildLayout() {
     column->addLayout(middle, 1);
     column->addWidget(bottomBar);
     setCentralWidget(central);
+    editor->Memo1->raise(); // the note editor hangs over the grid
     resize(1336, 656 + menuBar()->sizeHint().height());
 
     connect(FDQuery1, &DataSet::opened, this, &TForm1::showNote);
@@ -140,7 +154,8 @@ void TForm1::buildMainMenu() {
 void TForm1::buildGridMenu() {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    addAction(PopupMenu1, "Zmnit1", QStringLiteral("Změnit"));
+    connect(addAction(PopupMenu1, "Zmnit1", QStringLiteral("Změnit")), &QAction::triggered, this,
+            guarded([this] { Zmnit1Click(); }));
     PopupMenu1->addSeparator();
     addAction(PopupMenu1, "Setriditpodlesloupce1", QStringLiteral("Setřídit podle sloupce"));
     addAction(PopupMenu1, "Setriditsestupne1", QStringLiteral("Setřídit sestupně"));
@@ -158,9 +173,8 @@ void TForm1::buildGridMenu() {
     addAction(filter, "smazatposledni1", QStringLiteral("smazat poslední"));
 
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at));
-    });
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at)); });
 }
 
 void TForm1::FormCreate() {
@@ -214,13 +228,17 @@ void TForm1::FormClose() {
         QFile::remove(QString::fromLatin1(name));
 }
 
-void TForm1::Opravdu1Click() { close(); }
+void TForm1::Opravdu1Click() {
+    close();
+}
 
-QString TForm1::seasonText() const { return RxSpinEditROKS->editText(); }
+QString TForm1::seasonText() const {
+    return RxSpinEditROKS->editText();
+}
 
-void TForm1::RxSpinEditROKSChange() { udelejSQL(); }
-
-void TForm1::vstButton4Click() { Timer1->start(); }
+void TForm1::RxSpinEditROKSChange() {
+    udelejSQL();
+}
 
 void TForm1::udelejSQL() {
     Timer1->stop();
@@ -264,7 +282,8 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::showNote() {
-    const int column = FDQuery1->isOpen() ? FDQuery1->rows().fieldIndex(QStringLiteral("POZNAMKA")) : -1;
+    const int column =
+        FDQuery1->isOpen() ? FDQuery1->rows().fieldIndex(QStringLiteral("POZNAMKA")) : -1;
     const int row = FDQuery1->currentRow();
     DBMemo1->setPlainText(column >= 0 && row >= 0 ? FDQuery1->rows().text(row, column) : QString());
 }

@@ -17,6 +17,8 @@ class QTimer;
 
 namespace velmora {
 
+class CellEditorStrip;
+
 // The main window: the season's cleaning register with its change notice.
 // Its connection is the program's one connection, used by every window.
 class TForm1 : public QMainWindow {
@@ -32,7 +34,13 @@ public:
     // "změněná data - aktualizuj": rebuild and return to the same lot.
     void Button1Click();
     void RxSpinEditROKSChange();
-    // "Zpět" of the cell editor: closes the editor strip and resumes change detection.
+    // "Změnit": opens the cell editor for the selected cell, when its column is editable.
+    void Zmnit1Click();
+    // "Změnit" of the note box: opens the note editor for the current lot.
+    void ZmenitPoznamku1Click();
+    // "Uložit": writes the edited cell, refreshes the register and closes the editor.
+    void vstButton3Click();
+    // "Zpět": closes the editor strip without writing and resumes change detection.
     void vstButton4Click();
     void Opravdu1Click();
 
@@ -59,6 +67,7 @@ public:
     QTimer* Timer1;
     QPlainTextEdit* DBMemo1;
     QMenu* PopupMenu1;
+    CellEditorStrip* editor;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -72,6 +81,7 @@ private:
     // Last change of the register table as the server reports it; empty when unknown.
     std::optional<QDateTime> registerUpdateTime();
     void showNote();
+    void refreshAfterSave(const QString& field, qint64 lotId);
 
     void buildLayout();
     void buildMainMenu();

@@ -3,6 +3,7 @@
 #include "../services/Error.h"
 #include "Cp1250.h"
 
+#include <cstring>
 #include <mysql.h>
 
 namespace velmora::db {
@@ -62,7 +63,9 @@ ResultSet readResult(MYSQL_RES* result) {
 
 } // namespace
 
-Connection::~Connection() { close(); }
+Connection::~Connection() {
+    close();
+}
 
 void Connection::open() {
     close();
@@ -106,7 +109,11 @@ MYSQL* Connection::checkedHandle() const {
     return m_mysql;
 }
 
-void Connection::fail() const { throw Error(QString::fromLocal8Bit(mysql_error(m_mysql))); }
+// The server words its messages in the connection's character set.
+void Connection::fail() const {
+    const char* message = mysql_error(m_mysql);
+    throw Error(cp1250::decode(message, qsizetype(strlen(message))));
+}
 
 void Connection::send(const QString& sql) {
     MYSQL* mysql = checkedHandle();
@@ -155,17 +162,19 @@ void Connection::execute(const QString& sql) {
 
 QString Connection::escape(const QString& text, QChar delimiter) const {
     MYSQL* mysql = checkedHandle();
-    const QByteArray bytes = cp1250::encode(text);
-    if (mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) {
-        // Backslashes are plain characters on such a server: doubling the delimiter is
-        // the only escape it knows.
-        QString body = text;
-        return body.replace(delimiter, QString(2, delimiter));
+    cp1250::encode(text); // refuses what the connection cannot carry
+    // On a single-byte connection only the delimiter and, where the server reads
+    // backslash escapes, the backslash can end a literal. Doubling both keeps every other
+    // character (line breaks included) as it is, so the statement reads as typed.
+    const bool backslashEscapes = !(mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
+    QString body;
+    body.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (c == delimiter || (backslashEscapes && c == u'\\'))
+            body += c;
+        body += c;
     }
-    QByteArray escaped(bytes.size() * 2 + 1, Qt::Uninitialized);
-    const unsigned long length = mysql_real_escape_string(
-        mysql, escaped.data(), bytes.constData(), static_cast<unsigned long>(bytes.size()));
-    return cp1250::decode(escaped.constData(), qsizetype(length));
+    return body;
 }
 
 QString Connection::quote(const QString& text) const {

@@ -39,8 +39,9 @@ public:
     // Sends a command of any number of statements, stopping at the first that fails.
     void execute(const QString& sql);
 
-    // The body of a text literal delimited by `delimiter` (' or "): no text can end the
-    // literal early. Throws for characters that cp1250 cannot carry.
+    // The body of a text literal delimited by `delimiter` (' or "): the delimiter is
+    // doubled, and so is the backslash where the server reads backslash escapes, so no
+    // text can end the literal early. Throws for characters that cp1250 cannot carry.
     QString escape(const QString& text, QChar delimiter = u'\'') const;
     // A complete single-quoted text literal.
     QString quote(const QString& text) const;

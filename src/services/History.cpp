@@ -47,15 +47,16 @@ QString ZapisHistorieM(const QString& pc, const QString& stredisko, const QStrin
     const QString fileTime = VratDatumCasMy(fileDate(platform::programFilePath()));
     std::uint16_t major = 0, minor = 0, release = 0, build = 0;
     GetBuildInfo(major, minor, release, build);
-    const QString version = QStringLiteral("%1.%2.%3.%4").arg(major).arg(minor).arg(release).arg(build);
+    const QString version =
+        QStringLiteral("%1.%2.%3.%4").arg(major).arg(minor).arg(release).arg(build);
     const QString now = VratDatumCasMy(QDateTime::currentDateTime());
 
     const auto v = [&](const QString& value) { return escape(value, u'"'); };
-    return QStringLiteral("insert into historiem ") + "set modul = \"" + v(modul) +
-           "\", pc = \"" + v(pc) + "\", stredisko = \"" + v(stredisko) + "\",datumcas = \"" +
-           v(now) + "\",ipadr = \"" + v(ip) + "\", computeruser = \"" + v(user) +
-           "\", computername = \"" + v(computer) + "\",mdatumcas = \"" + v(fileTime) +
-           "\", mverze=\"" + v(version) + "\",misto=\"" + v(misto) + "\";";
+    return QStringLiteral("insert into historiem ") + "set modul = \"" + v(modul) + "\", pc = \"" +
+           v(pc) + "\", stredisko = \"" + v(stredisko) + "\",datumcas = \"" + v(now) +
+           "\",ipadr = \"" + v(ip) + "\", computeruser = \"" + v(user) + "\", computername = \"" +
+           v(computer) + "\",mdatumcas = \"" + v(fileTime) + "\", mverze=\"" + v(version) +
+           "\",misto=\"" + v(misto) + "\";";
 }
 
 } // namespace velmora

@@ -14,8 +14,8 @@ QString IniFile::read(const QString& section, const QString& key, const QString&
     CSimpleIniA ini(false, false, false); // "A" compares names without case
     if (ini.LoadData(content.constData(), size_t(content.size())) < 0)
         return fallback;
-    const char* value = ini.GetValue(section.toLocal8Bit().constData(),
-                                      key.toLocal8Bit().constData(), nullptr);
+    const char* value =
+        ini.GetValue(section.toLocal8Bit().constData(), key.toLocal8Bit().constData(), nullptr);
     if (!value)
         return fallback;
     return QString::fromLocal8Bit(value).trimmed();

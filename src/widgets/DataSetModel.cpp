@@ -14,9 +14,8 @@ DataSetModel::DataSetModel(DataSet& dataSet, QObject* parent)
     };
     connect(&dataSet, &DataSet::opened, this, reset);
     connect(&dataSet, &DataSet::closed, this, reset);
-    connect(&dataSet, &DataSet::rowRefreshed, this, [this](int row) {
-        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-    });
+    connect(&dataSet, &DataSet::rowRefreshed, this,
+            [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); });
     connect(&dataSet, &DataSet::rowAboutToBeRemoved, this,
             [this](int row) { beginRemoveRows({}, row, row); });
     connect(&dataSet, &DataSet::rowRemoved, this, [this] { endRemoveRows(); });
@@ -69,8 +68,7 @@ QString DataSetModel::displayText(int row, int fieldColumn) const {
     case db::FieldType::Other:
         break;
     }
-    return info.numeric ? displayDecimal(rows.raw(row, fieldColumn))
-                        : rows.text(row, fieldColumn);
+    return info.numeric ? displayDecimal(rows.raw(row, fieldColumn)) : rows.text(row, fieldColumn);
 }
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const {

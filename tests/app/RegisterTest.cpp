@@ -70,15 +70,16 @@ TEST_F(Register, GridHasTheDesignedColumns) {
         titles << form->DBGrid1->model()->headerData(index, Qt::Horizontal).toString();
         widths << form->DBGrid1->columnWidth(index);
     }
-    EXPECT_EQ(titles, (QStringList{"pořadí", "PARTIECELA", "NAZ_DRU", "NAZ_ODRU", "gen",
-                                   "uzn.plo", "odh.vynos", "ICO", "NAZEVPODNI", "KODPAR",
-                                   "suma PP", "datum VU", "do velmrora", "LINKA1", "LINKA2",
-                                   "LINKA3", "odhad %", "odhad kg", "čistého kg", "ukončeno",
+    EXPECT_EQ(titles, (QStringList{"pořadí",  "PARTIECELA", "NAZ_DRU",     "NAZ_ODRU",   "gen",
+                                   "uzn.plo", "odh.vynos",  "ICO",         "NAZEVPODNI", "KODPAR",
+                                   "suma PP", "datum VU",   "do velmrora", "LINKA1",     "LINKA2",
+                                   "LINKA3",  "odhad %",    "odhad kg",    "čistého kg", "ukončeno",
                                    "výnos %", "výnos kg"}));
-    EXPECT_EQ(widths, (QList<int>{40, 90, 150, 130, 25, 40, 60, 60, 200, 130, 60, 70, 60, 80, 80,
-                                  80, 49, 70, 60, 70, 48, 80}));
+    EXPECT_EQ(widths, (QList<int>{40, 90, 150, 130, 25, 40, 60, 60, 200, 130, 60,
+                                  70, 60, 80,  80,  80, 49, 70, 60, 70,  48,  80}));
     const auto titleAlignment = [&](int index) {
-        return form->DBGrid1->model()->headerData(index, Qt::Horizontal, Qt::TextAlignmentRole)
+        return form->DBGrid1->model()
+                   ->headerData(index, Qt::Horizontal, Qt::TextAlignmentRole)
                    .value<Qt::Alignment>() &
                Qt::AlignHorizontal_Mask;
     };
@@ -198,8 +199,8 @@ TEST_F(Register, CtrlDeleteRemovesTheRowAfterOk) {
                              "ROKS=2025"),
               "1,3,4,5")
         << "the gap in the sequence stays";
-    EXPECT_EQ(shownLots(), (QStringList{"25-100-00001", "25-100-00003", "25-100-00004",
-                                        "25-100-00005"}));
+    EXPECT_EQ(shownLots(),
+              (QStringList{"25-100-00001", "25-100-00003", "25-100-00004", "25-100-00005"}));
     EXPECT_EQ(currentId(), ids[2]);
     EXPECT_EQ(form->DBMemo1->toPlainText(), "lot 25-100-00003");
     EXPECT_TRUE(boxes.errors.isEmpty());

@@ -42,7 +42,8 @@ TEST(TextLiterals, EveryValueArrivesUnchangedWhateverTheServerMode) {
         for (const QString& text : hostileTexts) {
             database.execute("delete from t");
             connection.execute("insert into t values (" + connection.quote(text) + ")");
-            EXPECT_EQ(database.value("select v from t"), text) << mode << ": " << text.toStdString();
+            EXPECT_EQ(database.value("select v from t"), text)
+                << mode << ": " << text.toStdString();
             EXPECT_EQ(database.value("select \"" + connection.escape(text, u'"') + "\""), text)
                 << mode << " in double quotes: " << text.toStdString();
         }

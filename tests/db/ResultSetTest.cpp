@@ -10,8 +10,9 @@ namespace {
 class ResultSets : public ::testing::Test {
 protected:
     void SetUp() override {
-        id = database.addLot(2025, 1, "25-123-12345", "DAT_VU='2025-04-01', UKONCENO=NULL, "
-                                                      "MNOZCI=12.6, LINKA1='Petkus'");
+        id = database.addLot(2025, 1, "25-123-12345",
+                             "DAT_VU='2025-04-01', UKONCENO=NULL, "
+                             "MNOZCI=12.6, LINKA1='Petkus'");
         rows = database.query("select id, PORADI, DAT_VU, UKONCENO, MNOZCI, LINKA1, NAZ_DRU, "
                               "now() as CAS, POZNAMKA from pp_vu");
     }
@@ -22,9 +23,9 @@ protected:
 
 TEST_F(ResultSets, ColumnsCarryTheirTypeCategory) {
     const std::pair<const char*, FieldType> expected[] = {
-        {"id", FieldType::Int32},     {"poradi", FieldType::Int32}, {"dat_vu", FieldType::Date},
-        {"UKONCENO", FieldType::Date}, {"MNOZCI", FieldType::Other},
-        {"LINKA1", FieldType::Other},  {"cas", FieldType::DateTime}};
+        {"id", FieldType::Int32},      {"poradi", FieldType::Int32}, {"dat_vu", FieldType::Date},
+        {"UKONCENO", FieldType::Date}, {"MNOZCI", FieldType::Other}, {"LINKA1", FieldType::Other},
+        {"cas", FieldType::DateTime}};
     for (const auto& [name, type] : expected) {
         const int column = rows.fieldIndex(name);
         ASSERT_GE(column, 0) << name;

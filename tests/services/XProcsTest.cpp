@@ -16,11 +16,15 @@ struct TextCase {
     QString expected;
 };
 
-void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TextCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TextRoutines : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(TextRoutines, GiveTheExpectedText) { EXPECT_EQ(GetParam().result, GetParam().expected); }
+TEST_P(TextRoutines, GiveTheExpectedText) {
+    EXPECT_EQ(GetParam().result, GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextRoutines,
@@ -42,8 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"change ignoring case", strChangeU("Setup.EXE a setup.exe", "setup.exe", "x"),
                  "x a x"},
         TextCase{"change to the same part ends", strChangeU("aXa", "x", "X"), "aXa"},
-        TextCase{"change to a text containing the part ends", strChangeU("ab", "a", "aa"),
-                 "aab"},
+        TextCase{"change to a text containing the part ends", strChangeU("ab", "a", "aa"), "aab"},
         TextCase{"change of an empty part", strChangeU("abc", "", "z"), "abc"},
         TextCase{"date as yyyy-mm-dd", VratDatumMy(QDate(2025, 3, 1)), "2025-03-01"},
         TextCase{"invalid date is day zero", VratDatumMy(QDate()), "1899-12-30"},

@@ -13,7 +13,8 @@ using velmora::db::ConnectionParams;
 QString TestDatabase::port() {
     const QString value = qEnvironmentVariable("VELMORA_TEST_PORT");
     if (value.isEmpty())
-        throw std::runtime_error("VELMORA_TEST_PORT is not set: run the tests with scripts/test.sh");
+        throw std::runtime_error(
+            "VELMORA_TEST_PORT is not set: run the tests with scripts/test.sh");
     return value;
 }
 
@@ -47,7 +48,9 @@ TestDatabase::~TestDatabase() {
     }
 }
 
-ConnectionParams TestDatabase::params() const { return serverParams(m_name); }
+ConnectionParams TestDatabase::params() const {
+    return serverParams(m_name);
+}
 
 QString TestDatabase::value(const QString& sql) {
     const velmora::db::ResultSet rows = m_connection->query(sql);

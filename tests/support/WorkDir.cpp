@@ -7,7 +7,9 @@ WorkDir::WorkDir() : m_previous(QDir::currentPath()) {
     QDir::setCurrent(path());
 }
 
-WorkDir::~WorkDir() { QDir::setCurrent(m_previous); }
+WorkDir::~WorkDir() {
+    QDir::setCurrent(m_previous);
+}
 
 QByteArray WorkDir::readFile(const QString& name) const {
     QFile file(filePath(name));
@@ -21,9 +23,9 @@ void WorkDir::writeSettings(const QByteArray& content) {
 }
 
 void WorkDir::writeSettings(const velmora::db::ConnectionParams& params, const QString& cisloPC) {
-    writeSettings(QStringLiteral("[LogON]\r\nIP=%1\r\nSQLport=%2\r\nUser=%3\r\nPassword=%4\r\n"
-                                 "Database=%5\r\nCisloPC=%6\r\n")
-                      .arg(params.server, params.port, params.user, params.password,
-                           params.database, cisloPC)
-                      .toUtf8());
+    writeSettings(
+        QStringLiteral("[LogON]\r\nIP=%1\r\nSQLport=%2\r\nUser=%3\r\nPassword=%4\r\n"
+                       "Database=%5\r\nCisloPC=%6\r\n")
+            .arg(params.server, params.port, params.user, params.password, params.database, cisloPC)
+            .toUtf8());
 }

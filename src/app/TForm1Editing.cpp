@@ -1,0 +1,72 @@
+// The main window's cell editor: opening it on a register cell, saving, cancelling.
+#include "../services/Error.h"
+#include "../services/TraceFile.h"
+#include "../services/XProcs.h"
+#include "../widgets/DateEdit.h"
+#include "CellEditorStrip.h"
+#include "TForm1.h"
+
+#include <QTimer>
+
+namespace velmora {
+
+void TForm1::Zmnit1Click() {
+    const EditableColumn* column = editableColumn(DBGrid1->selectedField());
+    if (!column || FDQuery1->isEmpty())
+        return;
+    Timer1->stop();
+    editor->open(*column, DBGrid1->selectedTitle(), *FDQuery1);
+}
+
+void TForm1::ZmenitPoznamku1Click() {
+    // The designed grid has no note column: the note box is where a user finds the note.
+    if (FDQuery1->isEmpty())
+        return;
+    Timer1->stop();
+    editor->open(*editableColumn(QStringLiteral("POZNAMKA")), QStringLiteral("poznámka"),
+                 *FDQuery1);
+}
+
+void TForm1::vstButton4Click() {
+    editor->hideAll();
+    Timer1->start();
+}
+
+void TForm1::vstButton3Click() {
+    if (!editor->isOpen())
+        return;
+    const EditableColumn& column = *editor->column();
+    const qint64 lotId = editor->lotId();
+    if (column.editor == CellEditorKind::Date && !editor->vstDateEdit->text().trimmed().isEmpty() &&
+        !editor->vstDateEdit->date().isValid())
+        throw Error(QStringLiteral("\u201E%1\u201C není platné datum.")
+                        .arg(editor->vstDateEdit->text().trimmed()));
+    // The save belongs to the lot the editor was opened on, wherever the grid went since.
+    if (!FDQuery1->locate(QStringLiteral("id"), lotId))
+        throw Error(QStringLiteral("Upravovaný záznam už v seznamu není; změna nebyla uložena."));
+
+    const CellSave save{QString::fromLatin1(column.field), QString::number(lotId), seasonText(),
+                        editor->loadedPoradi(), editor->value()};
+    const QStringList batch =
+        saveBatch(save, [this](const QString& text) { return FDConnection1.quote(text); });
+    writeTraceFile(batch);
+    FDQuery2.close();
+    FDQuery2.sql() = batch;
+    FDQuery2.execute();
+
+    refreshAfterSave(save.field, lotId);
+    Ucas = registerUpdateTime().value_or(dayZero());
+    vstButton4Click();
+}
+
+void TForm1::refreshAfterSave(const QString& field, qint64 lotId) {
+    if (field == QLatin1String("PORADI")) {
+        // Other lots moved too: the whole list is read again.
+        FDQuery1->open();
+        FDQuery1->locate(QStringLiteral("id"), lotId);
+    } else {
+        FDQuery1->refreshCurrentRow();
+    }
+}
+
+} // namespace velmora

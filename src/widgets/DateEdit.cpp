@@ -1,0 +1,81 @@
+#include "DateEdit.h"
+
+#include "Formats.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QToolButton>
+#include <QWidgetAction>
+
+namespace velmora {
+
+DateEdit::DateEdit(QWidget* parent) : QWidget(parent) {
+    m_edit = new QLineEdit(this);
+    m_button = new QToolButton(this);
+    m_button->setText(QStringLiteral("\u25BE"));
+    m_button->setAccessibleName(QStringLiteral("kalendář"));
+    m_button->setFocusPolicy(Qt::NoFocus);
+    m_button->setFixedWidth(18);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_edit, 1);
+    layout->addWidget(m_button);
+    setFocusProxy(m_edit);
+    connect(m_edit, &QLineEdit::textChanged, this, &DateEdit::textChanged);
+    connect(m_button, &QToolButton::clicked, this, &DateEdit::showCalendar);
+}
+
+QDate DateEdit::date() const {
+    const QString text = m_edit->text().trimmed();
+    if (text.isEmpty())
+        return {};
+    for (const QString& format : {shortDateFormat(), QLocale().dateFormat(QLocale::ShortFormat),
+                                  QStringLiteral("d.M.yyyy"), QStringLiteral("yyyy-MM-dd")}) {
+        const QDate parsed = QDate::fromString(text, format);
+        if (parsed.isValid())
+            return parsed;
+    }
+    return {};
+}
+
+void DateEdit::setDate(const QDate& date) {
+    m_edit->setText(displayDate(date));
+}
+
+QString DateEdit::text() const {
+    return m_edit->text();
+}
+
+void DateEdit::setText(const QString& text) {
+    m_edit->setText(text);
+}
+
+void DateEdit::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    m_edit->setFocus();
+}
+
+void DateEdit::showCalendar() {
+    QMenu popup(this);
+    auto* calendar = new QCalendarWidget(&popup);
+    calendar->setSelectedDate(date().isValid() ? date() : QDate::currentDate());
+    auto* holder = new QWidgetAction(&popup);
+    holder->setDefaultWidget(calendar);
+    popup.addAction(holder);
+    connect(calendar, &QCalendarWidget::clicked, &popup, [this, &popup](const QDate& picked) {
+        setDate(picked);
+        popup.close();
+    });
+    connect(calendar, &QCalendarWidget::activated, &popup, [this, &popup](const QDate& picked) {
+        setDate(picked);
+        popup.close();
+    });
+    popup.exec(mapToGlobal(QPoint(0, height())));
+    m_edit->setFocus();
+}
+
+} // namespace velmora

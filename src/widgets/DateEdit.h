@@ -1,0 +1,37 @@
+#pragma once
+#include <QDate>
+#include <QWidget>
+
+class QLineEdit;
+class QToolButton;
+
+namespace velmora {
+
+// A date field that may be empty, in the workstation's short date format, with a button
+// that drops down a calendar. An empty or unfinished text is no date.
+class DateEdit : public QWidget {
+    Q_OBJECT
+public:
+    explicit DateEdit(QWidget* parent = nullptr);
+
+    // The date typed or picked; invalid when the field is empty or holds no valid date.
+    QDate date() const;
+    void setDate(const QDate& date);
+    QString text() const;
+    void setText(const QString& text);
+    QLineEdit* lineEdit() const { return m_edit; }
+
+signals:
+    void textChanged(const QString& text);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void showCalendar();
+
+    QLineEdit* m_edit;
+    QToolButton* m_button;
+};
+
+} // namespace velmora
