@@ -35,7 +35,8 @@ CREATE TABLE pp_vu (
   POZNAMKA    TEXT NULL,
   PRIMARY KEY (id),
   KEY pp_vu_season (ROKS, PORADI),
-  KEY pp_vu_partiecela (PARTIECELA)
+  KEY pp_vu_partiecela (PARTIECELA),
+  KEY pp_vu_lot (PODNIK, PARTIE, ROKS)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1250;
 
 CREATE TABLE pp (

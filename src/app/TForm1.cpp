@@ -1,9 +1,13 @@
 #include "TForm1.h"
 
+#include "../filter/GridMenu.h"
+#include "../intake/TFpp.h"
 #include "../services/History.h"
 #include "../services/IniFile.h"
+#include "../services/Messages.h"
 #include "../services/TraceFile.h"
 #include "../services/XProcs.h"
+#include "../widgets/ColumnLayout.h"
 #include "../widgets/ErrorReport.h"
 #include "CellEditorStrip.h"
 #include "RegisterColumns.h"
@@ -18,11 +22,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <cmath>
 
 namespace velmora {
 
 TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent), FDQuery1(new DataSet(FDConnection1, this)), FDQuery2(FDConnection1) {
+    : QMainWindow(parent), FDQuery1(new DataSet(FDConnection1, this)), FDQuery2(FDConnection1),
+      FormStorage1(QStringLiteral("TForm1")) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("  Velmora"));
     FDQuery1->setObjectName(QStringLiteral("FDQuery1"));
@@ -40,7 +46,9 @@ TForm1::TForm1(QWidget* parent)
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    reportErrors([this] { FormStorage1.store(); });
+}
 
 void TForm1::buildLayout() {
     auto* central = new QWidget(this);
@@ -136,12 +144,17 @@ QAction* TForm1::addAction(QMenu* menu, const char* objectName, const QString& c
 void TForm1::buildMainMenu() {
     QMenu* main = menuBar()->addMenu(QStringLiteral("Hlavní nabídka"));
     main->setObjectName(QStringLiteral("Hlavninabidka1"));
-    addAction(main, "Pidat1", QStringLiteral("Přidat"));
+    connect(addAction(main, "Pidat1", QStringLiteral("Přidat")), &QAction::triggered, this,
+            guarded([this] { Pidat1Click(); }));
 
     QMenu* service = menuBar()->addMenu(QStringLiteral("Servis"));
     service->setObjectName(QStringLiteral("Servis1"));
-    addAction(service, "Smazatnastavenisloupcu1", QStringLiteral("Smazat nastavení sloupců"));
-    addAction(service, "Ulozitnastavenisloupcu1", QStringLiteral("Uložit nastavení sloupců"));
+    connect(
+        addAction(service, "Smazatnastavenisloupcu1", QStringLiteral("Smazat nastavení sloupců")),
+        &QAction::triggered, this, guarded([this] { Smazatnastavenisloupcu1Click(); }));
+    connect(
+        addAction(service, "Ulozitnastavenisloupcu1", QStringLiteral("Uložit nastavení sloupců")),
+        &QAction::triggered, this, guarded([this] { Ulozitnastavenisloupcu1Click(); }));
     service->addSeparator();
     addAction(service, "Kontrolanoveverze1", QStringLiteral("Kontrola nové verze"));
 
@@ -157,20 +170,7 @@ void TForm1::buildGridMenu() {
     connect(addAction(PopupMenu1, "Zmnit1", QStringLiteral("Změnit")), &QAction::triggered, this,
             guarded([this] { Zmnit1Click(); }));
     PopupMenu1->addSeparator();
-    addAction(PopupMenu1, "Setriditpodlesloupce1", QStringLiteral("Setřídit podle sloupce"));
-    addAction(PopupMenu1, "Setriditsestupne1", QStringLiteral("Setřídit sestupně"));
-    PopupMenu1->addSeparator();
-    addAction(PopupMenu1, "Vyhledatvesloupci1", QStringLiteral("Vyhledat ve sloupci"));
-    PopupMenu1->addSeparator();
-    QMenu* filter = PopupMenu1->addMenu(QStringLiteral("Filtr"));
-    filter->setObjectName(QStringLiteral("Filtr1"));
-    const char* operatorNames[] = {"Nf1", "Nf2", "Nf3", "Nf4", "Nf5", "Nf6"};
-    const char* operators[] = {"=", "<>", ">", ">=", "<", "<="};
-    for (int i = 0; i < 6; ++i)
-        addAction(filter, operatorNames[i], QString::fromLatin1(operators[i]));
-    addAction(filter, "zobrazitfiltr1", QStringLiteral("zobrazit filtr"));
-    addAction(filter, "smazatcelyfiltr1", QStringLiteral("smazat celý filtr"));
-    addAction(filter, "smazatposledni1", QStringLiteral("smazat poslední"));
+    addGridCommands(PopupMenu1);
 
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
@@ -182,6 +182,11 @@ void TForm1::FormCreate() {
     const SharedSettings settings = readSharedSettings(IniFile(sharedSettingsPath()));
     FDConnection1.setParams(settings.connection);
     cisloPC = settings.cisloPC;
+    FormStorage1.setFile(fileProgramPath() + QStringLiteral("velmora.ini"));
+    FormStorage1.addProperty(
+        QStringLiteral("RxSpinEditROKS.Value"),
+        [this] { return QString::number(RxSpinEditROKS->value()); },
+        [this](const QString& text) { setStoredSeason(text); });
     // Without a connection the rest of the start-up has nothing to work on; the window
     // still opens so the user can read the report and close it.
     if (!reportErrors([this] { FDConnection1.open(); }))
@@ -189,6 +194,20 @@ void TForm1::FormCreate() {
     setridSQL1 = QStringLiteral("order by PORADI");
     if (!reportErrors([this] { writeHistoryRecord(); }))
         return;
+    reportErrors([this] { loadColumnLayout(); });
+}
+
+void TForm1::loadColumnLayout() {
+    const QString layout = QStringLiteral("velmora.slo");
+    if (QFile::exists(layout))
+        DBGrid1->setColumns(readColumnLayout(layout));
+}
+
+void TForm1::setStoredSeason(const QString& text) {
+    bool numeric = false;
+    const double season = text.toDouble(&numeric);
+    if (numeric)
+        RxSpinEditROKS->setValue(int(qBound(2025.0, std::round(season), 2030.0)));
 }
 
 void TForm1::writeHistoryRecord() {
@@ -206,6 +225,7 @@ void TForm1::showEvent(QShowEvent* event) {
     if (m_shown)
         return;
     m_shown = true;
+    reportErrors([this] { FormStorage1.restore(); });
     reportErrors([this] { FormShow(); });
 }
 
@@ -218,6 +238,7 @@ void TForm1::FormShow() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     reportErrors([this] { FormClose(); });
+    reportErrors([this] { FormStorage1.store(); });
     event->accept();
 }
 
@@ -230,6 +251,28 @@ void TForm1::FormClose() {
 
 void TForm1::Opravdu1Click() {
     close();
+}
+
+void TForm1::Pidat1Click() {
+    {
+        TFpp list(
+            FDConnection1, [this] { return seasonText(); }, this);
+        list.exec();
+    }
+    udelejSQL();
+}
+
+void TForm1::Ulozitnastavenisloupcu1Click() {
+    writeColumnLayout(QStringLiteral("velmora.slo"), DBGrid1->columns());
+    smazSlo = false;
+    messages().information(QStringLiteral("Nastavení sloupců je uloženo; program je použije "
+                                          "při příštím spuštění."));
+}
+
+void TForm1::Smazatnastavenisloupcu1Click() {
+    smazSlo = true;
+    messages().information(QStringLiteral("Nastavení sloupců bude smazáno při ukončení "
+                                          "programu; příště se ukážou původní sloupce."));
 }
 
 QString TForm1::seasonText() const {

@@ -2,6 +2,7 @@
 #include "../db/Connection.h"
 #include "../db/Query.h"
 #include "../widgets/DataGrid.h"
+#include "../widgets/FormStorage.h"
 #include "../widgets/SpinEdit.h"
 
 #include <QDateTime>
@@ -43,6 +44,12 @@ public:
     // "Zpět": closes the editor strip without writing and resumes change detection.
     void vstButton4Click();
     void Opravdu1Click();
+    // "Přidat": the PP document list, then the register again however it was closed.
+    void Pidat1Click();
+    // "Uložit nastavení sloupců": the register's columns as they are now, for the next start.
+    void Ulozitnastavenisloupcu1Click();
+    // "Smazat nastavení sloupců": the next start shows the designed columns.
+    void Smazatnastavenisloupcu1Click();
 
     // The season as the selector shows it, inserted into statements unquoted.
     QString seasonText() const;
@@ -68,6 +75,7 @@ public:
     QPlainTextEdit* DBMemo1;
     QMenu* PopupMenu1;
     CellEditorStrip* editor;
+    FormStorage FormStorage1;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -78,6 +86,8 @@ private:
     void FormShow();
     void FormClose();
     void writeHistoryRecord();
+    void loadColumnLayout();
+    void setStoredSeason(const QString& text);
     // Last change of the register table as the server reports it; empty when unknown.
     std::optional<QDateTime> registerUpdateTime();
     void showNote();

@@ -1,4 +1,6 @@
 #pragma once
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace velmora {
@@ -13,6 +15,9 @@ public:
     // The value without surrounding blanks; `fallback` when the file, section or key is
     // missing. A key present with an empty value gives the empty text.
     QString read(const QString& section, const QString& key, const QString& fallback) const;
+    // Sets keys of one section and saves, keeping every other section and key as it was.
+    // Throws Error naming the file when it cannot be written.
+    void write(const QString& section, const QList<QPair<QString, QString>>& values) const;
 
 private:
     QString m_path;

@@ -66,8 +66,21 @@ QString strChangeU(const QString& text, const QString& part, const QString& repl
     return result;
 }
 
+namespace {
+QString& programFolder() {
+    static QString folder;
+    return folder;
+}
+} // namespace
+
 QString fileProgramPath() {
-    return QCoreApplication::applicationDirPath() + QDir::separator();
+    const QString folder =
+        programFolder().isEmpty() ? QCoreApplication::applicationDirPath() : programFolder();
+    return folder + QDir::separator();
+}
+
+void setProgramFolder(const QString& folder) {
+    programFolder() = folder;
 }
 
 QDateTime dayZero() {

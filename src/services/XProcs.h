@@ -18,8 +18,11 @@ int strPos(const QString& part, const QString& text, int start);
 // Replaces every `part` ignoring letter case; inserted replacements are not searched again.
 QString strChangeU(const QString& text, const QString& part, const QString& replacement);
 
-// Folder of the running program file, ending in a separator.
+// Folder of the program's own files (normally that of the running program file),
+// ending in a separator.
 QString fileProgramPath();
+// Moves the program's own files elsewhere, e.g. for a test; empty restores the default.
+void setProgramFolder(const QString& folder);
 // Last-modification time at two-second resolution; dayZero() when the file is not found.
 QDateTime fileDate(const QString& path);
 QDateTime GetFileDateTime(const QString& path);

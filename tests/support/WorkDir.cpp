@@ -1,14 +1,29 @@
 #include "WorkDir.h"
 
 #include <QFile>
+#include <services/XProcs.h>
 
 WorkDir::WorkDir() : m_previous(QDir::currentPath()) {
     QDir(m_root.path()).mkdir(QStringLiteral("work"));
+    QDir(m_root.path()).mkdir(QStringLiteral("program"));
     QDir::setCurrent(path());
+    velmora::setProgramFolder(programPath());
 }
 
 WorkDir::~WorkDir() {
     QDir::setCurrent(m_previous);
+    velmora::setProgramFolder(QString());
+}
+
+QByteArray WorkDir::readProgramFile(const QString& name) const {
+    QFile file(QDir(programPath()).filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WorkDir::writeProgramFile(const QString& name, const QByteArray& content) {
+    QFile file(QDir(programPath()).filePath(name));
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(content);
 }
 
 QByteArray WorkDir::readFile(const QString& name) const {

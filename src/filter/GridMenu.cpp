@@ -1,0 +1,36 @@
+#include "GridMenu.h"
+
+#include <QMenu>
+
+namespace velmora {
+namespace {
+
+QAction* add(QMenu* menu, const char* objectName, const QString& caption) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(objectName));
+    return action;
+}
+
+} // namespace
+
+GridMenuActions addGridCommands(QMenu* menu) {
+    GridMenuActions actions{};
+    actions.sortAscending =
+        add(menu, "Setriditpodlesloupce1", QStringLiteral("Setřídit podle sloupce"));
+    actions.sortDescending = add(menu, "Setriditsestupne1", QStringLiteral("Setřídit sestupně"));
+    menu->addSeparator();
+    actions.search = add(menu, "Vyhledatvesloupci1", QStringLiteral("Vyhledat ve sloupci"));
+    menu->addSeparator();
+    QMenu* filter = menu->addMenu(QStringLiteral("Filtr"));
+    filter->setObjectName(QStringLiteral("Filtr1"));
+    const char* names[] = {"Nf1", "Nf2", "Nf3", "Nf4", "Nf5", "Nf6"};
+    const char* operators[] = {"=", "<>", ">", ">=", "<", "<="};
+    for (size_t i = 0; i < actions.operators.size(); ++i)
+        actions.operators[i] = add(filter, names[i], QString::fromLatin1(operators[i]));
+    actions.showFilter = add(filter, "zobrazitfiltr1", QStringLiteral("zobrazit filtr"));
+    actions.clearFilter = add(filter, "smazatcelyfiltr1", QStringLiteral("smazat celý filtr"));
+    actions.removeLast = add(filter, "smazatposledni1", QStringLiteral("smazat poslední"));
+    return actions;
+}
+
+} // namespace velmora

@@ -1,0 +1,25 @@
+#pragma once
+#include <array>
+
+class QAction;
+class QMenu;
+
+namespace velmora {
+
+// The sort, search and filter commands that the register and the PP list carry in their
+// grids' context menus, in the order both show them.
+struct GridMenuActions {
+    QAction* sortAscending;
+    QAction* sortDescending;
+    QAction* search;
+    std::array<QAction*, 6> operators; // =, <>, >, >=, <, <=
+    QAction* showFilter;
+    QAction* clearFilter;
+    QAction* removeLast;
+};
+
+// Appends the commands to `menu`: the two sorts, a separator, the column search,
+// a separator and the "Filtr" submenu.
+GridMenuActions addGridCommands(QMenu* menu);
+
+} // namespace velmora

@@ -1,0 +1,224 @@
+#include "TFpp.h"
+
+#include "../filter/GridMenu.h"
+#include "../services/Error.h"
+#include "../services/TraceFile.h"
+#include "../services/XProcs.h"
+#include "../widgets/DateEdit.h"
+#include "../widgets/ErrorReport.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velmora {
+namespace {
+
+GridColumns ppColumns() {
+    const auto column = [](const char* field, const char* title, int width,
+                           Qt::Alignment titleAlignment = Qt::AlignLeft) {
+        return GridColumn{QString::fromLatin1(field),
+                          QString::fromUtf8(title),
+                          width,
+                          std::nullopt,
+                          titleAlignment,
+                          true};
+    };
+    return {column("PODNIK", "žada", 30, Qt::AlignHCenter),
+            column("PARTIE", "partie", 60, Qt::AlignHCenter),
+            column("NAZEVPODNI", "  množitel", 170),
+            column("SIDLO", "  sídlo", 120),
+            column("KODPAR", "", 125),
+            column("NAZ_DRU", "  druh", 150),
+            column("NAZ_ODRU", "  odrůda", 130),
+            column("STUPEN", " Gen", 30),
+            column("HMOTNOSTPP", "suma PP", 65, Qt::AlignRight)};
+}
+
+} // namespace
+
+TFpp::TFpp(db::Connection& connection, std::function<QString()> season, QWidget* parent)
+    : QDialog(parent), FDQuery1(new DataSet(connection, this)), FDQuery2(connection),
+      FormStorage1(QStringLiteral("TFpp")), m_connection(connection), m_season(std::move(season)) {
+    setObjectName(QStringLiteral("Fpp"));
+    setWindowTitle(QStringLiteral("seznam dokladů PP"));
+    buildLayout();
+    FormCreate();
+}
+
+TFpp::~TFpp() {
+    reportErrors([this] { FormStorage1.store(); });
+}
+
+void TFpp::buildLayout() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* topBar = new QWidget(this);
+    topBar->setFixedHeight(51);
+    QFont large = font();
+    large.setPixelSize(13);
+    auto* fromLabel = new QLabel(QStringLiteral("Od data"), topBar);
+    fromLabel->move(19, 17);
+    DateEdit1 = new DateEdit(topBar);
+    DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
+    DateEdit1->setGeometry(70, 14, 95, 24);
+    fromLabel->setBuddy(DateEdit1);
+    auto* toLabel = new QLabel(QStringLiteral("Do data"), topBar);
+    toLabel->move(180, 17);
+    DateEdit2 = new DateEdit(topBar);
+    DateEdit2->setObjectName(QStringLiteral("DateEdit2"));
+    DateEdit2->setGeometry(230, 14, 94, 24);
+    toLabel->setBuddy(DateEdit2);
+    CheckBox1 = new QCheckBox(QStringLiteral("jen nové"), topBar);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->move(345, 18);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{fromLabel, DateEdit1, toLabel, DateEdit2, CheckBox1}) {
+        control->setFont(large);
+        control->adjustSize();
+    }
+    DateEdit1->resize(95, 24);
+    DateEdit2->resize(94, 24);
+    DateEdit1->setAccessibleName(QStringLiteral("Od data"));
+    DateEdit2->setAccessibleName(QStringLiteral("Do data"));
+
+    DBGrid1 = new DataGrid(*FDQuery1, this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setAccessibleName(QStringLiteral("doklady PP"));
+    DBGrid1->setColumns(ppColumns());
+    PopupMenu1 = new QMenu(this);
+    const GridMenuActions commands = addGridCommands(PopupMenu1);
+    // This list keeps the order of grower and lot.
+    commands.sortAscending->setEnabled(false);
+    commands.sortDescending->setEnabled(false);
+    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at)); });
+
+    auto* bottomBar = new QWidget(this);
+    bottomBar->setFixedHeight(54);
+    Button2 = new QPushButton(QStringLiteral("Převzít"), bottomBar);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setGeometry(75, 15, 75, 25);
+    Button1 = new QPushButton(QStringLiteral("Zpět"), bottomBar);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(170, 15, 75, 25);
+    Button2->setAutoDefault(false);
+    Button1->setAutoDefault(false);
+
+    column->addWidget(topBar);
+    column->addWidget(DBGrid1, 1);
+    column->addWidget(bottomBar);
+    resize(1036, 649);
+
+    connect(DateEdit1, &DateEdit::textChanged, this, guarded([this] { udelejSQL(); }));
+    connect(DateEdit2, &DateEdit::textChanged, this, guarded([this] { udelejSQL(); }));
+    connect(CheckBox1, &QCheckBox::toggled, this, guarded([this] { udelejSQL(); }));
+    connect(Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
+    connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
+}
+
+void TFpp::FormCreate() {
+    FormStorage1.setFile(fileProgramPath() + QStringLiteral("velmora.ini"));
+    FormStorage1.addProperty(
+        QStringLiteral("DateEdit1.Text"), [this] { return DateEdit1->text(); },
+        [this](const QString& text) { DateEdit1->setText(text); });
+    FormStorage1.addProperty(
+        QStringLiteral("DateEdit2.Text"), [this] { return DateEdit2->text(); },
+        [this](const QString& text) { DateEdit2->setText(text); });
+    filtrTXT.clear();
+    JakySLO = QStringLiteral("velmorapp");
+}
+
+void TFpp::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    reportErrors([this] { FormStorage1.restore(); });
+    reportErrors([this] { FormShow(); });
+}
+
+void TFpp::FormShow() {
+    // A date from before the program's time, or none, becomes today.
+    if (dateYear(DateEdit1->date()) < 2020)
+        DateEdit1->setDate(QDate::currentDate());
+    if (dateYear(DateEdit2->date()) < 2020)
+        DateEdit2->setDate(QDate::currentDate());
+}
+
+QString TFpp::onlyNewLots() const {
+    if (!CheckBox1->isChecked())
+        return {};
+    return QStringLiteral(" and not exists (select 1 from pp_vu where pp_vu.ROKS=") +
+           m_connection.quote(m_season()) +
+           QStringLiteral(" and pp_vu.PODNIK=pp.PODNIK and pp_vu.PARTIE=pp.PARTIE)");
+}
+
+void TFpp::udelejSQL() {
+    filtrTXT = QStringLiteral(" where den>=") + u'\'' + VratDatumMy(DateEdit1->date()) +
+               QStringLiteral("' and den<=") + u'\'' + VratDatumMy(DateEdit2->date()) + u'\'' +
+               onlyNewLots() + filtrSQL1;
+    FDQuery1->close();
+    FDQuery1->sql() =
+        QStringList{QStringLiteral("SELECT PODNIK,PARTIE,ICO,NAZEVPODNI,SIDLO,KODPAR,"),
+                    QStringLiteral(" DRUH,ODRUDA,STUPEN,NAZ_DRU,NAZ_ODRU,NAZEVOSIVA,"),
+                    QStringLiteral(" sum(HMOTNOSTPP) AS HMOTNOSTPP, MAX(sloupartie) AS SLOUPARTIE, "
+                                   "concat(PODNIK,PARTIE) as id  FROM pp"),
+                    filtrTXT,
+                    QStringLiteral("GROUP BY PODNIK,PARTIE"),
+                    QStringLiteral("ORDER BY PODNIK,PARTIE")};
+    FDQuery1->open();
+}
+
+PpLot TFpp::currentLot() const {
+    const auto text = [this](const char* field) {
+        return FDQuery1->text(QString::fromLatin1(field));
+    };
+    PpLot lot{text("PODNIK"),  text("PARTIE"),     text("DRUH"),   text("ODRUDA"),
+              text("NAZ_DRU"), text("NAZ_ODRU"),   text("STUPEN"), text("NAZEVOSIVA"),
+              text("ICO"),     text("NAZEVPODNI"), text("KODPAR"), text("SLOUPARTIE")};
+    lot.weight = FDQuery1->number(QStringLiteral("HMOTNOSTPP"));
+    return lot;
+}
+
+void TFpp::run(const QStringList& command) {
+    FDQuery2.close();
+    FDQuery2.sql() = command;
+    writeTraceFile(command);
+    FDQuery2.execute();
+}
+
+void TFpp::Button2Click() {
+    if (FDQuery1->isEmpty())
+        throw Error(QStringLiteral("Seznam dokladů je prázdný: není co převzít."));
+    const PpLot lot = currentLot();
+    const bool withUpdate = !lot.podnik.isEmpty();
+    // Checked before anything is written, so a bad list never leaves a half-taken lot.
+    if (withUpdate && hasApplicationList(lot.slouPartie) && !isValidApplicationList(lot.slouPartie))
+        throw Error(
+            QStringLiteral("Seznam přihlášek partie \u201E%1\u201C není platný: čekám čísla "
+                           "oddělená čárkami. Partie nebyla převzata.")
+                .arg(lot.slouPartie));
+    const Quote quote = [this](const QString& text) { return m_connection.quote(text); };
+    run(takeOverInsert(lot, m_season(), quote));
+    if (withUpdate)
+        run(takeOverUpdate(lot, quote));
+    accept();
+}
+
+void TFpp::Button1Click() {
+    reject();
+}
+
+void TFpp::done(int result) {
+    // Whichever way the list closes, its dates are kept for the next opening.
+    reportErrors([this] { FormStorage1.store(); });
+    QDialog::done(result);
+}
+
+} // namespace velmora

@@ -1,0 +1,70 @@
+#pragma once
+#include "../db/Query.h"
+#include "../widgets/DataGrid.h"
+#include "../widgets/FormStorage.h"
+#include "TakeOver.h"
+
+#include <QDialog>
+#include <functional>
+
+class QCheckBox;
+class QMenu;
+class QPushButton;
+
+namespace velmora {
+
+class DateEdit;
+
+// The PP document list: received lots of a date range, one line per grower and lot,
+// from which "Převzít" takes the current lot over into the season's register.
+// Created for one opening; the main window rebuilds its register when it closes.
+class TFpp : public QDialog {
+    Q_OBJECT
+public:
+    // `season` gives the main window's season text when a lot is taken over.
+    TFpp(db::Connection& connection, std::function<QString()> season, QWidget* parent = nullptr);
+    ~TFpp() override;
+
+    // Re-runs the list for the dates (and "jen nové").
+    void udelejSQL();
+    // "Převzít": takes the current lot over, then closes the list.
+    void Button2Click();
+    // "Zpět".
+    void Button1Click();
+    void done(int result) override;
+
+    QString filtrTXT;
+    QString filtrSQL1;
+    QString textFiltr;
+    QString znakSQL1;
+    QString JakySLO;
+    QString setridSQL1;
+
+    DateEdit* DateEdit1;
+    DateEdit* DateEdit2;
+    QCheckBox* CheckBox1;
+    DataSet* FDQuery1;
+    db::Query FDQuery2;
+    DataGrid* DBGrid1;
+    QPushButton* Button2;
+    QPushButton* Button1;
+    QMenu* PopupMenu1;
+    FormStorage FormStorage1;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void buildLayout();
+    QString onlyNewLots() const;
+    PpLot currentLot() const;
+    void run(const QStringList& command);
+
+    db::Connection& m_connection;
+    std::function<QString()> m_season;
+    bool m_shown = false;
+};
+
+} // namespace velmora

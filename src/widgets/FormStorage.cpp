@@ -1,0 +1,53 @@
+#include "FormStorage.h"
+
+#include "../services/IniFile.h"
+
+namespace velmora {
+namespace {
+
+// Blanks and control characters at both ends are not part of a stored value.
+QString trimmedValue(const QString& text) {
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text.at(begin).unicode() <= ' ')
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= ' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+} // namespace
+
+void FormStorage::addProperty(const QString& property, Getter get, Setter set) {
+    QString key = property;
+    key.replace(u'.', u'_');
+    m_properties.push_back({key, std::move(get), std::move(set)});
+}
+
+void FormStorage::restore() {
+    const IniFile ini(m_file);
+    bool numeric = false;
+    const int version = ini.read(m_section, QStringLiteral("FormVersion"), QStringLiteral("0"))
+                            .trimmed()
+                            .toInt(&numeric);
+    m_restored = true;
+    if (numeric && version < 0)
+        return;
+    const QString absent = QStringLiteral("\x01absent");
+    for (const Property& property : m_properties) {
+        const QString value = ini.read(m_section, property.key, absent);
+        if (value != absent)
+            property.set(trimmedValue(value));
+    }
+}
+
+void FormStorage::store() {
+    if (!m_restored)
+        return;
+    m_restored = false; // whatever happens, a window stores once
+    QList<QPair<QString, QString>> values{{QStringLiteral("FormVersion"), QStringLiteral("0")}};
+    for (const Property& property : m_properties)
+        values.append({property.key, property.get()});
+    IniFile(m_file).write(m_section, values);
+}
+
+} // namespace velmora
