@@ -1,0 +1,124 @@
+#include "support/FormFixture.h"
+
+#include <app/CellEditorStrip.h>
+#include <widgets/GridColumn.h>
+
+#include <QLabel>
+
+#include <QDir>
+#include <QFile>
+
+using namespace velmora;
+
+namespace {
+
+class FormState : public FormFixture {
+protected:
+    void restart() {
+        form->close();
+        form.reset();
+        start();
+    }
+    void writeLayout(const QByteArray& text) {
+        QFile file(work.filePath("velmora.slo"));
+        file.open(QIODevice::WriteOnly);
+        file.write(text);
+    }
+    QStringList shownFields() const {
+        QStringList fields;
+        for (const GridColumn& column : form->DBGrid1->columns())
+            if (column.visible)
+                fields << column.field;
+        return fields;
+    }
+};
+
+TEST_F(FormState, SeasonSurvivesARestart) {
+    database.addLot(2027, 1, "27-100-00001");
+    start();
+    form->RxSpinEditROKS->setValue(2027);
+    restart();
+    EXPECT_EQ(form->RxSpinEditROKS->value(), 2027);
+    EXPECT_EQ(shownLots(), QStringList{"27-100-00001"});
+    EXPECT_TRUE(work.readFile("a.txt").contains(" where ROKS = 2027\r\n"));
+}
+
+TEST_F(FormState, StoredSeasonIsClampedAndBadValuesIgnored) {
+    const std::pair<const char*, int> cases[] = {
+        {"2019", 2025}, {"2031", 2030}, {"abc", 2025}, {" 2026\t", 2026}, {"2028.0", 2028}};
+    for (const auto& [stored, season] : cases) {
+        work.writeProgramFile("velmora.ini",
+                              QByteArray("[TForm1]\r\nFormVersion=0\r\nRxSpinEditROKS_Value=") +
+                                  stored + "\r\n");
+        start();
+        EXPECT_EQ(form->RxSpinEditROKS->value(), season) << stored;
+        form.reset();
+    }
+}
+
+TEST_F(FormState, NegativeFormVersionRestoresNothingAndIsWrittenAsZero) {
+    work.writeProgramFile("velmora.ini", "[Jine]\r\nklic=1\r\n[TForm1]\r\nFormVersion=-1\r\n"
+                                         "RxSpinEditROKS_Value=2027\r\nDalsi=x\r\n");
+    start();
+    EXPECT_EQ(form->RxSpinEditROKS->value(), 2025);
+    form->close();
+    const QByteArray stored = work.readProgramFile("velmora.ini");
+    EXPECT_TRUE(stored.contains("FormVersion = 0")) << stored.toStdString();
+    EXPECT_TRUE(stored.contains("RxSpinEditROKS_Value = 2025"));
+    EXPECT_TRUE(stored.contains("[Jine]")) << "other sections stay";
+    EXPECT_TRUE(stored.contains("klic = 1"));
+    EXPECT_TRUE(stored.contains("Dalsi = x")) << "other keys stay";
+}
+
+TEST_F(FormState, UnwritableSettingsFileIsReportedAndTheWindowStillCloses) {
+    QDir(work.programPath()).mkdir("velmora.ini"); // a folder where the file should be
+    start();
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    ASSERT_EQ(boxes.errors.size(), 1);
+    EXPECT_TRUE(boxes.errors[0].contains("velmora.ini")) << boxes.errors[0].toStdString();
+}
+
+TEST_F(FormState, StoredLayoutReplacesTheDesignedColumns) {
+    database.addLot(2025, 1, "25-100-00001", "LINKA1='L1'");
+    writeLayout("# three columns\nPARTIECELA;120;auto;left;1;partie\r\n"
+                "LINKA1;60;center;center;1;linka\nPOZNAMKA;200;auto;left;1;\n");
+    start();
+    EXPECT_EQ(shownFields(), (QStringList{"PARTIECELA", "LINKA1", "POZNAMKA"}));
+    EXPECT_EQ(form->DBGrid1->columnWidth(0), 120);
+    EXPECT_EQ(cell(0, "LINKA1"), "L1");
+    form->DBGrid1->setCurrentIndex(form->DBGrid1->model()->index(0, 1));
+    form->findChild<QAction*>("Zmnit1")->trigger();
+    EXPECT_EQ(form->editor->vstLabel->text(), "linka") << "editing works on the shown columns";
+    EXPECT_TRUE(boxes.errors.isEmpty());
+}
+
+TEST_F(FormState, UnreadableLayoutIsReportedAndTheDesignedColumnsStay) {
+    writeLayout("PARTIECELA;wide;auto;left;1;partie\n");
+    start();
+    ASSERT_EQ(boxes.errors.size(), 1);
+    EXPECT_TRUE(boxes.errors[0].contains("velmora.slo")) << boxes.errors[0].toStdString();
+    EXPECT_EQ(shownFields().size(), 22);
+}
+
+TEST_F(FormState, ColumnCommandsSaveAndForgetTheLayout) {
+    start();
+    form->DBGrid1->setColumnWidth(1, 150);
+    form->DBGrid1->setColumnHidden(3, true);
+    form->findChild<QAction*>("Ulozitnastavenisloupcu1")->trigger();
+    EXPECT_EQ(boxes.informations.size(), 1);
+    restart();
+    EXPECT_EQ(form->DBGrid1->columnWidth(1), 150);
+    EXPECT_EQ(shownFields().size(), 21);
+    EXPECT_FALSE(shownFields().contains("NAZ_ODRU"));
+
+    QFile(work.filePath("saldo.slo")).open(QIODevice::WriteOnly);
+    form->findChild<QAction*>("Smazatnastavenisloupcu1")->trigger();
+    EXPECT_TRUE(QFile::exists(work.filePath("velmora.slo"))) << "deleted only at close";
+    restart();
+    EXPECT_FALSE(QFile::exists(work.filePath("velmora.slo")));
+    EXPECT_FALSE(QFile::exists(work.filePath("saldo.slo")));
+    EXPECT_EQ(shownFields().size(), 22);
+}
+
+} // namespace
