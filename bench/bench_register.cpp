@@ -1,8 +1,12 @@
-// Times the register rebuild (statement, fetch, grid model ready) against a bare fetch of
-// the same statement with the client library, on a season of 20,000 lots.
-// Usage: velmora_bench PORT [LOTS]   (a MariaDB server with root without password on PORT)
+// Times the register rebuild (statement, fetch, grid model ready) on a season of 20,000
+// lots, and the PP list on a year of a million PP documents (about 50,000 lots), each
+// against a bare fetch of the same statement with the client library in the same run.
+// Usage: velmora_bench PORT [LOTS [DOCUMENTS]]
+//        (a MariaDB server with root without password on PORT)
 #include <app/TForm1.h>
+#include <intake/TFpp.h>
 #include <services/Messages.h>
+#include <widgets/DateEdit.h>
 
 #include <QApplication>
 #include <QDir>
@@ -97,6 +101,21 @@ double bareFetch(unsigned port, const QByteArray& sql) {
     return ms;
 }
 
+void seedDocuments(unsigned port, int documents) {
+    MYSQL* mysql = connect(port, databaseName);
+    run(mysql,
+        QStringLiteral(
+            "SET NAMES utf8mb4; INSERT INTO pp (CISLOPP, den, PODNIK, PARTIE, ICO, NAZEVPODNI, "
+            "SIDLO, KODPAR, DRUH, ODRUDA, STUPEN, NAZ_DRU, NAZ_ODRU, NAZEVOSIVA, HMOTNOSTPP, "
+            "sloupartie) SELECT concat('PP', seq), '2025-01-01' + interval seq % 365 day, "
+            "100 + seq % 50000 % 400, concat('25', 10000 + seq % 50000), 12345678, "
+            "concat('Zemědělská společnost ', seq % 50000 % 400), 'Kroměříž', "
+            "concat('CZ 25-', seq % 50000), 'PSO', 'JUL', 'C1', 'pšenice ozimá', 'Julie', "
+            "'pšenice ozimá Julie C1', 1000 + seq % 9000, '' FROM seq_1_to_%1; ANALYZE TABLE pp")
+            .arg(documents));
+    mysql_close(mysql);
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -150,6 +169,31 @@ int main(int argc, char* argv[]) {
     std::printf("  udelejSQL (statement, fetch, grid model): %8.1f ms\n", ours);
     std::printf("  bare fetch (mysql_store_result + fields): %8.1f ms\n", theirs);
     std::printf("  ratio: %.2f (target at most 1.3)\n", ours / theirs);
+    std::printf("  peak memory so far: %.1f MiB\n", double(usage.ru_maxrss) / 1024.0);
+    std::fflush(stdout);
+
+    const int documents = argc > 3 ? std::atoi(argv[3]) : 1000000;
+    seedDocuments(port, documents);
+    velmora::TFpp list(form.FDConnection1, [&form] { return form.seasonText(); });
+    list.show();
+    std::vector<double> listRuns, listBare;
+    for (int i = 0; i < runs; ++i) {
+        list.DateEdit1->setDate(QDate(2025, 1, 1));
+        list.DateEdit2->setDate(QDate(2025, 1, 1));
+        QElapsedTimer timer;
+        timer.start();
+        list.DateEdit2->setDate(QDate(2025, 12, 31)); // re-runs the list for the year
+        list.DBGrid1->model()->rowCount();
+        listRuns.push_back(double(timer.nsecsElapsed()) / 1e6);
+        listBare.push_back(bareFetch(port, list.FDQuery1->text().toUtf8()));
+    }
+    getrusage(RUSAGE_SELF, &usage);
+    const double listOurs = median(listRuns), listTheirs = median(listBare);
+    std::printf("PP list of a year: %d documents, %d lots shown, median of %d runs\n", documents,
+                list.FDQuery1->rowCount(), runs);
+    std::printf("  TFpp udelejSQL (statement, fetch, grid model): %8.1f ms\n", listOurs);
+    std::printf("  bare fetch (mysql_store_result + fields):      %8.1f ms\n", listTheirs);
+    std::printf("  ratio: %.2f\n", listOurs / listTheirs);
     std::printf("  peak memory: %.1f MiB\n", double(usage.ru_maxrss) / 1024.0);
     return 0;
 }
