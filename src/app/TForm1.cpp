@@ -249,9 +249,7 @@ void TForm1::FormClose() {
         QFile::remove(QString::fromLatin1(name));
 }
 
-void TForm1::Opravdu1Click() {
-    close();
-}
+void TForm1::Opravdu1Click() { close(); }
 
 void TForm1::Pidat1Click() {
     {
@@ -275,13 +273,9 @@ void TForm1::Smazatnastavenisloupcu1Click() {
                                           "programu; příště se ukážou původní sloupce."));
 }
 
-QString TForm1::seasonText() const {
-    return RxSpinEditROKS->editText();
-}
+QString TForm1::seasonText() const { return RxSpinEditROKS->editText(); }
 
-void TForm1::RxSpinEditROKSChange() {
-    udelejSQL();
-}
+void TForm1::RxSpinEditROKSChange() { udelejSQL(); }
 
 void TForm1::udelejSQL() {
     Timer1->stop();

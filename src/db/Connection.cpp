@@ -63,9 +63,7 @@ ResultSet readResult(MYSQL_RES* result) {
 
 } // namespace
 
-Connection::~Connection() {
-    close();
-}
+Connection::~Connection() { close(); }
 
 void Connection::open() {
     close();

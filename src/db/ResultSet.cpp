@@ -7,9 +7,7 @@
 
 namespace velmora::db {
 
-int ResultSet::fieldIndex(const QString& name) const {
-    return m_index.value(name.toLower(), -1);
-}
+int ResultSet::fieldIndex(const QString& name) const { return m_index.value(name.toLower(), -1); }
 
 std::string_view ResultSet::raw(int row, int column) const {
     const Cell& c = cell(row, column);
@@ -54,9 +52,7 @@ QDateTime ResultSet::dateTime(int row, int column) const {
     return QDateTime::fromString(QLatin1StringView(value.data(), 19), u"yyyy-MM-dd HH:mm:ss");
 }
 
-void ResultSet::removeRow(int row) {
-    m_rows.erase(m_rows.begin() + row);
-}
+void ResultSet::removeRow(int row) { m_rows.erase(m_rows.begin() + row); }
 
 void ResultSet::replaceRow(int row, const ResultSet& source, int sourceRow) {
     const uint32_t first = uint32_t(m_cells.size());

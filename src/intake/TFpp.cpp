@@ -211,9 +211,7 @@ void TFpp::Button2Click() {
     accept();
 }
 
-void TFpp::Button1Click() {
-    reject();
-}
+void TFpp::Button1Click() { reject(); }
 
 void TFpp::done(int result) {
     // Whichever way the list closes, its dates are kept for the next opening.

@@ -7,9 +7,7 @@
 
 namespace velmora {
 
-QString applicationNumber(const QString& partie) {
-    return partie.mid(2, 5);
-}
+QString applicationNumber(const QString& partie) { return partie.mid(2, 5); }
 
 QString wholeLotCode(const PpLot& lot) {
     if (lot.podnik.isEmpty())

@@ -29,12 +29,8 @@ MessageBoxes* current = &standardErrorBoxes;
 
 } // namespace
 
-MessageBoxes& messages() {
-    return *current;
-}
+MessageBoxes& messages() { return *current; }
 
-void setMessages(MessageBoxes* boxes) {
-    current = boxes ? boxes : &standardErrorBoxes;
-}
+void setMessages(MessageBoxes* boxes) { current = boxes ? boxes : &standardErrorBoxes; }
 
 } // namespace velmora

@@ -8,9 +8,7 @@
 
 namespace velmora::platform {
 
-QString environmentValue(const char* name) {
-    return qEnvironmentVariable(name);
-}
+QString environmentValue(const char* name) { return qEnvironmentVariable(name); }
 
 QString userName() {
     if (qEnvironmentVariableIsSet("USERNAME"))
@@ -26,8 +24,6 @@ QString computerName() {
     return QSysInfo::machineHostName();
 }
 
-QString programFilePath() {
-    return QCoreApplication::applicationFilePath();
-}
+QString programFilePath() { return QCoreApplication::applicationFilePath(); }
 
 } // namespace velmora::platform

@@ -15,8 +15,6 @@ QString sqlNumber(double value, int maxDecimals) {
     return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
 }
 
-QString sqlDate(const QDate& date) {
-    return u'\'' + VratDatumMy(date) + u'\'';
-}
+QString sqlDate(const QDate& date) { return u'\'' + VratDatumMy(date) + u'\''; }
 
 } // namespace velmora

@@ -10,9 +10,7 @@
 
 namespace velmora {
 
-QString strLeft(const QString& text, int count) {
-    return text.left(qMax(count, 0));
-}
+QString strLeft(const QString& text, int count) { return text.left(qMax(count, 0)); }
 
 QString strRight(const QString& text, int count) {
     return count < text.size() ? text.right(qMax(count, 0)) : text;
@@ -32,9 +30,7 @@ QString strTokenAt(const QString& text, QChar separator, int index) {
     return token;
 }
 
-QString strUpper(const QString& text) {
-    return QLocale().toUpper(text);
-}
+QString strUpper(const QString& text) { return QLocale().toUpper(text); }
 
 bool strContains(const QString& part, const QString& text) {
     return !part.isEmpty() && text.contains(part, Qt::CaseSensitive);
@@ -79,13 +75,9 @@ QString fileProgramPath() {
     return folder + QDir::separator();
 }
 
-void setProgramFolder(const QString& folder) {
-    programFolder() = folder;
-}
+void setProgramFolder(const QString& folder) { programFolder() = folder; }
 
-QDateTime dayZero() {
-    return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
-}
+QDateTime dayZero() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
 
 QDateTime fileDate(const QString& path) {
     const QFileInfo info(path);
@@ -97,9 +89,7 @@ QDateTime fileDate(const QString& path) {
     return QDateTime(modified.date(), QTime(time.hour(), time.minute(), time.second() & ~1));
 }
 
-QDateTime GetFileDateTime(const QString& path) {
-    return fileDate(path);
-}
+QDateTime GetFileDateTime(const QString& path) { return fileDate(path); }
 
 bool fileExec(const QString& commandLine, bool /*hidden*/, bool wait) {
     QStringList arguments = QProcess::splitCommand(commandLine);
@@ -117,9 +107,7 @@ bool fileExec(const QString& commandLine, bool /*hidden*/, bool wait) {
     return true;
 }
 
-int dateYear(const QDate& date) {
-    return date.isValid() ? date.year() : 1899;
-}
+int dateYear(const QDate& date) { return date.isValid() ? date.year() : 1899; }
 
 int Mess_dotaz2(const QString& text, const QString& caption) {
     return messages().question(text, caption) ? 6 : 7;

@@ -42,17 +42,11 @@ QDate DateEdit::date() const {
     return {};
 }
 
-void DateEdit::setDate(const QDate& date) {
-    m_edit->setText(displayDate(date));
-}
+void DateEdit::setDate(const QDate& date) { m_edit->setText(displayDate(date)); }
 
-QString DateEdit::text() const {
-    return m_edit->text();
-}
+QString DateEdit::text() const { return m_edit->text(); }
 
-void DateEdit::setText(const QString& text) {
-    m_edit->setText(text);
-}
+void DateEdit::setText(const QString& text) { m_edit->setText(text); }
 
 void DateEdit::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);

@@ -5,9 +5,7 @@
 
 namespace velmora {
 namespace {
-QString title() {
-    return QGuiApplication::applicationDisplayName();
-}
+QString title() { return QGuiApplication::applicationDisplayName(); }
 } // namespace
 
 void QtMessageBoxes::information(const QString& text) {

@@ -10,9 +10,7 @@ SpinEdit::SpinEdit(QWidget* parent) : QSpinBox(parent) {
     connect(this, &QSpinBox::textChanged, this, &SpinEdit::noteText);
 }
 
-QString SpinEdit::editText() const {
-    return lineEdit()->text();
-}
+QString SpinEdit::editText() const { return lineEdit()->text(); }
 
 void SpinEdit::noteText() {
     // A value set by a step or by the program and the typing of it arrive both ways.

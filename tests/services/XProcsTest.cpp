@@ -16,15 +16,11 @@ struct TextCase {
     QString expected;
 };
 
-void PrintTo(const TextCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
 
 class TextRoutines : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(TextRoutines, GiveTheExpectedText) {
-    EXPECT_EQ(GetParam().result, GetParam().expected);
-}
+TEST_P(TextRoutines, GiveTheExpectedText) { EXPECT_EQ(GetParam().result, GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextRoutines,

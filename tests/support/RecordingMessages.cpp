@@ -1,12 +1,8 @@
 #include "RecordingMessages.h"
 
-RecordingMessages::RecordingMessages() {
-    velmora::setMessages(this);
-}
+RecordingMessages::RecordingMessages() { velmora::setMessages(this); }
 
-RecordingMessages::~RecordingMessages() {
-    velmora::setMessages(nullptr);
-}
+RecordingMessages::~RecordingMessages() { velmora::setMessages(nullptr); }
 
 bool RecordingMessages::question(const QString& text, const QString& caption) {
     questions << caption + QStringLiteral(": ") + text;
@@ -18,6 +14,4 @@ bool RecordingMessages::confirmDelete(const QString& text) {
     return nextAnswer();
 }
 
-bool RecordingMessages::nextAnswer() {
-    return answers.isEmpty() ? false : answers.takeFirst();
-}
+bool RecordingMessages::nextAnswer() { return answers.isEmpty() ? false : answers.takeFirst(); }

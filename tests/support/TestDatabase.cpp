@@ -48,9 +48,7 @@ TestDatabase::~TestDatabase() {
     }
 }
 
-ConnectionParams TestDatabase::params() const {
-    return serverParams(m_name);
-}
+ConnectionParams TestDatabase::params() const { return serverParams(m_name); }
 
 QString TestDatabase::value(const QString& sql) {
     const velmora::db::ResultSet rows = m_connection->query(sql);
