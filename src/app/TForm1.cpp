@@ -28,7 +28,7 @@ namespace velmora {
 
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent), FDQuery1(new DataSet(FDConnection1, this)), FDQuery2(FDConnection1),
-      FormStorage1(QStringLiteral("TForm1")) {
+      FormStorage1(this, QStringLiteral("TForm1")) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("  Velmora"));
     FDQuery1->setObjectName(QStringLiteral("FDQuery1"));
@@ -46,9 +46,7 @@ TForm1::TForm1(QWidget* parent)
     FormCreate();
 }
 
-TForm1::~TForm1() {
-    reportErrors([this] { FormStorage1.store(); });
-}
+TForm1::~TForm1() = default;
 
 void TForm1::buildLayout() {
     auto* central = new QWidget(this);
@@ -225,7 +223,6 @@ void TForm1::showEvent(QShowEvent* event) {
     if (m_shown)
         return;
     m_shown = true;
-    reportErrors([this] { FormStorage1.restore(); });
     reportErrors([this] { FormShow(); });
 }
 

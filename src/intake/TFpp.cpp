@@ -41,16 +41,15 @@ GridColumns ppColumns() {
 
 TFpp::TFpp(db::Connection& connection, std::function<QString()> season, QWidget* parent)
     : QDialog(parent), FDQuery1(new DataSet(connection, this)), FDQuery2(connection),
-      FormStorage1(QStringLiteral("TFpp")), m_connection(connection), m_season(std::move(season)) {
+      FormStorage1(this, QStringLiteral("TFpp")), m_connection(connection),
+      m_season(std::move(season)) {
     setObjectName(QStringLiteral("Fpp"));
     setWindowTitle(QStringLiteral("seznam dokladů PP"));
     buildLayout();
     FormCreate();
 }
 
-TFpp::~TFpp() {
-    reportErrors([this] { FormStorage1.store(); });
-}
+TFpp::~TFpp() = default;
 
 void TFpp::buildLayout() {
     auto* column = new QVBoxLayout(this);
@@ -139,7 +138,6 @@ void TFpp::showEvent(QShowEvent* event) {
     if (m_shown)
         return;
     m_shown = true;
-    reportErrors([this] { FormStorage1.restore(); });
     reportErrors([this] { FormShow(); });
 }
 

@@ -1,6 +1,10 @@
 #include "FormStorage.h"
 
 #include "../services/IniFile.h"
+#include "ErrorReport.h"
+
+#include <QEvent>
+#include <QWidget>
 
 namespace velmora {
 namespace {
@@ -16,6 +20,22 @@ QString trimmedValue(const QString& text) {
 }
 
 } // namespace
+
+FormStorage::FormStorage(QWidget* window, QString section) : m_section(std::move(section)) {
+    window->installEventFilter(this);
+}
+
+FormStorage::~FormStorage() {
+    reportErrors([this] { store(); });
+}
+
+bool FormStorage::eventFilter(QObject* /*watched*/, QEvent* event) {
+    if (event->type() == QEvent::Show && !m_shown) {
+        m_shown = true;
+        reportErrors([this] { restore(); });
+    }
+    return false;
+}
 
 void FormStorage::addProperty(const QString& property, Getter get, Setter set) {
     QString key = property;

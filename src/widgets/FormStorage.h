@@ -1,4 +1,5 @@
 #pragma once
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -7,14 +8,18 @@ namespace velmora {
 
 // Control values of one window kept between runs in the program's own settings file:
 // a section per window, a key per value ("RxSpinEditROKS_Value"), and "FormVersion".
-// Values are restored once, when the window is first shown, and stored when it closes.
-class FormStorage {
+// Values are restored by themselves when the window is first shown, before the window's
+// own show handler; the window stores them when it closes, and at the latest when it is
+// destroyed.
+class FormStorage : public QObject {
 public:
     using Getter = std::function<QString()>;
     // Takes a stored text; a value the control does not accept is ignored.
     using Setter = std::function<void(const QString&)>;
 
-    FormStorage(QString section) : m_section(std::move(section)) {}
+    // `section` is the window's class name.
+    FormStorage(QWidget* window, QString section);
+    ~FormStorage() override;
     void setFile(const QString& path) { m_file = path; }
     const QString& file() const { return m_file; }
     // `property` as "Control.Property"; stored under "Control_Property".
@@ -24,6 +29,9 @@ public:
     // Stores only what was restored, once; throws Error naming the file on failure.
     void store();
     bool restored() const { return m_restored; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Property {
@@ -35,6 +43,7 @@ private:
     QString m_file;
     std::vector<Property> m_properties;
     bool m_restored = false;
+    bool m_shown = false;
 };
 
 } // namespace velmora
