@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <mysql.h>
 #include <sys/resource.h>
 #include <vector>
@@ -121,6 +122,32 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// Times `ours` (after `prepare`, untimed) against `bare` in turns and prints the medians,
+// their ratio and the peak memory so far.
+void compare(const QString& what, const char* name, int runs, const std::function<void()>& prepare,
+             const std::function<void()>& ours, const std::function<double()>& bare,
+             const std::function<int()>& rowsShown) {
+    std::vector<double> oursMs, bareMs;
+    for (int i = 0; i < runs; ++i) {
+        prepare();
+        QElapsedTimer timer;
+        timer.start();
+        ours();
+        oursMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        bareMs.push_back(bare());
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double a = median(oursMs), b = median(bareMs);
+    std::printf("%s: %d rows shown, median of %d runs\n", what.toUtf8().constData(), rowsShown(),
+                runs);
+    std::printf("  %-14s (statement, fetch, grid model): %8.1f ms\n", name, a);
+    std::printf("  %-14s (mysql_store_result + fields):  %8.1f ms\n", "bare fetch", b);
+    std::printf("  ratio: %.2f (target at most 1.3)\n", a / b);
+    std::printf("  peak memory so far: %.1f MiB\n", double(usage.ru_maxrss) / 1024.0);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -149,51 +176,33 @@ int main(int argc, char* argv[]) {
     velmora::TForm1 form;
     form.show();
     QApplication::processEvents();
-    const QByteArray statement = form.FDQuery1->text().toUtf8();
 
     const int runs = 7;
-    std::vector<double> rebuild, bare;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        form.udelejSQL();
-        form.DBGrid1->model()->rowCount(); // the grid's model is ready
-        rebuild.push_back(double(timer.nsecsElapsed()) / 1e6);
-        bare.push_back(bareFetch(port, statement));
-    }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double ours = median(rebuild), theirs = median(bare);
-    std::printf("register of %d lots (%d rows shown), median of %d runs\n", lots,
-                form.FDQuery1->rowCount(), runs);
-    std::printf("  udelejSQL (statement, fetch, grid model): %8.1f ms\n", ours);
-    std::printf("  bare fetch (mysql_store_result + fields): %8.1f ms\n", theirs);
-    std::printf("  ratio: %.2f (target at most 1.3)\n", ours / theirs);
-    std::printf("  peak memory so far: %.1f MiB\n", double(usage.ru_maxrss) / 1024.0);
-    std::fflush(stdout);
+    compare(
+        QStringLiteral("register of %1 lots").arg(lots), "udelejSQL", runs, [] {},
+        [&form] {
+            form.udelejSQL();
+            form.DBGrid1->model()->rowCount(); // the grid's model is ready
+        },
+        [&] { return bareFetch(port, form.FDQuery1->text().toUtf8()); },
+        [&form] { return form.FDQuery1->rowCount(); });
 
     const int documents = argc > 3 ? std::atoi(argv[3]) : 1000000;
     seedDocuments(port, documents);
     velmora::TFpp list(form.FDConnection1, [&form] { return form.seasonText(); });
     list.show();
-    std::vector<double> listRuns, listBare;
-    for (int i = 0; i < runs; ++i) {
-        list.DateEdit1->setDate(QDate(2025, 1, 1));
-        list.DateEdit2->setDate(QDate(2025, 1, 1));
-        QElapsedTimer timer;
-        timer.start();
-        list.DateEdit2->setDate(QDate(2025, 12, 31)); // re-runs the list for the year
-        list.DBGrid1->model()->rowCount();
-        listRuns.push_back(double(timer.nsecsElapsed()) / 1e6);
-        listBare.push_back(bareFetch(port, list.FDQuery1->text().toUtf8()));
-    }
-    getrusage(RUSAGE_SELF, &usage);
-    const double listOurs = median(listRuns), listTheirs = median(listBare);
-    std::printf("PP list of a year: %d documents, %d lots shown, median of %d runs\n", documents,
-                list.FDQuery1->rowCount(), runs);
-    std::printf("  TFpp udelejSQL (statement, fetch, grid model): %8.1f ms\n", listOurs);
-    std::printf("  bare fetch (mysql_store_result + fields):      %8.1f ms\n", listTheirs);
-    std::printf("  ratio: %.2f\n", listOurs / listTheirs);
-    std::printf("  peak memory: %.1f MiB\n", double(usage.ru_maxrss) / 1024.0);
+    compare(
+        QStringLiteral("PP list of a year over %1 documents").arg(documents), "TFpp udelejSQL",
+        runs,
+        [&list] {
+            list.DateEdit1->setDate(QDate(2025, 1, 1));
+            list.DateEdit2->setDate(QDate(2025, 1, 1));
+        },
+        [&list] {
+            list.DateEdit2->setDate(QDate(2025, 12, 31)); // re-runs the list for the year
+            list.DBGrid1->model()->rowCount();
+        },
+        [&] { return bareFetch(port, list.FDQuery1->text().toUtf8()); },
+        [&list] { return list.FDQuery1->rowCount(); });
     return 0;
 }
