@@ -107,7 +107,7 @@ void DataGrid::keyPressEvent(QKeyEvent* event) {
 }
 
 void DataGrid::deleteCurrentRow() {
-    if (m_dataSet.isEmpty())
+    if (m_dataSet.isEmpty() || !m_dataSet.isModifiable())
         return;
     if (messages().confirmDelete(QStringLiteral("Delete record?")))
         reportErrors([this] { m_dataSet.deleteCurrentRow(); });

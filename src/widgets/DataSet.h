@@ -16,6 +16,8 @@ public:
     QStringList& sql() { return m_query.sql(); }
     QString text() const { return m_query.text(); }
     void setUpdateTable(const QString& table, const QString& keyField);
+    // Whether rows can be re-read and deleted: only a list of one table with its key.
+    bool isModifiable() const { return !m_table.isEmpty(); }
 
     // Runs the statement; on failure the data set stays closed and the error is thrown.
     void open();

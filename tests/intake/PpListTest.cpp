@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 using namespace velmora;
@@ -178,6 +179,16 @@ TEST_F(PpList, OnlyNewHidesLotsAlreadyInTheSeason) {
     EXPECT_EQ(list->FDQuery1->rowCount(), 2) << "taken over in another season only";
     list->CheckBox1->setChecked(false);
     EXPECT_FALSE(list->FDQuery1->text().contains("exists"));
+}
+
+TEST_F(PpList, DocumentsCannotBeDeletedFromTheList) {
+    addDocument("2025-03-10", "123", "2512345", 1000);
+    auto list = openList();
+    boxes.answers = {true};
+    QTest::keyClick(list->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_TRUE(boxes.questions.isEmpty());
+    EXPECT_EQ(database.count("pp"), 1);
+    EXPECT_EQ(list->FDQuery1->rowCount(), 1);
 }
 
 TEST_F(PpList, TakeOverOfAnEmptyListIsRefused) {
