@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <mysql.h>
+#include <optional>
 
 namespace velmora::db {
 namespace {
@@ -120,42 +121,35 @@ void Connection::send(const QString& sql) {
         fail();
 }
 
-ResultSet Connection::query(const QString& sql) {
-    send(sql);
-    ResultSet rows;
-    bool haveRows = false;
-    for (;;) {
-        if (MYSQL_RES* result = mysql_store_result(m_mysql)) {
-            ResultSet read = readResult(result);
-            if (!haveRows) {
-                rows = std::move(read);
-                haveRows = true;
-            }
-        } else if (mysql_field_count(m_mysql) != 0) {
-            fail();
-        }
-        const int next = mysql_next_result(m_mysql);
-        if (next > 0)
-            fail();
-        if (next < 0)
-            break;
-    }
-    return rows;
-}
-
-void Connection::execute(const QString& sql) {
-    send(sql);
+// Walks every result of the command just sent, in order; the first statement that
+// failed ends the walk with its message (the ones before it keep their effect).
+void Connection::walkResults(const std::function<void(ResultSet&&)>& take) {
     for (;;) {
         if (MYSQL_RES* result = mysql_store_result(m_mysql))
-            mysql_free_result(result);
+            take(readResult(result));
         else if (mysql_field_count(m_mysql) != 0)
             fail();
         const int next = mysql_next_result(m_mysql);
         if (next > 0)
             fail();
         if (next < 0)
-            break;
+            return;
     }
+}
+
+ResultSet Connection::query(const QString& sql) {
+    send(sql);
+    std::optional<ResultSet> first;
+    walkResults([&first](ResultSet&& rows) {
+        if (!first)
+            first = std::move(rows);
+    });
+    return first ? std::move(*first) : ResultSet();
+}
+
+void Connection::execute(const QString& sql) {
+    send(sql);
+    walkResults([](ResultSet&&) {});
 }
 
 QString Connection::escape(const QString& text, QChar delimiter) const {

@@ -2,6 +2,7 @@
 #include "ResultSet.h"
 
 #include <QString>
+#include <functional>
 
 struct st_mysql;
 
@@ -48,6 +49,7 @@ public:
 
 private:
     void send(const QString& sql);
+    void walkResults(const std::function<void(ResultSet&&)>& take);
     [[noreturn]] void fail() const;
     st_mysql* checkedHandle() const;
 
