@@ -1,5 +1,6 @@
 #include "CellEditorStrip.h"
 
+#include "../services/Error.h"
 #include "../widgets/DataSet.h"
 #include "../widgets/DateEdit.h"
 #include "../widgets/NumberEdit.h"
@@ -146,6 +147,9 @@ CellValue CellEditorStrip::value() const {
         break;
     case CellEditorKind::Date:
         value.date = vstDateEdit->date();
+        if (!value.date.isValid() && !vstDateEdit->text().trimmed().isEmpty())
+            throw Error(QStringLiteral("\u201E%1\u201C není platné datum.")
+                            .arg(vstDateEdit->text().trimmed()));
         break;
     case CellEditorKind::ShortText:
         value.text = Edit1->text();

@@ -33,6 +33,7 @@ public:
     const EditableColumn* column() const { return m_column; }
     qint64 lotId() const { return m_lotId; }
     qint64 loadedPoradi() const { return m_loadedPoradi; }
+    // What the open editor holds; throws for a date field whose text is not a date.
     CellValue value() const;
 
     QLabel* vstLabel;

@@ -19,6 +19,7 @@ class QTimer;
 namespace velmora {
 
 class CellEditorStrip;
+struct EditableColumn;
 
 // The main window: the season's cleaning register with its change notice.
 // Its connection is the program's one connection, used by every window.
@@ -91,6 +92,7 @@ private:
     // Last change of the register table as the server reports it; empty when unknown.
     std::optional<QDateTime> registerUpdateTime();
     void showNote();
+    void openEditor(const EditableColumn& column, const QString& title);
     void refreshAfterSave(const QString& field, qint64 lotId);
 
     void buildLayout();

@@ -1,8 +1,6 @@
 // The main window's cell editor: opening it on a register cell, saving, cancelling.
 #include "../services/Error.h"
-#include "../services/TraceFile.h"
 #include "../services/XProcs.h"
-#include "../widgets/DateEdit.h"
 #include "CellEditorStrip.h"
 #include "TForm1.h"
 
@@ -14,17 +12,19 @@ void TForm1::Zmnit1Click() {
     const EditableColumn* column = editableColumn(DBGrid1->selectedField());
     if (!column || FDQuery1->isEmpty())
         return;
-    Timer1->stop();
-    editor->open(*column, DBGrid1->selectedTitle(), *FDQuery1);
+    openEditor(*column, DBGrid1->selectedTitle());
 }
 
 void TForm1::ZmenitPoznamku1Click() {
     // The designed grid has no note column: the note box is where a user finds the note.
     if (FDQuery1->isEmpty())
         return;
-    Timer1->stop();
-    editor->open(*editableColumn(QStringLiteral("POZNAMKA")), QStringLiteral("poznámka"),
-                 *FDQuery1);
+    openEditor(*editableColumn(QStringLiteral("POZNAMKA")), QStringLiteral("poznámka"));
+}
+
+void TForm1::openEditor(const EditableColumn& column, const QString& title) {
+    Timer1->stop(); // change detection rests while a value is being edited
+    editor->open(column, title, *FDQuery1);
 }
 
 void TForm1::vstButton4Click() {
@@ -37,22 +37,15 @@ void TForm1::vstButton3Click() {
         return;
     const EditableColumn& column = *editor->column();
     const qint64 lotId = editor->lotId();
-    if (column.editor == CellEditorKind::Date && !editor->vstDateEdit->text().trimmed().isEmpty() &&
-        !editor->vstDateEdit->date().isValid())
-        throw Error(QStringLiteral("\u201E%1\u201C není platné datum.")
-                        .arg(editor->vstDateEdit->text().trimmed()));
     // The save belongs to the lot the editor was opened on, wherever the grid went since.
     if (!FDQuery1->locate(QStringLiteral("id"), lotId))
         throw Error(QStringLiteral("Upravovaný záznam už v seznamu není; změna nebyla uložena."));
 
+    const CellValue value = editor->value(); // refuses a date that is not one
     const CellSave save{QString::fromLatin1(column.field), QString::number(lotId), seasonText(),
-                        editor->loadedPoradi(), editor->value()};
-    const QStringList batch =
-        saveBatch(save, [this](const QString& text) { return FDConnection1.quote(text); });
-    writeTraceFile(batch);
-    FDQuery2.close();
-    FDQuery2.sql() = batch;
-    FDQuery2.execute();
+                        editor->loadedPoradi(), value};
+    FDQuery2.executeTraced(
+        saveBatch(save, [this](const QString& text) { return FDConnection1.quote(text); }));
 
     refreshAfterSave(save.field, lotId);
     Ucas = registerUpdateTime().value_or(dayZero());

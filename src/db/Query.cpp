@@ -1,5 +1,7 @@
 #include "Query.h"
 
+#include "../services/TraceFile.h"
+
 namespace velmora::db {
 
 ResultSet& Query::open() {
@@ -12,6 +14,13 @@ ResultSet& Query::open() {
 void Query::execute() {
     close();
     m_connection.execute(text());
+}
+
+void Query::executeTraced(const QStringList& lines) {
+    close();
+    m_lines = lines;
+    writeTraceFile(m_lines);
+    execute();
 }
 
 void Query::close() {

@@ -20,6 +20,8 @@ public:
     ResultSet& open();
     // Runs a batch for its effect; throws at the first failing statement.
     void execute();
+    // Replaces the text by `lines`, writes it to the trace file "a.txt" and runs it.
+    void executeTraced(const QStringList& lines);
     void close();
     bool isOpen() const { return m_open; }
     ResultSet& rows() { return m_rows; }

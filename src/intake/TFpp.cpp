@@ -2,7 +2,7 @@
 
 #include "../filter/GridMenu.h"
 #include "../services/Error.h"
-#include "../services/TraceFile.h"
+#include "../services/SqlValues.h"
 #include "../services/XProcs.h"
 #include "../widgets/DateEdit.h"
 #include "../widgets/ErrorReport.h"
@@ -158,9 +158,9 @@ QString TFpp::onlyNewLots() const {
 }
 
 void TFpp::udelejSQL() {
-    filtrTXT = QStringLiteral(" where den>=") + u'\'' + VratDatumMy(DateEdit1->date()) +
-               QStringLiteral("' and den<=") + u'\'' + VratDatumMy(DateEdit2->date()) + u'\'' +
-               onlyNewLots() + filtrSQL1;
+    filtrTXT = QStringLiteral(" where den>=") + sqlDate(DateEdit1->date()) +
+               QStringLiteral(" and den<=") + sqlDate(DateEdit2->date()) + onlyNewLots() +
+               filtrSQL1;
     FDQuery1->close();
     FDQuery1->sql() =
         QStringList{QStringLiteral("SELECT PODNIK,PARTIE,ICO,NAZEVPODNI,SIDLO,KODPAR,"),
@@ -184,13 +184,6 @@ PpLot TFpp::currentLot() const {
     return lot;
 }
 
-void TFpp::run(const QStringList& command) {
-    FDQuery2.close();
-    FDQuery2.sql() = command;
-    writeTraceFile(command);
-    FDQuery2.execute();
-}
-
 void TFpp::Button2Click() {
     if (FDQuery1->isEmpty())
         throw Error(QStringLiteral("Seznam dokladů je prázdný: není co převzít."));
@@ -203,9 +196,9 @@ void TFpp::Button2Click() {
                            "oddělená čárkami. Partie nebyla převzata.")
                 .arg(lot.slouPartie));
     const Quote quote = [this](const QString& text) { return m_connection.quote(text); };
-    run(takeOverInsert(lot, m_season(), quote));
+    FDQuery2.executeTraced(takeOverInsert(lot, m_season(), quote));
     if (withUpdate)
-        run(takeOverUpdate(lot, quote));
+        FDQuery2.executeTraced(takeOverUpdate(lot, quote));
     accept();
 }
 

@@ -60,7 +60,6 @@ private:
     void buildLayout();
     QString onlyNewLots() const;
     PpLot currentLot() const;
-    void run(const QStringList& command);
 
     db::Connection& m_connection;
     std::function<QString()> m_season;
