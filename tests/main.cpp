@@ -1,12 +1,17 @@
+#include <widgets/WindowLook.h>
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
 // Windows are created for real, on Qt's offscreen platform unless a display is asked for.
+// The offscreen screen is 1280 x 1024, the smallest screen of the plant's workstations.
 int main(int argc, char* argv[]) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" VELMORA_TEST_SCREEN);
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
+    velmora::useWindowFont();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 
 namespace velmora {
 namespace {
@@ -96,7 +97,10 @@ void CellEditorStrip::open(const EditableColumn& column, const QString& title,
     QWidget* editor = editorFor(column.editor);
     vstLabel->setText(title);
     vstLabel->setBuddy(editor);
-    editor->setAccessibleName(title);
+    if (auto* date = qobject_cast<DateEdit*>(editor))
+        date->setAccessibleName(title); // on its line, which takes the focus
+    else
+        editor->setAccessibleName(title);
     vstLabel->show();
     vstButton3->show();
     vstButton4->show();
@@ -155,7 +159,10 @@ CellValue CellEditorStrip::value() const {
         value.text = Edit1->text();
         break;
     case CellEditorKind::Note: {
-        const QString text = Memo1->toPlainText();
+        // The document's raw text: toPlainText() would turn a non-breaking space into a
+        // plain one, and the note is stored exactly as typed.
+        QString text = Memo1->document()->toRawText();
+        text.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
         if (!text.isEmpty())
             value.lines = text.split(u'\n');
         break;

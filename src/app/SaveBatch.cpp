@@ -18,6 +18,13 @@ QStringList recomputation(const QString& id) {
                 QStringLiteral(" and not ISNULL(UKONCENO) and UZN_PLOCH>0;")};
 }
 
+// A lot whose finish date is cleared is in progress again: its yields, computed when it
+// was finished, no longer hold, and it shows none, as a lot that was never finished.
+QStringList unfinishing(const QString& id) {
+    return {QStringLiteral("UPDATE pp_vu SET PR=0, VYNOS=0"),
+            QStringLiteral(" where id = ") + id + QStringLiteral(" and ISNULL(UKONCENO);")};
+}
+
 // Moving a lot shifts the lots between its old and new place by one, season-wide.
 QStringList resequencing(const QString& season, qint64 oldPlace, qint64 newPlace) {
     const QString from = QString::number(oldPlace), to = QString::number(newPlace);
@@ -84,6 +91,8 @@ QStringList saveBatch(const CellSave& save, const std::function<QString(const QS
     }
     if (save.field == QLatin1String("MNOZCI") || save.field == QLatin1String("UKONCENO"))
         batch << recomputation(save.id);
+    if (save.field == QLatin1String("UKONCENO") && !value.date.isValid())
+        batch << unfinishing(save.id);
     return batch;
 }
 

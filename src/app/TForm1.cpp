@@ -9,6 +9,7 @@
 #include "../services/XProcs.h"
 #include "../widgets/ColumnLayout.h"
 #include "../widgets/ErrorReport.h"
+#include "../widgets/WindowLook.h"
 #include "CellEditorStrip.h"
 #include "RegisterColumns.h"
 #include "SharedSettings.h"
@@ -125,12 +126,13 @@ void TForm1::buildLayout() {
     column->addWidget(bottomBar);
     setCentralWidget(central);
     editor->Memo1->raise(); // the note editor hangs over the grid
-    resize(1336, 656 + menuBar()->sizeHint().height());
+    resizeWithinScreen(this, QSize(1336, 656 + menuBar()->sizeHint().height()));
 
     connect(FDQuery1, &DataSet::opened, this, &TForm1::showNote);
     connect(FDQuery1, &DataSet::closed, this, &TForm1::showNote);
     connect(FDQuery1, &DataSet::afterScroll, this, &TForm1::showNote);
     connect(FDQuery1, &DataSet::rowRefreshed, this, &TForm1::showNote);
+    connect(FDQuery1, &DataSet::rowRemoved, this, &TForm1::showNote);
 }
 
 QAction* TForm1::addAction(QMenu* menu, const char* objectName, const QString& caption) {
@@ -154,7 +156,7 @@ void TForm1::buildMainMenu() {
         addAction(service, "Ulozitnastavenisloupcu1", QStringLiteral("Uložit nastavení sloupců")),
         &QAction::triggered, this, guarded([this] { Ulozitnastavenisloupcu1Click(); }));
     service->addSeparator();
-    addAction(service, "Kontrolanoveverze1", QStringLiteral("Kontrola nové verze"));
+    addAction(service, "Kontrolanovverze1", QStringLiteral("Kontrola nové verze"));
 
     QMenu* end = menuBar()->addMenu(QStringLiteral("Konec"));
     end->setObjectName(QStringLiteral("Konec1"));

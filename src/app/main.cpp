@@ -1,5 +1,6 @@
 #include "../services/Messages.h"
 #include "../widgets/QtMessageBoxes.h"
+#include "../widgets/WindowLook.h"
 #include "TForm1.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
+    velmora::useWindowFont();
 
     QCommandLineParser options;
     options.addHelpOption();

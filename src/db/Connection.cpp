@@ -64,15 +64,25 @@ ResultSet readResult(MYSQL_RES* result) {
 
 } // namespace
 
+std::optional<unsigned> tcpPort(const QString& text) {
+    const QString digits = text.trimmed();
+    if (digits.isEmpty())
+        return defaultPort;
+    bool numeric = false;
+    const uint port = digits.toUInt(&numeric);
+    if (!numeric || port > 65535 || !digits.front().isDigit())
+        return std::nullopt;
+    return port == 0 ? defaultPort : port;
+}
+
 Connection::~Connection() { close(); }
 
 void Connection::open() {
     close();
-    bool portOk = false;
-    const int port = m_params.port.trimmed().toInt(&portOk);
-    if (!portOk || port < 1 || port > 65535)
-        throw Error(QStringLiteral("Nelze se připojit k databázi: port \u201E%1\u201C leží mimo "
-                                   "rozsah 1 až 65535.")
+    const std::optional<unsigned> port = tcpPort(m_params.port);
+    if (!port)
+        throw Error(QStringLiteral("Nelze se připojit k databázi: port \u201E%1\u201C není číslo "
+                                   "od 0 do 65535 (prázdný nebo 0 znamená výchozí port 3306).")
                         .arg(m_params.port));
     MYSQL* mysql = mysql_init(nullptr);
     if (!mysql)
@@ -87,7 +97,7 @@ void Connection::open() {
     if (!mysql_real_connect(mysql, cp1250::encode(m_params.server).constData(),
                             cp1250::encode(m_params.user).constData(),
                             cp1250::encode(m_params.password).constData(),
-                            cp1250::encode(m_params.database).constData(), unsigned(port), nullptr,
+                            cp1250::encode(m_params.database).constData(), *port, nullptr,
                             CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
         const Error error(QString::fromLocal8Bit(mysql_error(mysql)));
         mysql_close(mysql);

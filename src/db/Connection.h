@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 struct st_mysql;
 
@@ -15,6 +16,11 @@ struct ConnectionParams {
     QString user;
     QString password;
 };
+
+// The TCP port of a port setting: empty or 0 is the client library's default port,
+// 3306; a text that is not a number from 0 to 65535 gives no port.
+constexpr unsigned defaultPort = 3306;
+std::optional<unsigned> tcpPort(const QString& text);
 
 // The program's one connection to the shared database: character set cp1250, several
 // statements per command. It opens only when asked; a closed or lost connection fails

@@ -16,8 +16,8 @@ QAction* add(QMenu* menu, const char* objectName, const QString& caption) {
 GridMenuActions addGridCommands(QMenu* menu) {
     GridMenuActions actions{};
     actions.sortAscending =
-        add(menu, "Setriditpodlesloupce1", QStringLiteral("Setřídit podle sloupce"));
-    actions.sortDescending = add(menu, "Setriditsestupne1", QStringLiteral("Setřídit sestupně"));
+        add(menu, "Setditpodlesloupce1", QStringLiteral("Setřídit podle sloupce"));
+    actions.sortDescending = add(menu, "Setditsestupn1", QStringLiteral("Setřídit sestupně"));
     menu->addSeparator();
     actions.search = add(menu, "Vyhledatvesloupci1", QStringLiteral("Vyhledat ve sloupci"));
     menu->addSeparator();
@@ -27,9 +27,9 @@ GridMenuActions addGridCommands(QMenu* menu) {
     const char* operators[] = {"=", "<>", ">", ">=", "<", "<="};
     for (size_t i = 0; i < actions.operators.size(); ++i)
         actions.operators[i] = add(filter, names[i], QString::fromLatin1(operators[i]));
-    actions.showFilter = add(filter, "zobrazitfiltr1", QStringLiteral("zobrazit filtr"));
-    actions.clearFilter = add(filter, "smazatcelyfiltr1", QStringLiteral("smazat celý filtr"));
-    actions.removeLast = add(filter, "smazatposledni1", QStringLiteral("smazat poslední"));
+    actions.showFilter = add(menu, "zobrazitfiltr1", QStringLiteral("zobrazit filtr"));
+    actions.clearFilter = add(menu, "smazatcelfiltr1", QStringLiteral("smazat celý filtr"));
+    actions.removeLast = add(menu, "smazatposledn1", QStringLiteral("smazat poslední"));
     return actions;
 }
 

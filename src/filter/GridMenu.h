@@ -19,7 +19,8 @@ struct GridMenuActions {
 };
 
 // Appends the commands to `menu`: the two sorts, a separator, the column search,
-// a separator and the "Filtr" submenu.
+// a separator, the "Filtr" submenu with the six operators, then "zobrazit filtr",
+// "smazat celý filtr" and "smazat poslední".
 GridMenuActions addGridCommands(QMenu* menu);
 
 } // namespace velmora

@@ -6,6 +6,7 @@
 #include "../services/XProcs.h"
 #include "../widgets/DateEdit.h"
 #include "../widgets/ErrorReport.h"
+#include "../widgets/WindowLook.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -112,7 +113,7 @@ void TFpp::buildLayout() {
     column->addWidget(topBar);
     column->addWidget(DBGrid1, 1);
     column->addWidget(bottomBar);
-    resize(1036, 649);
+    resizeWithinScreen(this, QSize(1036, 649));
 
     connect(DateEdit1, &DateEdit::textChanged, this, guarded([this] { udelejSQL(); }));
     connect(DateEdit2, &DateEdit::textChanged, this, guarded([this] { udelejSQL(); }));

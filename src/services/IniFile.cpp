@@ -6,6 +6,8 @@
 #include <QFile>
 #include <SimpleIni.h>
 
+#include <vector>
+
 namespace velmora {
 
 QString IniFile::read(const QString& section, const QString& key, const QString& fallback) const {
@@ -25,23 +27,100 @@ QString IniFile::read(const QString& section, const QString& key, const QString&
 }
 
 void IniFile::write(const QString& section, const QList<QPair<QString, QString>>& values) const {
-    CSimpleIniA ini(false, false, false);
     QFile file(m_path);
+    QByteArray content;
     if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray content = file.readAll();
-        ini.LoadData(content.constData(), size_t(content.size()));
+        content = file.readAll();
         file.close();
     }
-    const QByteArray sectionName = section.toLocal8Bit();
+    QList<QPair<QByteArray, QByteArray>> bytes;
     for (const auto& [key, value] : values)
-        ini.SetValue(sectionName.constData(), key.toLocal8Bit().constData(),
-                     value.toLocal8Bit().constData());
-    std::string text;
-    ini.Save(text);
+        bytes.append({key.toLocal8Bit(), value.toLocal8Bit()});
+    const QByteArray text = updateIniText(content, section.toLocal8Bit(), bytes);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(text.data(), qint64(text.size())) != qint64(text.size()))
+        file.write(text) != text.size())
         throw Error(QStringLiteral("Soubor nastavení %1 nelze zapsat: %2")
                         .arg(QDir::toNativeSeparators(m_path), file.errorString()));
+}
+
+namespace {
+
+bool sameName(const QByteArray& a, const QByteArray& b) {
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// The name of a "[section]" line; null when the line is no section header.
+QByteArray sectionName(const QByteArray& line) {
+    const QByteArray trimmed = line.trimmed();
+    if (!trimmed.startsWith('[') || !trimmed.contains(']'))
+        return {};
+    return trimmed.mid(1, trimmed.indexOf(']') - 1).trimmed();
+}
+
+} // namespace
+
+QByteArray updateIniText(const QByteArray& text, const QByteArray& section,
+                         const QList<QPair<QByteArray, QByteArray>>& values) {
+    const QByteArray eol = text.isEmpty() || text.contains("\r\n") ? "\r\n" : "\n";
+    QList<QByteArray> lines = text.isEmpty() ? QList<QByteArray>() : text.split('\n');
+    const bool endsWithBreak = text.endsWith('\n');
+    if (endsWithBreak)
+        lines.removeLast(); // the empty piece after the last line break
+    for (QByteArray& line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+
+    std::vector<bool> written(size_t(values.size()), false);
+    qsizetype sectionEnd = -1; // line index after the section's last key or its header
+    bool inSection = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray& line = lines[i];
+        const QByteArray header = sectionName(line);
+        if (!header.isNull()) {
+            inSection = sameName(header, section);
+            if (inSection)
+                sectionEnd = i + 1;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const qsizetype equals = line.indexOf('=');
+        const QByteArray trimmed = line.trimmed();
+        if (equals < 0 || trimmed.startsWith(';') || trimmed.startsWith('#')) {
+            if (!trimmed.isEmpty())
+                sectionEnd = i + 1;
+            continue;
+        }
+        sectionEnd = i + 1;
+        for (qsizetype v = 0; v < values.size(); ++v) {
+            if (!sameName(line.left(equals), values[v].first))
+                continue;
+            qsizetype valueStart = equals + 1;
+            while (valueStart < line.size() && (line[valueStart] == ' ' || line[valueStart] == '\t'))
+                ++valueStart;
+            line = line.left(valueStart) + values[v].second;
+            written[size_t(v)] = true;
+        }
+    }
+
+    QList<QByteArray> missing;
+    for (qsizetype v = 0; v < values.size(); ++v)
+        if (!written[size_t(v)])
+            missing.append(values[v].first + '=' + values[v].second);
+    if (sectionEnd >= 0) {
+        for (qsizetype m = 0; m < missing.size(); ++m)
+            lines.insert(sectionEnd + m, missing[m]);
+    } else {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+            lines.append(QByteArray());
+        lines.append('[' + section + ']');
+        lines.append(missing);
+    }
+
+    QByteArray result;
+    for (const QByteArray& line : lines)
+        result += line + eol;
+    return result;
 }
 
 } // namespace velmora

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -22,5 +23,12 @@ public:
 private:
     QString m_path;
 };
+
+// The text of an INI file with keys of one section set: a key that is there gets its new
+// value after its own "=" and spacing; a missing key is added at the end of its section
+// (as "key=value"), a missing section at the end of the file. Every other byte stays as
+// it was, comments, blank lines and line ends included. Names match without case.
+QByteArray updateIniText(const QByteArray& text, const QByteArray& section,
+                         const QList<QPair<QByteArray, QByteArray>>& values);
 
 } // namespace velmora

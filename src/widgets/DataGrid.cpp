@@ -5,18 +5,37 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QProxyStyle>
 
 namespace velmora {
+namespace {
+
+// Cells keep 2 pixels of room at each side, as list grids of the plant's desktop do;
+// the widgets' default of 3 costs the narrow number columns a digit.
+class GridCellStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_FocusFrameHMargin)
+            return 1;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+} // namespace
 
 DataGrid::DataGrid(DataSet& dataSet, QWidget* parent)
     : QTableView(parent), m_dataSet(dataSet), m_model(new DataSetModel(dataSet, this)) {
     setModel(m_model);
+    auto* style = new GridCellStyle;
+    style->setParent(this);
+    setStyle(style);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setWordWrap(false);
-    // Narrow columns clip their text, as list grids do, instead of eliding it.
-    setTextElideMode(Qt::ElideNone);
+    // A value wider than its column ends in "…": a number must never lose digits unseen.
+    setTextElideMode(Qt::ElideRight);
     QFont small = font();
     small.setPointSizeF(8);
     setFont(small);
@@ -30,6 +49,7 @@ DataGrid::DataGrid(DataSet& dataSet, QWidget* parent)
     verticalHeader()->setFixedWidth(14);
     connect(&dataSet, &DataSet::afterScroll, this, &DataGrid::followCurrentRow);
     connect(&dataSet, &DataSet::opened, this, &DataGrid::followCurrentRow);
+    connect(&dataSet, &DataSet::rowRemoved, this, &DataGrid::followCurrentRow);
 }
 
 void DataGrid::setColumns(GridColumns columns) {
@@ -38,6 +58,7 @@ void DataGrid::setColumns(GridColumns columns) {
     for (int visual = 0; visual < header->count(); ++visual)
         header->moveSection(header->visualIndex(visual), visual);
     m_model->setColumns(std::move(columns));
+    m_selectedColumn = -1;
     const GridColumns& shown = m_model->columns();
     for (int index = 0; index < int(shown.size()); ++index) {
         setColumnWidth(index, shown[size_t(index)].width);
@@ -81,8 +102,10 @@ void DataGrid::followCurrentRow() {
     const int row = m_dataSet.currentRow();
     if (row < 0 || currentIndex().row() == row)
         return;
-    int column = currentIndex().isValid() ? currentIndex().column() : -1;
-    if (column < 0) {
+    // A rebuild resets the view's current cell; the user's column stays selected.
+    int column = currentIndex().isValid() ? currentIndex().column() : m_selectedColumn;
+    if (column < 0 || column >= m_model->columnCount() || isColumnHidden(column)) {
+        column = -1;
         const QHeaderView* header = horizontalHeader();
         for (int visual = 0; visual < header->count() && column < 0; ++visual)
             if (!header->isSectionHidden(header->logicalIndex(visual)))
@@ -94,8 +117,10 @@ void DataGrid::followCurrentRow() {
 
 void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
-    if (current.isValid())
+    if (current.isValid()) {
+        m_selectedColumn = current.column();
         m_dataSet.setCurrentRow(current.row());
+    }
 }
 
 void DataGrid::keyPressEvent(QKeyEvent* event) {

@@ -34,6 +34,7 @@ private:
 
     DataSet& m_dataSet;
     DataSetModel* m_model;
+    int m_selectedColumn = -1; // kept across rebuilds, which reset the view's current cell
 };
 
 } // namespace velmora

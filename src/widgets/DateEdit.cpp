@@ -1,5 +1,6 @@
 #include "DateEdit.h"
 
+#include "../services/DateInput.h"
 #include "Formats.h"
 
 #include <QCalendarWidget>
@@ -27,22 +28,24 @@ DateEdit::DateEdit(QWidget* parent) : QWidget(parent) {
     setFocusProxy(m_edit);
     connect(m_edit, &QLineEdit::textChanged, this, &DateEdit::textChanged);
     connect(m_button, &QToolButton::clicked, this, &DateEdit::showCalendar);
+    connect(m_edit, &QLineEdit::editingFinished, this, &DateEdit::showFourDigitYear);
 }
 
-QDate DateEdit::date() const {
-    const QString text = m_edit->text().trimmed();
-    if (text.isEmpty())
-        return {};
-    for (const QString& format : {shortDateFormat(), QLocale().dateFormat(QLocale::ShortFormat),
-                                  QStringLiteral("d.M.yyyy"), QStringLiteral("yyyy-MM-dd")}) {
-        const QDate parsed = QDate::fromString(text, format);
-        if (parsed.isValid())
-            return parsed;
-    }
-    return {};
+QDate DateEdit::date() const { return readTypedDate(m_edit->text()); }
+
+void DateEdit::showFourDigitYear() {
+    // What was typed as "1.3.25" reads back as the date it stands for.
+    const QDate typed = date();
+    if (typed.isValid() && m_edit->text() != displayDate(typed))
+        setDate(typed);
 }
 
 void DateEdit::setDate(const QDate& date) { m_edit->setText(displayDate(date)); }
+
+void DateEdit::setAccessibleName(const QString& name) {
+    QWidget::setAccessibleName(name);
+    m_edit->setAccessibleName(name);
+}
 
 QString DateEdit::text() const { return m_edit->text(); }
 

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringEncoder>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -233,6 +234,33 @@ TEST_F(CellEditing, EmptiedDateClearsItAndABadDateIsRefused) {
     EXPECT_TRUE(work.readFile("a.txt").startsWith("UPDATE pp_vu SET UKONCENO=NULL\r\n"));
 }
 
+TEST_F(CellEditing, ClearingTheFinishDateTakesBackTheYieldsOfTheFinishedLot) {
+    change(0, "MNOZCI");
+    type("16000");
+    save();
+    change(0, "UKONCENO");
+    type("10.09.2025");
+    save();
+    ASSERT_EQ(stored("concat(PR, ' ', VYNOS)", ids[0]), "80.00 1600.00");
+
+    change(0, "UKONCENO");
+    type("");
+    save();
+    EXPECT_EQ(stored("concat(ifnull(UKONCENO, 'NULL'), ' ', PR, ' ', VYNOS, ' ', MNOZCI)", ids[0]),
+              "NULL 0.00 0.00 16000.00")
+        << "a lot in progress again shows no yields; its clean quantity stays";
+    EXPECT_TRUE(work.readFile("a.txt").endsWith(
+        QStringLiteral("UPDATE pp_vu SET PR=0, VYNOS=0\r\n where id = %1 and ISNULL(UKONCENO);\r\n")
+            .arg(ids[0])
+            .toLatin1()));
+    EXPECT_EQ(cell(0, "PR"), "0");
+
+    change(1, "UKONCENO");
+    type("11.09.2025");
+    save();
+    EXPECT_FALSE(work.readFile("a.txt").contains("PR=0, VYNOS=0")) << "only a cleared date";
+}
+
 TEST_F(CellEditing, OtherColumnsOpenNothing) {
     for (const char* field : {"PARTIECELA", "NAZ_DRU", "NAZ_ODRU", "STUPEN", "ICO", "NAZEVPODNI",
                               "KODPAR", "SUMAPP", "ODHADVU", "PR", "VYNOS"}) {
@@ -265,6 +293,18 @@ TEST_F(CellEditing, EditorsOpenOnTheStoredValue) {
     save();
     EXPECT_EQ(stored("POZNAMKA", ids[0]), QString::fromUtf8("jedna\r\ndvě\r\n"))
         << "an unchanged note is stored unchanged";
+}
+
+TEST_F(CellEditing, NoteIsStoredExactlyAsTyped) {
+    const QString typed = QString::fromUtf8("10\u00A0000 kg\tsuché\nřádek 2");
+    change(0, "POZNAMKA");
+    type(typed);
+    save();
+    ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+    QStringEncoder cp1250("windows-1250");
+    const QByteArray expected = cp1250(QString::fromUtf8("10\u00A0000 kg\tsuché\r\nřádek 2\r\n"));
+    EXPECT_EQ(stored("hex(POZNAMKA)", ids[0]), QString::fromLatin1(expected.toHex().toUpper()))
+        << "the non-breaking space and the tab stay what they were";
 }
 
 TEST_F(CellEditing, CancelWritesNothingAndResumesDetection) {

@@ -63,11 +63,9 @@ TEST_F(FormState, NegativeFormVersionRestoresNothingAndIsWrittenAsZero) {
     EXPECT_EQ(form->RxSpinEditROKS->value(), 2025);
     form->close();
     const QByteArray stored = work.readProgramFile("velmora.ini");
-    EXPECT_TRUE(stored.contains("FormVersion = 0")) << stored.toStdString();
-    EXPECT_TRUE(stored.contains("RxSpinEditROKS_Value = 2025"));
-    EXPECT_TRUE(stored.contains("[Jine]")) << "other sections stay";
-    EXPECT_TRUE(stored.contains("klic = 1"));
-    EXPECT_TRUE(stored.contains("Dalsi = x")) << "other keys stay";
+    EXPECT_EQ(stored, QByteArray("[Jine]\r\nklic=1\r\n[TForm1]\r\nFormVersion=0\r\n"
+                                 "RxSpinEditROKS_Value=2025\r\nDalsi=x\r\n"))
+        << "other sections and keys stay as they were";
 }
 
 TEST_F(FormState, UnwritableSettingsFileIsReportedAndTheWindowStillCloses) {

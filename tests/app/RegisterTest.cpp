@@ -1,6 +1,12 @@
 #include "support/FormFixture.h"
 
+#include <app/CellEditorStrip.h>
+
+#include <QDialog>
 #include <QHeaderView>
+#include <QLabel>
+#include <QScreen>
+#include <QStyle>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -218,6 +224,116 @@ TEST_F(Register, MovingInTheGridMovesTheNote) {
     EXPECT_EQ(currentId(), ids[3]);
     EXPECT_EQ(form->DBMemo1->toPlainText(), "lot 25-100-00004");
     EXPECT_EQ(form->DBGrid1->selectedField(), "NAZ_DRU");
+}
+
+} // namespace
+
+namespace {
+
+// Every rebuild keeps the user's column; the next "Změnit" opens the editor of that column.
+TEST_F(Register, SelectedColumnSurvivesEveryRebuild) {
+    seedSeason();
+    start();
+    const int mnozvu = 12;
+    ASSERT_EQ(form->DBGrid1->columns()[mnozvu].field, "MNOZVU");
+    const auto selectMnozvu = [&](int row) {
+        form->DBGrid1->setCurrentIndex(form->DBGrid1->model()->index(row, mnozvu));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> rebuild;
+    } rebuilds[] = {
+        {"změněná data - aktualizuj", [&] { form->Button1Click(); }},
+        {"season change", [&] { form->RxSpinEditROKS->setValue(2026); }},
+        {"back to the season", [&] { form->RxSpinEditROKS->setValue(2025); }},
+        {"return from the PP list",
+         [&] {
+             QTimer::singleShot(0, [] {
+                 if (auto* list = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                     list->reject();
+             });
+             form->Pidat1Click();
+         }},
+        {"sequence save",
+         [&] {
+             form->DBGrid1->setCurrentIndex(form->DBGrid1->model()->index(1, 0));
+             form->findChild<QAction*>("Zmnit1")->trigger();
+             form->editor->vstButton3->click();
+         }},
+    };
+    for (const auto& r : rebuilds) {
+        selectMnozvu(1);
+        r.rebuild();
+        EXPECT_EQ(form->DBGrid1->selectedField(), r.what == std::string("sequence save")
+                                                      ? "PORADI"
+                                                      : "MNOZVU")
+            << r.what;
+        EXPECT_EQ(form->DBGrid1->currentIndex().row(), form->FDQuery1->currentRow()) << r.what;
+    }
+    EXPECT_EQ(currentId(), ids[1]) << "the sequence save returns to the lot";
+    selectMnozvu(2);
+    form->Button1Click();
+    form->findChild<QAction*>("Zmnit1")->trigger();
+    EXPECT_EQ(form->editor->vstLabel->text(), "do velmrora") << "the editor of the kept column";
+    EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+}
+
+TEST_F(Register, NoteFollowsADeletionThatEmptiesTheList) {
+    database.addLot(2025, 1, "25-100-00001");
+    start();
+    ASSERT_EQ(form->DBMemo1->toPlainText(), "lot 25-100-00001");
+    boxes.answers = {true};
+    form->DBGrid1->setFocus();
+    QTest::keyClick(form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(database.count("pp_vu"), 0);
+    EXPECT_EQ(form->DBMemo1->toPlainText(), "") << "no lot, no note";
+}
+
+TEST_F(Register, WindowFitsTheScreenAndNumbersFitTheirColumns) {
+    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    const int id = database.addLot(2025, 1, "25-100-00001");
+    database.execute(QStringLiteral("update pp_vu set UZN_PLOCH=154.59, SUMAPP=100534.61, "
+                                    "ODHAD_VYN=9999.99 where id=%1")
+                         .arg(id));
+    start();
+    const QRect screen = form->screen()->availableGeometry();
+    EXPECT_LE(form->frameGeometry().width(), screen.width());
+    EXPECT_LE(form->frameGeometry().height(), screen.height());
+
+    // The demo's widest figures fit the designed widths in the window font: the cell shows
+    // them whole, as the grid's delegate lays them out.
+    const DataGrid& grid = *form->DBGrid1;
+    const QFontMetrics metrics(grid.font());
+    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    for (const char* field : {"UZN_PLOCH", "SUMAPP", "ODHAD_VYN"}) {
+        int column = 0;
+        while (grid.columns()[size_t(column)].field != field)
+            ++column;
+        const QModelIndex index = grid.model()->index(0, column);
+        const QString shown = index.data().toString();
+        const int room = grid.visualRect(index).width() - 2 * margin;
+        EXPECT_EQ(metrics.elidedText(shown, Qt::ElideRight, room), shown) << field;
+    }
+    EXPECT_EQ(form->DBGrid1->textElideMode(), Qt::ElideRight)
+        << "what still does not fit ends in an ellipsis, never loses digits unseen";
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(Register, EveryControlAUserReachesHasAnAccessibleName) {
+    seedSeason();
+    start();
+    form->findChild<QAction*>("Zmnit1")->trigger(); // nothing editable: the strip stays shut
+    for (const char* field : {"DAT_VU", "MNOZVU", "ODHADPR", "LINKA1"}) {
+        int column = 0;
+        while (form->DBGrid1->columns()[size_t(column)].field != field)
+            ++column;
+        form->DBGrid1->setCurrentIndex(form->DBGrid1->model()->index(0, column));
+        form->findChild<QAction*>("Zmnit1")->trigger();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << field;
+        EXPECT_EQ(accessibleName(focused), form->editor->vstLabel->text()) << field;
+    }
+    EXPECT_EQ(unnamedControls(*form), QStringList{});
 }
 
 } // namespace

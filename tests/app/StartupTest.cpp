@@ -59,7 +59,7 @@ TEST_F(Startup, DefaultPortOutsideTheTcpRangeIsReportedNotDialledElsewhere) {
     start();
     ASSERT_EQ(boxes.errors.size(), 2);
     EXPECT_TRUE(boxes.errors[0].contains("88742"));
-    EXPECT_TRUE(boxes.errors[0].contains("1 až 65535"));
+    EXPECT_TRUE(boxes.errors[0].contains("od 0 do 65535"));
     EXPECT_EQ(database.count("historiem"), 0);
 }
 
@@ -91,10 +91,14 @@ TEST_F(Startup, MenusHoldTheirItemsInOrder) {
     EXPECT_EQ(captions(form->menuBar()->actions()[2]->menu()), QStringList{"Opravdu"});
     EXPECT_EQ(captions(form->PopupMenu1),
               (QStringList{"Změnit", "-", "Setřídit podle sloupce", "Setřídit sestupně", "-",
-                           "Vyhledat ve sloupci", "-", "Filtr"}));
-    EXPECT_EQ(captions(form->PopupMenu1->actions().last()->menu()),
-              (QStringList{"=", "<>", ">", ">=", "<", "<=", "zobrazit filtr", "smazat celý filtr",
-                           "smazat poslední"}));
+                           "Vyhledat ve sloupci", "-", "Filtr", "zobrazit filtr",
+                           "smazat celý filtr", "smazat poslední"}));
+    EXPECT_EQ(captions(form->PopupMenu1->actions()[7]->menu()),
+              (QStringList{"=", "<>", ">", ">=", "<", "<="}));
+    for (const char* name : {"Zmnit1", "Setditpodlesloupce1", "Setditsestupn1",
+                             "Vyhledatvesloupci1", "Nf1", "Nf6", "zobrazitfiltr1",
+                             "smazatcelfiltr1", "smazatposledn1", "Kontrolanovverze1", "Opravdu1"})
+        EXPECT_NE(form->findChild<QAction*>(name), nullptr) << name;
 }
 
 TEST_F(Startup, CloseBoxEndsTheProgram) {

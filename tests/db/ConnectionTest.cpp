@@ -106,13 +106,35 @@ TEST(Connecting, ClosedAndLostConnectionsFailWithTheClientText) {
         << "a lost connection is not re-established by itself";
 }
 
-TEST(Connecting, PortsOutsideTheTcpRangeAreRefusedWithoutConnecting) {
-    for (const char* port : {"88742", "0", "65536", "-1", "abc", ""}) {
+TEST(Connecting, PortSettingGivesTheTcpPortOrIsRefused) {
+    struct {
+        const char* setting;
+        std::optional<unsigned> port;
+    } cases[] = {{"3407", 3407u},   {" 3407 ", 3407u},    {"", 3306u},        {"0", 3306u},
+                 {"65535", 65535u}, {"88742", std::nullopt}, {"65536", std::nullopt},
+                 {"-1", std::nullopt}, {"+5", std::nullopt},  {"abc", std::nullopt},
+                 {"33 06", std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(db::tcpPort(c.setting), c.port) << '"' << c.setting << '"';
+}
+
+TEST(Connecting, PortsThatAreNoTcpPortAreRefusedWithoutConnecting) {
+    for (const char* port : {"88742", "65536", "-1", "abc"}) {
         Connection connection;
         connection.setParams({"127.0.0.1", port, "tarkon", "TARKON", "secret"});
         const QString message = errorOf([&] { connection.open(); });
-        EXPECT_TRUE(message.contains("1 až 65535")) << port << ": " << message.toStdString();
+        EXPECT_TRUE(message.contains("od 0 do 65535")) << port << ": " << message.toStdString();
         EXPECT_FALSE(connection.isOpen());
+    }
+}
+
+TEST(Connecting, EmptyOrZeroPortDialsTheDefaultPort) {
+    // Nothing of the tests listens on 3306; what matters is that the port is not refused.
+    for (const char* port : {"", "0"}) {
+        Connection connection;
+        connection.setParams({"127.0.0.1", port, "tarkon", "TARKON", "secret"});
+        const QString message = errorOf([&] { connection.open(); });
+        EXPECT_FALSE(message.contains("65535")) << port << ": " << message.toStdString();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
@@ -99,6 +100,27 @@ TEST_F(PpList, ShowsOneLinePerLotWithTheWeightOfTheDocumentsInTheRange) {
     EXPECT_EQ(list->FDQuery1->rowCount(), 2) << "each date change re-runs the list";
     list->DateEdit1->setDate(QDate(2025, 5, 1));
     EXPECT_EQ(list->FDQuery1->rowCount(), 0) << "from after to lists nothing";
+}
+
+TEST_F(PpList, DatesTypedWithShortYearsMeanThisCentury) {
+    addDocument("2025-03-10", "123", "2512345", 1000);
+    auto list = openList();
+    list->activateWindow(); // Tab moves the focus only in the active window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
+    const struct {
+        DateEdit* field;
+        const char* typed;
+    } typing[] = {{list->DateEdit1, "1.3.25"}, {list->DateEdit2, "31.3.25"}};
+    for (const auto& t : typing) {
+        t.field->setFocus();
+        t.field->lineEdit()->selectAll();
+        QTest::keyClicks(t.field->lineEdit(), t.typed);
+        QTest::keyClick(t.field->lineEdit(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(list->filtrTXT, " where den>='2025-03-01' and den<='2025-03-31'");
+    EXPECT_EQ(list->DateEdit1->text(), "01.03.2025");
+    EXPECT_EQ(list->DateEdit2->text(), "31.03.2025");
+    EXPECT_EQ(list->FDQuery1->rowCount(), 1);
 }
 
 TEST_F(PpList, TakeOverAppendsTheLotWithItsSums) {
@@ -207,7 +229,7 @@ TEST_F(PpList, DatesAreKeptBetweenOpeningsAndOldOnesBecomeToday) {
     }
     const QByteArray stored = work.readProgramFile("velmora.ini");
     EXPECT_TRUE(stored.contains("[TFpp]")) << stored.toStdString();
-    EXPECT_TRUE(stored.contains("DateEdit1_Text = 01.03.2025")) << stored.toStdString();
+    EXPECT_TRUE(stored.contains("DateEdit1_Text=01.03.2025")) << stored.toStdString();
     TFpp again(connection, [this] { return season; });
     again.show();
     EXPECT_EQ(again.DateEdit1->date(), QDate(2025, 3, 1));

@@ -1,5 +1,6 @@
 #include "FormFixture.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QTest>
 
@@ -29,4 +30,23 @@ QStringList FormFixture::shownLots() const {
 void FormFixture::savePicture(QWidget& widget, const QString& name) const {
     QDir().mkpath(QStringLiteral(VELMORA_PICTURE_DIR));
     widget.grab().save(QStringLiteral(VELMORA_PICTURE_DIR "/") + name + QStringLiteral(".png"));
+}
+
+QString accessibleName(QWidget* control) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+QStringList unnamedControls(QWidget& window) {
+    QStringList unnamed;
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+        if (!control->isVisible() || !(control->focusPolicy() & Qt::TabFocus) ||
+            control->focusProxy())
+            continue;
+        if (accessibleName(control).trimmed().isEmpty())
+            unnamed << (control->objectName().isEmpty()
+                            ? QString::fromLatin1(control->metaObject()->className())
+                            : control->objectName());
+    }
+    return unnamed;
 }

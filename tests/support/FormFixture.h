@@ -26,3 +26,9 @@ protected:
     RecordingMessages boxes;
     std::unique_ptr<velmora::TForm1> form;
 };
+
+// What a screen reader announces for a control.
+QString accessibleName(QWidget* control);
+// Object names (or class names) of the visible controls of `window` that take the
+// keyboard focus and have no accessible name.
+QStringList unnamedControls(QWidget& window);

@@ -1,4 +1,6 @@
 #pragma once
+#include "QtPrinters.h"
+
 #include <db/Connection.h>
 
 #include <QString>

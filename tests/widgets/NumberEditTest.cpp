@@ -60,12 +60,28 @@ TEST_F(CzechControls, DateFieldReadsTheShortDateFormatAndGivesNoDateForEmptyOrBa
                                                    {"1.4.2025", QDate(2025, 4, 1)},
                                                    {"", QDate()},
                                                    {"31.02.2025", QDate()},
-                                                   {"1.4.", QDate()},
+                                                   {"1.4.", QDate(QDate::currentDate().year(), 4, 1)},
+                                                   {"01.04.25", QDate(2025, 4, 1)},
                                                    {"zítra", QDate()}};
     for (const auto& [text, date] : cases) {
         edit.setText(text);
         EXPECT_EQ(edit.date(), date) << text;
     }
+}
+
+TEST_F(CzechControls, DateFieldShowsTheFourDigitYearOnceTypingEnds) {
+    QWidget window;
+    DateEdit edit(&window);
+    QLineEdit other(&window);
+    window.show();
+    edit.setFocus();
+    QTest::keyClicks(edit.lineEdit(), "1.3.25");
+    EXPECT_EQ(edit.text(), "1.3.25") << "nothing changes under the user's fingers";
+    QTest::keyClick(edit.lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(edit.text(), "01.03.2025");
+    edit.setText("31.02.");
+    other.setFocus();
+    EXPECT_EQ(edit.text(), "31.02.") << "a text that is no date stays for the user to mend";
 }
 
 } // namespace
