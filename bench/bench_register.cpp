@@ -35,15 +35,24 @@ void check(MYSQL* mysql, int result) {
 void run(MYSQL* mysql, const QString& sql) {
     const QByteArray bytes = sql.toUtf8();
     check(mysql, mysql_real_query(mysql, bytes.constData(), bytes.size()));
-    do {
+    for (;;) {
         if (MYSQL_RES* result = mysql_store_result(mysql))
             mysql_free_result(result);
-    } while (mysql_next_result(mysql) == 0);
-    check(mysql, int(mysql_errno(mysql)));
+        else
+            check(mysql, int(mysql_errno(mysql)));
+        const int next = mysql_next_result(mysql);
+        check(mysql, next > 0 ? 1 : 0);
+        if (next < 0)
+            break;
+    }
 }
 
 MYSQL* connect(unsigned port, const char* database) {
     MYSQL* mysql = mysql_init(nullptr);
+    if (!mysql) {
+        std::fprintf(stderr, "out of memory\n");
+        std::exit(1);
+    }
     mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "cp1250");
     if (!mysql_real_connect(mysql, "127.0.0.1", "root", "", database, port, nullptr,
                             CLIENT_MULTI_STATEMENTS)) {
@@ -59,7 +68,10 @@ void seed(unsigned port, int lots) {
                               "SET cp1250; USE %1")
                    .arg(QLatin1String(databaseName)));
     QFile schema(QStringLiteral(VELMORA_SOURCE_DIR "/sql/schema.sql"));
-    schema.open(QIODevice::ReadOnly);
+    if (!schema.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "sql/schema.sql cannot be read\n");
+        std::exit(1);
+    }
     run(mysql, QString::fromUtf8(schema.readAll()));
     run(mysql,
         QStringLiteral(
@@ -86,6 +98,10 @@ double bareFetch(unsigned port, const QByteArray& sql) {
     timer.start();
     check(mysql, mysql_real_query(mysql, sql.constData(), sql.size()));
     MYSQL_RES* result = mysql_store_result(mysql);
+    if (!result) {
+        std::fprintf(stderr, "bare fetch: %s\n", mysql_error(mysql));
+        std::exit(1);
+    }
     const unsigned columns = mysql_num_fields(result);
     size_t bytes = 0;
     while (MYSQL_ROW row = mysql_fetch_row(result)) {

@@ -17,9 +17,12 @@ start)
     if "${admin[@]}" ping >/dev/null 2>&1; then
         exit 0
     fi
+    # Temporary files of its own (beside, not inside, the data folder, where a folder
+    # would read as a database), so nothing else on the machine cleans up under it.
+    mkdir -p "$dir/tmp"
     mariadbd --no-defaults --user=root --datadir="$dir/data" --bind-address=127.0.0.1 \
         --port="$port" --socket="$dir/mysqld.sock" --pid-file="$dir/mysqld.pid" \
-        --log-error="$dir/error.log" --skip-name-resolve \
+        --log-error="$dir/error.log" --skip-name-resolve --tmpdir="$dir/tmp" \
         --innodb-buffer-pool-size=512M --innodb-flush-log-at-trx-commit=2 \
         --character-set-server=cp1250 --collation-server=cp1250_czech_cs >/dev/null 2>&1 &
     for _ in $(seq 1 100); do

@@ -1,23 +1,40 @@
 #!/usr/bin/env bash
 # Installs what building, testing and the demo need (Debian packages), then configures
 # and builds into build/. Safe to run again: it installs only what is missing.
+# The first run on a new machine takes a few minutes (packages, then the build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake pkg-config qt6-base-dev libmariadb-dev mariadb-server
+# mariadb-server-core has the server binaries the scripts start themselves, without the
+# system service that mariadb-server would enable (a second server on port 3306).
+# fonts-liberation2: Liberation Sans, closest to the Tahoma the windows were designed in.
+packages=(build-essential cmake pkg-config qt6-base-dev libmariadb-dev mariadb-server-core
           mariadb-client libsimpleini-dev libicu-dev libcurl4-openssl-dev libgtest-dev
-          python3 xvfb xauth fonts-dejavu-core)
+          python3 xvfb xauth fonts-dejavu-core fonts-liberation2 locales)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
         missing+=("$package")
 done
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
 if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    mkdir -p build
+    log=$PWD/build/apt.log
+    echo "Installing ${#missing[@]} Debian packages (a few minutes; details in $log): ${missing[*]}"
+    if ! { $sudo apt-get update -q && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q \
+        --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+        tail -n 20 "$log" >&2
+        echo "Installing the packages failed; see $log" >&2
+        exit 1
+    fi
+fi
+
+# The plant's users work under the Czech locale; the demo runs in it.
+if ! locale -a 2>/dev/null | grep -qi '^cs_CZ\.utf-\?8$'; then
+    $sudo sed -i 's/^# *\(cs_CZ\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^cs_CZ.UTF-8 UTF-8' /etc/locale.gen || echo 'cs_CZ.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+    $sudo locale-gen >/dev/null
 fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -43,6 +43,15 @@ QDate readTypedDate(const QString& text, const QDate& today) {
         return QDate(match.captured(1).toInt(), match.captured(2).toInt(),
                      match.captured(3).toInt());
 
+    // The workstation's own short form with a four-digit year, whatever it looks like
+    // (a month name included), reads as itself.
+    const QLocale locale;
+    QString ownForm = locale.dateFormat(QLocale::ShortFormat);
+    if (!ownForm.contains(QStringLiteral("yyyy")))
+        ownForm.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    if (const QDate own = locale.toDate(typed, ownForm); own.isValid())
+        return own;
+
     // Two or three groups of digits, each closed by a separator or the end of the text.
     static const QRegularExpression parts(
         QStringLiteral("^(\\d{1,4})\\s*[./-]\\s*(\\d{1,4})\\s*(?:[./-]\\s*(\\d{0,4}))?$"));
