@@ -37,8 +37,7 @@ void IniFile::write(const QString& section, const QList<QPair<QString, QString>>
     for (const auto& [key, value] : values)
         bytes.append({key.toLocal8Bit(), value.toLocal8Bit()});
     const QByteArray text = updateIniText(content, section.toLocal8Bit(), bytes);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(text) != text.size())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
         throw Error(QStringLiteral("Soubor nastavení %1 nelze zapsat: %2")
                         .arg(QDir::toNativeSeparators(m_path), file.errorString()));
 }
@@ -96,7 +95,8 @@ QByteArray updateIniText(const QByteArray& text, const QByteArray& section,
             if (!sameName(line.left(equals), values[v].first))
                 continue;
             qsizetype valueStart = equals + 1;
-            while (valueStart < line.size() && (line[valueStart] == ' ' || line[valueStart] == '\t'))
+            while (valueStart < line.size() &&
+                   (line[valueStart] == ' ' || line[valueStart] == '\t'))
                 ++valueStart;
             line = line.left(valueStart) + values[v].second;
             written[size_t(v)] = true;

@@ -5,13 +5,13 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
-#include <QScreen>
-#include <QStyle>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -264,9 +264,8 @@ TEST_F(Register, SelectedColumnSurvivesEveryRebuild) {
     for (const auto& r : rebuilds) {
         selectMnozvu(1);
         r.rebuild();
-        EXPECT_EQ(form->DBGrid1->selectedField(), r.what == std::string("sequence save")
-                                                      ? "PORADI"
-                                                      : "MNOZVU")
+        EXPECT_EQ(form->DBGrid1->selectedField(),
+                  r.what == std::string("sequence save") ? "PORADI" : "MNOZVU")
             << r.what;
         EXPECT_EQ(form->DBGrid1->currentIndex().row(), form->FDQuery1->currentRow()) << r.what;
     }

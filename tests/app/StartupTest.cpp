@@ -95,9 +95,9 @@ TEST_F(Startup, MenusHoldTheirItemsInOrder) {
                            "smazat celý filtr", "smazat poslední"}));
     EXPECT_EQ(captions(form->PopupMenu1->actions()[7]->menu()),
               (QStringList{"=", "<>", ">", ">=", "<", "<="}));
-    for (const char* name : {"Zmnit1", "Setditpodlesloupce1", "Setditsestupn1",
-                             "Vyhledatvesloupci1", "Nf1", "Nf6", "zobrazitfiltr1",
-                             "smazatcelfiltr1", "smazatposledn1", "Kontrolanovverze1", "Opravdu1"})
+    for (const char* name :
+         {"Zmnit1", "Setditpodlesloupce1", "Setditsestupn1", "Vyhledatvesloupci1", "Nf1", "Nf6",
+          "zobrazitfiltr1", "smazatcelfiltr1", "smazatposledn1", "Kontrolanovverze1", "Opravdu1"})
         EXPECT_NE(form->findChild<QAction*>(name), nullptr) << name;
 }
 

@@ -110,9 +110,16 @@ TEST(Connecting, PortSettingGivesTheTcpPortOrIsRefused) {
     struct {
         const char* setting;
         std::optional<unsigned> port;
-    } cases[] = {{"3407", 3407u},   {" 3407 ", 3407u},    {"", 3306u},        {"0", 3306u},
-                 {"65535", 65535u}, {"88742", std::nullopt}, {"65536", std::nullopt},
-                 {"-1", std::nullopt}, {"+5", std::nullopt},  {"abc", std::nullopt},
+    } cases[] = {{"3407", 3407u},
+                 {" 3407 ", 3407u},
+                 {"", 3306u},
+                 {"0", 3306u},
+                 {"65535", 65535u},
+                 {"88742", std::nullopt},
+                 {"65536", std::nullopt},
+                 {"-1", std::nullopt},
+                 {"+5", std::nullopt},
+                 {"abc", std::nullopt},
                  {"33 06", std::nullopt}};
     for (const auto& c : cases)
         EXPECT_EQ(db::tcpPort(c.setting), c.port) << '"' << c.setting << '"';

@@ -23,11 +23,12 @@ TEST(IniUpdate, SetsKeysAndKeepsEveryOtherByte) {
          "Jiny = a=b\r\n\r\n[Dalsi]\r\nx=1\r\n",
          "[tfpp]\r\nDateEdit1_Text = 01.03.2025\r\n\r\n[TFORM1]\r\nrxspineditroks_value=2027\r\n"
          "Jiny = a=b\r\nFormVersion=0\r\n\r\n[Dalsi]\r\nx=1\r\n"},
-        {"missing section appended after a blank line, LF kept",
-         "[Jine]\nklic = 1\n", "[Jine]\nklic = 1\n\n[TForm1]\nFormVersion=0\nRxSpinEditROKS_Value=2027\n"},
+        {"missing section appended after a blank line, LF kept", "[Jine]\nklic = 1\n",
+         "[Jine]\nklic = 1\n\n[TForm1]\nFormVersion=0\nRxSpinEditROKS_Value=2027\n"},
         {"a commented key is not the key",
          "[TForm1]\r\n;RxSpinEditROKS_Value=2020\r\nFormVersion=0\r\n",
-         "[TForm1]\r\n;RxSpinEditROKS_Value=2020\r\nFormVersion=0\r\nRxSpinEditROKS_Value=2027\r\n"},
+         "[TForm1]\r\n;RxSpinEditROKS_Value=2020\r\nFormVersion=0\r\nRxSpinEditROKS_Value="
+         "2027\r\n"},
         {"no line break at the end", "[TForm1]\r\nFormVersion=5",
          "[TForm1]\r\nFormVersion=0\r\nRxSpinEditROKS_Value=2027\r\n"},
     };

@@ -56,13 +56,14 @@ TEST_F(CzechControls, DateFieldReadsTheShortDateFormatAndGivesNoDateForEmptyOrBa
     DateEdit edit;
     edit.setDate(QDate(2025, 4, 1));
     EXPECT_EQ(edit.text(), "01.04.2025");
-    const std::pair<const char*, QDate> cases[] = {{"15.09.2025", QDate(2025, 9, 15)},
-                                                   {"1.4.2025", QDate(2025, 4, 1)},
-                                                   {"", QDate()},
-                                                   {"31.02.2025", QDate()},
-                                                   {"1.4.", QDate(QDate::currentDate().year(), 4, 1)},
-                                                   {"01.04.25", QDate(2025, 4, 1)},
-                                                   {"zítra", QDate()}};
+    const std::pair<const char*, QDate> cases[] = {
+        {"15.09.2025", QDate(2025, 9, 15)},
+        {"1.4.2025", QDate(2025, 4, 1)},
+        {"", QDate()},
+        {"31.02.2025", QDate()},
+        {"1.4.", QDate(QDate::currentDate().year(), 4, 1)},
+        {"01.04.25", QDate(2025, 4, 1)},
+        {"zítra", QDate()}};
     for (const auto& [text, date] : cases) {
         edit.setText(text);
         EXPECT_EQ(edit.date(), date) << text;
