@@ -1,5 +1,6 @@
 #include "TForm1.h"
 
+#include "../crates/TfrmBedny.h"
 #include "../filter/GridMenu.h"
 #include "../intake/TFpp.h"
 #include "../services/History.h"
@@ -11,6 +12,7 @@
 #include "../widgets/ErrorReport.h"
 #include "../widgets/WindowLook.h"
 #include "CellEditorStrip.h"
+#include "CratePanel.h"
 #include "RegisterColumns.h"
 #include "SharedSettings.h"
 
@@ -112,9 +114,9 @@ void TForm1::buildLayout() {
     DBMemo1->addAction(editNote);
     connect(editNote, &QAction::triggered, this, guarded([this] { ZmenitPoznamku1Click(); }));
     rightLayout->addWidget(noteBox);
-    auto* cratePanel = new QWidget(rightColumn);
-    cratePanel->setObjectName(QStringLiteral("PanelBedny"));
+    cratePanel = new CratePanel(*FDQuery1, FDConnection1, rightColumn);
     rightLayout->addWidget(cratePanel, 1);
+    connect(cratePanel->Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
     middle->addWidget(rightColumn);
 
     auto* bottomBar = new QWidget(central);
@@ -249,6 +251,20 @@ void TForm1::FormClose() {
 }
 
 void TForm1::Opravdu1Click() { close(); }
+
+void TForm1::Button2Click() {
+    if (!frmBedny || FDQuery1->isEmpty())
+        return; // crates belong to a lot
+    frmBedny->celkem = int(FDQuery1->integer(QStringLiteral("mnozci")));
+    frmBedny->pace = FDQuery1->text(QStringLiteral("partiecela"));
+    frmBedny->nazd = FDQuery1->text(QStringLiteral("naz_dru"));
+    frmBedny->nazo = FDQuery1->text(QStringLiteral("naz_odru"));
+    frmBedny->stup = FDQuery1->text(QStringLiteral("stupen"));
+    frmBedny->naze = FDQuery1->text(QStringLiteral("nazevosiva"));
+    frmBedny->cpc = cisloPC;
+    frmBedny->exec();
+    cratePanel->FDQuery1AfterScroll(); // the crates just written
+}
 
 void TForm1::Pidat1Click() {
     {

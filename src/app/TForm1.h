@@ -19,6 +19,8 @@ class QTimer;
 namespace velmora {
 
 class CellEditorStrip;
+class CratePanel;
+class TfrmBedny;
 struct EditableColumn;
 
 // The main window: the season's cleaning register with its change notice.
@@ -45,6 +47,8 @@ public:
     // "Zpět": closes the editor strip without writing and resumes change detection.
     void vstButton4Click();
     void Opravdu1Click();
+    // "Přidat bedny": the crate sheet for the current lot; the panel shows what was written.
+    void Button2Click();
     // "Přidat": the PP document list, then the register again however it was closed.
     void Pidat1Click();
     // "Uložit nastavení sloupců": the register's columns as they are now, for the next start.
@@ -76,6 +80,8 @@ public:
     QPlainTextEdit* DBMemo1;
     QMenu* PopupMenu1;
     CellEditorStrip* editor;
+    CratePanel* cratePanel;
+    TfrmBedny* frmBedny = nullptr; // the crate sheet, created after this window
     FormStorage FormStorage1;
 
 protected:

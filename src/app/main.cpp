@@ -1,7 +1,7 @@
 #include "../services/Messages.h"
 #include "../widgets/QtMessageBoxes.h"
 #include "../widgets/WindowLook.h"
-#include "TForm1.h"
+#include "ProgramWindows.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -27,7 +27,8 @@ int main(int argc, char* argv[]) {
     velmora::QtMessageBoxes boxes;
     velmora::setMessages(&boxes);
 
-    velmora::TForm1 form;
+    const velmora::ProgramWindows windows = velmora::createProgramWindows();
+    velmora::TForm1& form = *windows.form1;
     form.show();
     if (options.isSet(screenshot)) {
         const QString path = options.value(screenshot);

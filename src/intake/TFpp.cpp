@@ -18,24 +18,15 @@ namespace velmora {
 namespace {
 
 GridColumns ppColumns() {
-    const auto column = [](const char* field, const char* title, int width,
-                           Qt::Alignment titleAlignment = Qt::AlignLeft) {
-        return GridColumn{QString::fromLatin1(field),
-                          QString::fromUtf8(title),
-                          width,
-                          std::nullopt,
-                          titleAlignment,
-                          true};
-    };
-    return {column("PODNIK", "žada", 30, Qt::AlignHCenter),
-            column("PARTIE", "partie", 60, Qt::AlignHCenter),
-            column("NAZEVPODNI", "  množitel", 170),
-            column("SIDLO", "  sídlo", 120),
-            column("KODPAR", "", 125),
-            column("NAZ_DRU", "  druh", 150),
-            column("NAZ_ODRU", "  odrůda", 130),
-            column("STUPEN", " Gen", 30),
-            column("HMOTNOSTPP", "suma PP", 65, Qt::AlignRight)};
+    return {gridColumn("PODNIK", "žada", 30, Qt::AlignHCenter),
+            gridColumn("PARTIE", "partie", 60, Qt::AlignHCenter),
+            gridColumn("NAZEVPODNI", "  množitel", 170),
+            gridColumn("SIDLO", "  sídlo", 120),
+            gridColumn("KODPAR", "", 125),
+            gridColumn("NAZ_DRU", "  druh", 150),
+            gridColumn("NAZ_ODRU", "  odrůda", 130),
+            gridColumn("STUPEN", " Gen", 30),
+            gridColumn("HMOTNOSTPP", "suma PP", 65, Qt::AlignRight)};
 }
 
 } // namespace

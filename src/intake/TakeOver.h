@@ -1,4 +1,6 @@
 #pragma once
+#include "../services/SqlValues.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,8 +13,6 @@ struct PpLot {
         kodpar, slouPartie;
     double weight = 0; // summed document weight, kg
 };
-
-using Quote = std::function<QString(const QString&)>;
 
 // The lot's field-inspection application number: characters 3 to 7 of PARTIE.
 QString applicationNumber(const QString& partie);

@@ -17,6 +17,11 @@ public:
         print("Question", text);
         return false;
     }
+    void refusal(const QString& text) override { print("Error", text); }
+    bool riskyQuestion(const QString& text, const QString&) override {
+        print("Question", text);
+        return false;
+    }
 
 private:
     static void print(const char* kind, const QString& text) {

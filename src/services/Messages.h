@@ -14,6 +14,10 @@ public:
     virtual bool question(const QString& text, const QString& caption) = 0;
     // The grid's delete confirmation with OK and Cancel; true for OK.
     virtual bool confirmDelete(const QString& text) = 0;
+    // A refused entry: error icon and a single "Retry" button; the user goes back to it.
+    virtual void refusal(const QString& text) = 0;
+    // A Yes/No question about something that cannot be undone, warning icon, No preset.
+    virtual bool riskyQuestion(const QString& text, const QString& caption) = 0;
 };
 
 // The boxes in use; until a window toolkit installs its own they go to standard error

@@ -15,6 +15,17 @@ QString sqlNumber(double value, int maxDecimals) {
     return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
 }
 
+QString likeEscape(const QString& text) {
+    QString escaped;
+    escaped.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
 QString sqlDate(const QDate& date) { return u'\'' + VratDatumMy(date) + u'\''; }
 
 } // namespace velmora

@@ -1,13 +1,20 @@
 #pragma once
 #include <QDate>
 #include <QString>
+#include <functional>
 
 // How values are written into statements, whatever the workstation's number format.
 namespace velmora {
 
+// Makes a complete text literal of a value: the connection's quoting routine.
+using Quote = std::function<QString(const QString&)>;
+
 // A number with a point as decimal separator, no grouping, at most `maxDecimals`
 // decimals and no trailing zeros: 12.50 is "12.5", 12.00 is "12", minus zero is "0".
 QString sqlNumber(double value, int maxDecimals);
+// A text to be matched literally inside a LIKE pattern: the backslash (LIKE's escape
+// character) and the wildcards % and _ are escaped. Quote the pattern as any text.
+QString likeEscape(const QString& text);
 // 'yyyy-mm-dd' in single quotes.
 QString sqlDate(const QDate& date);
 

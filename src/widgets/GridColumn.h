@@ -20,4 +20,12 @@ struct GridColumn {
 
 using GridColumns = std::vector<GridColumn>;
 
+// A column of a designed grid: field and title as written in the sources (UTF-8).
+inline GridColumn gridColumn(const char* field, const char* title, int width,
+                             Qt::Alignment titleAlignment = Qt::AlignLeft,
+                             std::optional<Qt::Alignment> alignment = std::nullopt) {
+    return GridColumn{QString::fromLatin1(field), QString::fromUtf8(title), width, alignment,
+                      titleAlignment, true};
+}
+
 } // namespace velmora

@@ -26,4 +26,14 @@ bool QtMessageBoxes::confirmDelete(const QString& text) {
                                  QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
+void QtMessageBoxes::refusal(const QString& text) {
+    QMessageBox::critical(QApplication::activeWindow(), title(), text, QMessageBox::Retry);
+}
+
+bool QtMessageBoxes::riskyQuestion(const QString& text, const QString& caption) {
+    return QMessageBox::warning(QApplication::activeWindow(), caption, text,
+                                QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No) == QMessageBox::Yes;
+}
+
 } // namespace velmora

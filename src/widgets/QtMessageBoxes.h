@@ -10,6 +10,8 @@ public:
     void error(const QString& text) override;
     bool question(const QString& text, const QString& caption) override;
     bool confirmDelete(const QString& text) override;
+    void refusal(const QString& text) override;
+    bool riskyQuestion(const QString& text, const QString& caption) override;
 };
 
 } // namespace velmora

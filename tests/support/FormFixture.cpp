@@ -5,7 +5,9 @@
 #include <QTest>
 
 velmora::TForm1& FormFixture::start() {
-    form = std::make_unique<velmora::TForm1>();
+    velmora::ProgramWindows windows = velmora::createProgramWindows();
+    form = std::move(windows.form1);
+    sheet = std::move(windows.frmBedny);
     form->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     return *form;

@@ -3,7 +3,7 @@
 #include "TestDatabase.h"
 #include "WorkDir.h"
 
-#include <app/TForm1.h>
+#include <app/ProgramWindows.h>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -13,7 +13,8 @@
 class FormFixture : public ::testing::Test {
 protected:
     void SetUp() override { work.writeSettings(database.params()); }
-    // Creates and shows the main window (start-up and first register build).
+    // Creates the windows as the program does and shows the main window (start-up and
+    // the first register build).
     velmora::TForm1& start();
     // Text of a displayed register cell by field name.
     QString cell(int row, const QString& field) const;
@@ -25,6 +26,7 @@ protected:
     WorkDir work;
     RecordingMessages boxes;
     std::unique_ptr<velmora::TForm1> form;
+    std::unique_ptr<velmora::TfrmBedny> sheet;
 };
 
 // What a screen reader announces for a control.

@@ -14,4 +14,9 @@ bool RecordingMessages::confirmDelete(const QString& text) {
     return nextAnswer();
 }
 
+bool RecordingMessages::riskyQuestion(const QString& text, const QString& caption) {
+    questions << caption + QStringLiteral(": ") + text;
+    return nextAnswer();
+}
+
 bool RecordingMessages::nextAnswer() { return answers.isEmpty() ? false : answers.takeFirst(); }

@@ -16,9 +16,12 @@ public:
     void error(const QString& text) override { errors << text; }
     bool question(const QString& text, const QString& caption) override;
     bool confirmDelete(const QString& text) override;
+    void refusal(const QString& text) override { refusals << text; }
+    bool riskyQuestion(const QString& text, const QString& caption) override;
 
     QStringList informations;
     QStringList errors;
+    QStringList refusals;
     QStringList questions;
     QList<bool> answers;
 
