@@ -43,9 +43,10 @@ void TfrmBedny::FormCreate() {
     pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
     btnZpet = new QPushButton(QStringLiteral("Zpět"), pnlBottom);
     btnZpet->setObjectName(QStringLiteral("btnZpet"));
-    btnZpet->move(20, 12);
+    btnZpet->setGeometry(20, 12, 75, 25);
     btnZapsat = new QPushButton(QStringLiteral("Zapsat"), pnlBottom);
     btnZapsat->setObjectName(QStringLiteral("btnZapsat"));
+    btnZapsat->resize(75, 25);
     connect(btnZpet, &QPushButton::clicked, this, guarded([this] { btnZpetClick(); }));
     connect(btnZapsat, &QPushButton::clicked, this, guarded([this] { btnZapsatClick(); }));
 

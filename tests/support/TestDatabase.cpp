@@ -59,6 +59,22 @@ int TestDatabase::count(const QString& table) {
     return value(QStringLiteral("select count(*) from ") + table).toInt();
 }
 
+void TestDatabase::addCrate(int cislo, const QString& partiecela, const QString& zustatek,
+                            const QString& puvzusta, const QString& misto) {
+    execute(QStringLiteral("insert into sklpalety set cislo=%1, PARTIECELA=%2, ZUSTATEK=%3, "
+                           "PUVZUSTA=%4, ZBYTEK=%3, MJ='kg', MISTO=%5")
+                .arg(cislo)
+                .arg(m_connection->quote(partiecela), zustatek, puvzusta,
+                     m_connection->quote(misto)));
+}
+
+void TestDatabase::addPlace(const QString& misto, const QString& kod, int pocetmist, int cislo) {
+    execute(QStringLiteral("insert into sklmista set misto=%1, kod=%2, pocetmist=%3, cislo=%4")
+                .arg(m_connection->quote(misto), m_connection->quote(kod))
+                .arg(pocetmist)
+                .arg(cislo));
+}
+
 int TestDatabase::addLot(int season, int poradi, const QString& partiecela,
                          const QString& extraSet) {
     execute(QStringLiteral("insert into pp_vu set ROKS=%1, PORADI=%2, PARTIECELA='%3', "

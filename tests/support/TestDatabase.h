@@ -27,6 +27,12 @@ public:
     // A register row of a season with sensible figures; returns its id.
     int addLot(int season, int poradi, const QString& partiecela, const QString& extraSet = {});
 
+    // A crate of the stock; the crate sheet fills crates that exist.
+    void addCrate(int cislo, const QString& partiecela, const QString& zustatek,
+                  const QString& puvzusta = "0", const QString& misto = "SKLAD1");
+    // A storage place: `pocetmist` crates fit; `cislo` occupies a single-crate place.
+    void addPlace(const QString& misto, const QString& kod, int pocetmist, int cislo);
+
 private:
     QString m_name;
     std::unique_ptr<velmora::db::Connection> m_connection;

@@ -1,0 +1,216 @@
+#include "support/FormFixture.h"
+
+#include <app/CratePanel.h>
+#include <crates/TfrmBedny.h>
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace velmora;
+
+namespace {
+
+class CratePanelTest : public FormFixture {
+protected:
+    void SetUp() override {
+        FormFixture::SetUp();
+        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+    CratePanel& panel() { return *form->cratePanel; }
+    // Lets the panel's reload, which waits for the register to come to rest, run.
+    void settle() {
+        QTest::qWait(0);
+        QApplication::processEvents();
+    }
+    QStringList listedCrates() {
+        QStringList numbers;
+        for (int row = 0; row < panel().FDQuery1b->rowCount(); ++row)
+            numbers << panel().DBGrid2->model()->index(row, 1).data().toString();
+        return numbers;
+    }
+    QString sums() { return panel().sumZustatek->text() + " | " + panel().sumPuvzusta->text(); }
+    const QString nbsp = QString(QChar(0x00A0));
+};
+
+TEST_F(CratePanelTest, ListsTheLotsOwnCratesWithExactSums) {
+    const int id = database.addLot(2025, 1, "x");
+    start();
+    struct Step {
+        const char* what;
+        QString lot;
+        bool withZero;
+        QStringList lookalikes; // codes of crates that belong to other lots
+        QStringList listed;
+        QString sums;
+    };
+    const QString positive = "2" + nbsp + "101,5 | 2" + nbsp + "801,2";
+    const std::vector<Step> steps = {
+        {"positive balances",
+         "25-100-00001",
+         false,
+         {"25-100-000012-01", "25-100-0000-01"},
+         {"1", "9", "4300"},
+         positive},
+        {"with zero and negative balances",
+         "25-100-00001",
+         true,
+         {"25-100-000012-01"},
+         {"1", "7", "9", "4300", "8"},
+         "2" + nbsp + "098,0 | 3" + nbsp + "311,2"},
+        {"a lot whose code begins another's",
+         "25-1",
+         false,
+         {"25-12-01", "25-10-01"},
+         {"1", "4300"},
+         "2" + nbsp + "100,5 | 2" + nbsp + "800,2"},
+        {"wildcards, quotes and a backslash in the code",
+         "25%1_\"x\\",
+         false,
+         {"25AB1C\"x\\-01", "25%1_\"x\\\\-01", "25%1_\"x-01"},
+         {"1", "4300", "9"},
+         positive},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        database.execute("delete from sklpalety");
+        database.addCrate(1, step.lot + "-01", "100.50", "800");
+        database.addCrate(4300, step.lot + "-02", "2000", "2000.20");
+        database.addCrate(4301, step.lot + "-03", "999", "999"); // another line's numbers
+        database.addCrate(7, step.lot + "-01", "0", "500");
+        database.addCrate(8, step.lot + "-04", "-3.5", "10");
+        if (step.lot != "25-1")
+            database.addCrate(9, step.lot, "1", "1"); // the bare lot code is the lot's too
+        int other = 100;
+        for (const QString& code : step.lookalikes)
+            database.addCrate(other++, code, "50", "50");
+        database.execute(QStringLiteral("update pp_vu set PARTIECELA=%1 where id=%2")
+                             .arg(database.other().quote(step.lot), QString::number(id)));
+        panel().CheckBox1->setChecked(step.withZero);
+        form->udelejSQL();
+        settle();
+        EXPECT_EQ(listedCrates(), step.listed);
+        EXPECT_EQ(sums(), step.sums);
+        EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+    }
+    const QStringList columns{"dil", "CISLO", "MISTO", "zůstatek", "MJ", "pův.zůst."};
+    for (int column = 0; column < columns.size(); ++column)
+        EXPECT_EQ(panel().DBGrid2->model()->headerData(column, Qt::Horizontal).toString(),
+                  columns[column]);
+}
+
+TEST_F(CratePanelTest, NoCratesNullBalancesAndNoLotShowZero) {
+    database.execute("alter table sklpalety modify ZUSTATEK decimal(12,2) null, "
+                     "modify PUVZUSTA decimal(12,2) null, modify ZBYTEK decimal(12,2) null");
+    database.addLot(2025, 1, "25-100-00001");
+    database.addLot(2025, 2, "25-100-00002");
+    database.addCrate(1, "25-100-00002-01", "NULL", "NULL");
+    database.addCrate(2, "25-100-00002-01", "10", "NULL");
+    start();
+    settle();
+    EXPECT_EQ(listedCrates(), QStringList{});
+    EXPECT_EQ(sums(), "0,0 | 0,0");
+
+    panel().CheckBox1->setChecked(true);
+    form->FDQuery1->setCurrentRow(1);
+    settle();
+    EXPECT_EQ(listedCrates(), (QStringList{"1", "2"}));
+    EXPECT_EQ(sums(), "10,0 | 0,0") << "a NULL balance adds nothing";
+
+    form->RxSpinEditROKS->setValue(2030); // a season without lots
+    settle();
+    EXPECT_EQ(listedCrates(), QStringList{});
+    EXPECT_EQ(sums(), "0,0 | 0,0") << "no lot: no crates, never every crate of the plant";
+    panel().CheckBox1->setChecked(false);
+    EXPECT_EQ(listedCrates(), QStringList{});
+}
+
+TEST_F(CratePanelTest, FollowsMovesSavesAndDeletions) {
+    const int first = database.addLot(2025, 1, "25-100-00001");
+    database.addLot(2025, 2, "25-100-00002");
+    database.addCrate(11, "25-100-00001-01", "100");
+    database.addCrate(22, "25-100-00002-01", "200");
+    start();
+    settle();
+    EXPECT_EQ(listedCrates(), QStringList{"11"});
+
+    form->DBGrid1->setCurrentIndex(form->DBGrid1->model()->index(1, 3));
+    settle();
+    EXPECT_EQ(listedCrates(), QStringList{"22"}) << "after a move";
+
+    database.other().execute("update sklpalety set ZUSTATEK=250 where cislo=22");
+    form->Button1Click();
+    settle();
+    EXPECT_EQ(sums(), "250,0 | 0,0") << "after a rebuild, on the remembered lot";
+
+    boxes.answers = {true};
+    form->DBGrid1->setFocus();
+    QTest::keyClick(form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(form->FDQuery1->integer("id"), first);
+    EXPECT_EQ(listedCrates(), QStringList{"11"}) << "after a deletion";
+
+    QTest::keyClick(form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    boxes.answers = {true};
+    QTest::keyClick(form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(database.count("pp_vu"), 0);
+    EXPECT_EQ(listedCrates(), QStringList{}) << "the deletion that empties the register";
+    EXPECT_EQ(sums(), "0,0 | 0,0");
+}
+
+TEST_F(CratePanelTest, HoldingTheCursorKeyLoadsOnlyWhereItStops) {
+    for (int place = 1; place <= 40; ++place) {
+        const QString lot = QStringLiteral("25-100-%1").arg(place, 5, 10, QChar('0'));
+        database.addLot(2025, place, lot);
+        database.addCrate(place, lot + "-01", QString::number(place));
+    }
+    start();
+    settle();
+    form->DBGrid1->setFocus();
+    QSignalSpy loads(panel().FDQuery1b, &DataSet::opened);
+    // Key repeat delivers presses faster than a reload: 30 of them wait in the queue.
+    for (int press = 0; press < 30; ++press)
+        QApplication::postEvent(form->DBGrid1,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+    settle();
+    EXPECT_EQ(form->FDQuery1->currentRow(), 30);
+    EXPECT_EQ(loads.count(), 1) << "one reload, for the lot where the cursor stopped";
+    EXPECT_EQ(listedCrates(), QStringList{"31"});
+}
+
+TEST_F(CratePanelTest, AddCratesOpensTheSheetForTheLotAndShowsWhatWasWritten) {
+    database.addLot(2025, 1, "25-100-00001", "MNOZCI=1234.6, NAZEVOSIVA='pšenice ozimá Julie C1'");
+    database.addCrate(5, "", "0");
+    start();
+    settle();
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        TfrmBedny& sheet = *this->sheet;
+        shown = sheet.isVisible() && sheet.isModal();
+        EXPECT_EQ(sheet.celkem, 1235);
+        EXPECT_EQ(sheet.pace, "25-100-00001");
+        EXPECT_EQ(sheet.nazd, "pšenice ozimá");
+        EXPECT_EQ(sheet.nazo, "Julie");
+        EXPECT_EQ(sheet.stup, "C1");
+        EXPECT_EQ(sheet.naze, "pšenice ozimá Julie C1");
+        EXPECT_EQ(sheet.cpc, "DU");
+        EXPECT_EQ(sheet.lblCelkemHodnota->text(), "1" + nbsp + "235");
+        database.other().execute("update sklpalety set PARTIECELA='25-100-00001-01', "
+                                 "ZUSTATEK=400 where cislo=5");
+        sheet.btnZpet->click();
+    });
+    panel().Button2->click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(listedCrates(), QStringList{"5"}) << "the panel shows the crates just written";
+    savePicture(*form, "main-window-crates");
+}
+
+} // namespace
