@@ -1,8 +1,10 @@
 // Times the register rebuild (statement, fetch, grid model ready) on a season of 20,000
 // lots, and the PP list on a year of a million PP documents (about 50,000 lots), each
 // against a bare fetch of the same statement with the client library in the same run.
-// Usage: velmora_bench PORT [LOTS [DOCUMENTS]]
+// Also the crate panel's reload at a row move over 200,000 crates.
+// Usage: velmora_bench PORT [LOTS [DOCUMENTS [CRATES]]]
 //        (a MariaDB server with root without password on PORT)
+#include <app/CratePanel.h>
 #include <app/TForm1.h>
 #include <intake/TFpp.h>
 #include <services/Messages.h>
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -138,6 +141,96 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// Ten crates for each lot of the season (crate numbers 1, 2, ...): the first 430 lots
+// hold the crates below 4301 that the register's panel lists.
+void seedCrates(unsigned port, int crates) {
+    MYSQL* mysql = connect(port, databaseName);
+    run(mysql, QStringLiteral("SET NAMES utf8mb4; INSERT INTO sklpalety (cislo, PARTIECELA, MISTO, "
+                              "ZUSTATEK, PUVZUSTA, ZBYTEK, MJ, STREDISKO, NAZ_DRU, NAZ_ODRU, "
+                              "STUPEN, NAZEVOSIVA, DATUMBAL, PPOHYB, CPC) SELECT seq, "
+                              "concat('25-', 100 + ((seq - 1) div 10 + 1) % 300, '-', 10000 + "
+                              "(seq - 1) div 10 + 1, '-', lpad((seq - 1) % 10 + 1, 2, '0')), "
+                              "'SKLAD1', 500 + seq % 300, 800, 500 + seq % 300, 'kg', '11', "
+                              "'pšenice ozimá', 'Julie', 'C1', 'pšenice ozimá Julie C1', "
+                              "'2025-09-01', '2025-09-01', 'DU' FROM seq_1_to_%1; "
+                              "ANALYZE TABLE sklpalety")
+                   .arg(crates));
+    mysql_close(mysql);
+}
+
+// A bare fetch of a small statement on a connection that is already open, as the
+// program's own connection is.
+double warmFetch(MYSQL* mysql, const QByteArray& sql) {
+    QElapsedTimer timer;
+    timer.start();
+    check(mysql, mysql_real_query(mysql, sql.constData(), sql.size()));
+    MYSQL_RES* result = mysql_store_result(mysql);
+    if (!result) {
+        std::fprintf(stderr, "bare fetch: %s\n", mysql_error(mysql));
+        std::exit(1);
+    }
+    const unsigned columns = mysql_num_fields(result);
+    size_t bytes = 0;
+    while (MYSQL_ROW row = mysql_fetch_row(result)) {
+        const unsigned long* lengths = mysql_fetch_lengths(result);
+        for (unsigned c = 0; c < columns; ++c)
+            bytes += row[c] ? lengths[c] : 0;
+    }
+    mysql_free_result(result);
+    if (bytes == 0)
+        std::fprintf(stderr, "no data fetched\n");
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Moves through `moves` lots that hold crates, reloading the crate panel at each, and
+// times the reloads against bare fetches of the same statements; then holds Down over
+// 500 lots with the presses queued up, as key repeat queues them.
+void benchCratePanel(velmora::TForm1& form, unsigned port, int crates, int moves) {
+    velmora::CratePanel& panel = *form.cratePanel;
+    MYSQL* mysql = connect(port, databaseName);
+    std::vector<double> moving, reloading, bare;
+    QElapsedTimer timer;
+    for (int move = 1; move <= moves; ++move) {
+        timer.start();
+        form.FDQuery1->setCurrentRow(move % 400);
+        moving.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.start();
+        panel.FDQuery1AfterScroll(); // what the panel runs once the register is at rest
+        panel.DBGrid2->model()->rowCount();
+        reloading.push_back(double(timer.nsecsElapsed()) / 1e6);
+        bare.push_back(warmFetch(mysql, panel.FDQuery1b->text().toUtf8()));
+    }
+    mysql_close(mysql);
+    std::printf("crate panel over %d crates: %d row moves, %d crates listed at the last\n", crates,
+                moves, panel.FDQuery1b->rowCount());
+    std::printf("  %-14s (statement, fetch, sums, grid):  %8.3f ms a move (median)\n",
+                "panel reload", median(reloading));
+    std::printf("  %-14s (mysql_store_result + fields):  %8.3f ms a move (median)\n", "bare fetch",
+                median(bare));
+    std::printf("  ratio: %.2f (target at most 1.3)\n", median(reloading) / median(bare));
+    std::printf("  the move itself (register grid, note box): %.3f ms\n", median(moving));
+
+    form.FDQuery1->setCurrentRow(0);
+    QApplication::processEvents();
+    form.DBGrid1->setFocus();
+    int reloads = 0;
+    const auto counter =
+        QObject::connect(panel.FDQuery1b, &velmora::DataSet::opened, [&reloads] { ++reloads; });
+    timer.start();
+    for (int press = 0; press < 500; ++press)
+        QApplication::postEvent(form.DBGrid1,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+    while (form.FDQuery1->currentRow() < 500 || panel.reloadPending())
+        QApplication::processEvents();
+    QObject::disconnect(counter);
+    const bool onCursor = panel.FDQuery1b->text().contains(
+        form.FDQuery1->text(QStringLiteral("PARTIECELA")) + QStringLiteral("-%"));
+    std::printf("Down held over 500 lots: %d panel reload(s) in %.1f ms; the panel shows the lot "
+                "where the cursor stopped: %s\n",
+                reloads, double(timer.nsecsElapsed()) / 1e6, onCursor ? "yes" : "no");
+    std::fflush(stdout);
+}
+
 // Times `ours` (after `prepare`, untimed) against `bare` in turns and prints the medians,
 // their ratio and the peak memory so far.
 void compare(const QString& what, const char* name, int runs, const std::function<void()>& prepare,
@@ -189,6 +282,9 @@ int main(int argc, char* argv[]) {
                        .toUtf8());
     settings.close();
 
+    const int crates = argc > 4 ? std::atoi(argv[4]) : 200000;
+    seedCrates(port, crates);
+
     velmora::TForm1 form;
     form.show();
     QApplication::processEvents();
@@ -202,6 +298,8 @@ int main(int argc, char* argv[]) {
         },
         [&] { return bareFetch(port, form.FDQuery1->text().toUtf8()); },
         [&form] { return form.FDQuery1->rowCount(); });
+
+    benchCratePanel(form, port, crates, 1000);
 
     const int documents = argc > 3 ? std::atoi(argv[3]) : 1000000;
     seedDocuments(port, documents);

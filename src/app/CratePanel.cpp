@@ -59,6 +59,7 @@ CratePanel::CratePanel(DataSet& lots, db::Connection& connection, QWidget* paren
       m_connection(connection) {
     setObjectName(QStringLiteral("PanelBedny"));
     FDQuery1b->setObjectName(QStringLiteral("FDQuery1b"));
+    FDQuery1b->setWaitCursor(false);
     FDQuery1b->sql() =
         QStringList{QStringLiteral("select *, right(partiecela,2) as dil from sklpalety")};
 

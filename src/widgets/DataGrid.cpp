@@ -22,10 +22,29 @@ public:
     }
 };
 
+// A header whose size is worked out once per column layout. Qt measures every title
+// again after each change of the rows or of the row indicator, which is most of the
+// cost of a move or a reload in a small list.
+class GridHeader : public QHeaderView {
+public:
+    GridHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent) {}
+    QSize sizeHint() const override {
+        if (!m_hint.isValid())
+            m_hint = QHeaderView::sizeHint();
+        return m_hint;
+    }
+    void setHint(QSize hint) { m_hint = hint; }
+
+private:
+    mutable QSize m_hint;
+};
+
 } // namespace
 
 DataGrid::DataGrid(DataSet& dataSet, QWidget* parent)
     : QTableView(parent), m_dataSet(dataSet), m_model(new DataSetModel(dataSet, this)) {
+    setHorizontalHeader(new GridHeader(Qt::Horizontal, this));
+    setVerticalHeader(new GridHeader(Qt::Vertical, this));
     setModel(m_model);
     auto* style = new GridCellStyle;
     style->setParent(this);
@@ -47,6 +66,8 @@ DataGrid::DataGrid(DataSet& dataSet, QWidget* parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(QFontMetrics(small).height() + 3);
     verticalHeader()->setFixedWidth(14);
+    static_cast<GridHeader*>(verticalHeader())
+        ->setHint(QSize(14, verticalHeader()->defaultSectionSize()));
     connect(&dataSet, &DataSet::afterScroll, this, &DataGrid::followCurrentRow);
     connect(&dataSet, &DataSet::opened, this, &DataGrid::followCurrentRow);
     connect(&dataSet, &DataSet::rowRemoved, this, &DataGrid::followCurrentRow);
@@ -58,6 +79,7 @@ void DataGrid::setColumns(GridColumns columns) {
     for (int visual = 0; visual < header->count(); ++visual)
         header->moveSection(header->visualIndex(visual), visual);
     m_model->setColumns(std::move(columns));
+    static_cast<GridHeader*>(header)->setHint({}); // new titles: measured once more
     m_selectedColumn = -1;
     const GridColumns& shown = m_model->columns();
     for (int index = 0; index < int(shown.size()); ++index) {

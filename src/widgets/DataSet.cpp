@@ -14,10 +14,20 @@ void DataSet::setUpdateTable(const QString& table, const QString& keyField) {
 }
 
 void DataSet::open() {
-    close();
-    {
-        const WaitCursor wait;
-        m_query.open();
+    // One reset of whatever shows the rows: from here to opened(), or closed() on failure.
+    emit aboutToReset();
+    m_query.close();
+    m_current = -1;
+    try {
+        if (m_waitCursor) {
+            const WaitCursor wait;
+            m_query.open();
+        } else {
+            m_query.open();
+        }
+    } catch (...) {
+        emit closed();
+        throw;
     }
     m_current = rowCount() > 0 ? 0 : -1;
     emit opened();

@@ -18,6 +18,9 @@ public:
     void setUpdateTable(const QString& table, const QString& keyField);
     // Whether rows can be re-read and deleted: only a list of one table with its key.
     bool isModifiable() const { return !m_table.isEmpty(); }
+    // A list that reloads as the user moves through another (a few rows by its key)
+    // shows no wait cursor: it would only flicker.
+    void setWaitCursor(bool shown) { m_waitCursor = shown; }
 
     // Runs the statement; on failure the data set stays closed and the error is thrown.
     void open();
@@ -47,6 +50,8 @@ public:
     void deleteCurrentRow();
 
 signals:
+    // The rows are about to be replaced; opened() or closed() follows.
+    void aboutToReset();
     void opened();
     void closed();
     void rowRefreshed(int row);
@@ -64,6 +69,7 @@ private:
     QString m_table;
     QString m_keyField;
     int m_current = -1;
+    bool m_waitCursor = true;
 };
 
 } // namespace velmora

@@ -6,10 +6,17 @@ namespace velmora {
 
 DataSetModel::DataSetModel(DataSet& dataSet, QObject* parent)
     : QAbstractTableModel(parent), m_dataSet(dataSet) {
+    connect(&dataSet, &DataSet::aboutToReset, this, [this] {
+        if (!m_resetting)
+            beginResetModel();
+        m_resetting = true;
+    });
     const auto reset = [this] {
-        beginResetModel();
+        if (!m_resetting)
+            beginResetModel();
         resolveFields();
         m_indicatorRow = m_dataSet.currentRow();
+        m_resetting = false;
         endResetModel();
     };
     connect(&dataSet, &DataSet::opened, this, reset);

@@ -29,6 +29,7 @@ private:
     GridColumns m_columns;
     std::vector<int> m_fieldColumns; // result column of each grid column, -1 when absent
     int m_indicatorRow = -1;
+    bool m_resetting = false; // between the data set's aboutToReset and its new rows
 };
 
 } // namespace velmora

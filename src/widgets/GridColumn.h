@@ -24,8 +24,12 @@ using GridColumns = std::vector<GridColumn>;
 inline GridColumn gridColumn(const char* field, const char* title, int width,
                              Qt::Alignment titleAlignment = Qt::AlignLeft,
                              std::optional<Qt::Alignment> alignment = std::nullopt) {
-    return GridColumn{QString::fromLatin1(field), QString::fromUtf8(title), width, alignment,
-                      titleAlignment, true};
+    return GridColumn{QString::fromLatin1(field),
+                      QString::fromUtf8(title),
+                      width,
+                      alignment,
+                      titleAlignment,
+                      true};
 }
 
 } // namespace velmora
