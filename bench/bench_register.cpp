@@ -95,8 +95,9 @@ void seed(unsigned port, int lots) {
     mysql_close(mysql);
 }
 
-double bareFetch(unsigned port, const QByteArray& sql) {
-    MYSQL* mysql = connect(port, databaseName);
+// A bare fetch of a statement with the client library, on a connection that is already
+// open as the program's own is: every cell is touched, nothing is kept.
+double warmFetch(MYSQL* mysql, const QByteArray& sql) {
     QElapsedTimer timer;
     timer.start();
     check(mysql, mysql_real_query(mysql, sql.constData(), sql.size()));
@@ -115,9 +116,15 @@ double bareFetch(unsigned port, const QByteArray& sql) {
     }
     mysql_free_result(result);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    mysql_close(mysql);
     if (bytes == 0)
         std::fprintf(stderr, "no data fetched\n");
+    return ms;
+}
+
+double bareFetch(unsigned port, const QByteArray& sql) {
+    MYSQL* mysql = connect(port, databaseName);
+    const double ms = warmFetch(mysql, sql);
+    mysql_close(mysql);
     return ms;
 }
 
@@ -156,30 +163,6 @@ void seedCrates(unsigned port, int crates) {
                               "ANALYZE TABLE sklpalety")
                    .arg(crates));
     mysql_close(mysql);
-}
-
-// A bare fetch of a small statement on a connection that is already open, as the
-// program's own connection is.
-double warmFetch(MYSQL* mysql, const QByteArray& sql) {
-    QElapsedTimer timer;
-    timer.start();
-    check(mysql, mysql_real_query(mysql, sql.constData(), sql.size()));
-    MYSQL_RES* result = mysql_store_result(mysql);
-    if (!result) {
-        std::fprintf(stderr, "bare fetch: %s\n", mysql_error(mysql));
-        std::exit(1);
-    }
-    const unsigned columns = mysql_num_fields(result);
-    size_t bytes = 0;
-    while (MYSQL_ROW row = mysql_fetch_row(result)) {
-        const unsigned long* lengths = mysql_fetch_lengths(result);
-        for (unsigned c = 0; c < columns; ++c)
-            bytes += row[c] ? lengths[c] : 0;
-    }
-    mysql_free_result(result);
-    if (bytes == 0)
-        std::fprintf(stderr, "no data fetched\n");
-    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 // Moves through `moves` lots that hold crates, reloading the crate panel at each, and

@@ -189,6 +189,9 @@ TEST_F(CratePanelTest, HoldingTheCursorKeyLoadsOnlyWhereItStops) {
 TEST_F(CratePanelTest, AddCratesOpensTheSheetForTheLotAndShowsWhatWasWritten) {
     database.addLot(2025, 1, "25-100-00001", "MNOZCI=1234.6, NAZEVOSIVA='pšenice ozimá Julie C1'");
     database.addCrate(5, "", "0");
+    database.addCrate(6, "25-100-00001-01", "612.5", "800", "A-01");
+    database.addCrate(41, "25-100-00001-02", "800", "800", "SKLAD-1");
+    database.addCrate(42, "25-100-00001-02", "745", "800", "SKLAD-1");
     start();
     settle();
     bool shown = false;
@@ -209,7 +212,9 @@ TEST_F(CratePanelTest, AddCratesOpensTheSheetForTheLotAndShowsWhatWasWritten) {
     });
     panel().Button2->click();
     EXPECT_TRUE(shown);
-    EXPECT_EQ(listedCrates(), QStringList{"5"}) << "the panel shows the crates just written";
+    EXPECT_EQ(listedCrates(), (QStringList{"5", "6", "41", "42"}))
+        << "the panel shows the crates just written";
+    EXPECT_EQ(sums(), "2" + nbsp + "557,5 | 2" + nbsp + "400,0");
     savePicture(*form, "main-window-crates");
 }
 
