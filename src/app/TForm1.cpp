@@ -2,6 +2,8 @@
 
 #include "../crates/TfrmBedny.h"
 #include "../filter/GridMenu.h"
+#include "../filter/ListCommands.h"
+#include "../filter/ListStatements.h"
 #include "../intake/TFpp.h"
 #include "../services/History.h"
 #include "../services/IniFile.h"
@@ -172,7 +174,7 @@ void TForm1::buildGridMenu() {
     connect(addAction(PopupMenu1, "Zmnit1", QStringLiteral("Změnit")), &QAction::triggered, this,
             guarded([this] { Zmnit1Click(); }));
     PopupMenu1->addSeparator();
-    addGridCommands(PopupMenu1);
+    commands = new ListCommands(*this, addGridCommands(PopupMenu1), nullptr, this);
 
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
@@ -193,7 +195,7 @@ void TForm1::FormCreate() {
     // still opens so the user can read the report and close it.
     if (!reportErrors([this] { FDConnection1.open(); }))
         return;
-    setridSQL1 = QStringLiteral("order by PORADI");
+    state.setridSQL1 = QStringLiteral("order by PORADI");
     if (!reportErrors([this] { writeHistoryRecord(); }))
         return;
     reportErrors([this] { loadColumnLayout(); });
@@ -232,8 +234,8 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::FormShow() {
     vstButton4Click();
-    JakySLO = QStringLiteral("velmora");
-    filtrTXT.clear();
+    state.JakySLO = QStringLiteral("velmora");
+    state.filtrTXT.clear();
     udelejSQL();
 }
 
@@ -252,6 +254,11 @@ void TForm1::FormClose() {
 
 void TForm1::Opravdu1Click() { close(); }
 
+void TForm1::setLookupDialog(TFhledat* dialog) {
+    Fhledat = dialog;
+    commands->setLookup(dialog);
+}
+
 void TForm1::Button2Click() {
     if (!frmBedny || FDQuery1->isEmpty())
         return; // crates belong to a lot
@@ -269,7 +276,7 @@ void TForm1::Button2Click() {
 void TForm1::Pidat1Click() {
     {
         TFpp list(
-            FDConnection1, [this] { return seasonText(); }, this);
+            FDConnection1, [this] { return seasonText(); }, Fhledat, this);
         list.exec();
     }
     udelejSQL();
@@ -295,9 +302,9 @@ void TForm1::RxSpinEditROKSChange() { udelejSQL(); }
 void TForm1::udelejSQL() {
     Timer1->stop();
     Button1->hide();
-    filtrTXT = QStringLiteral(" where ROKS = ") + seasonText() + filtrSQL1;
+    state.filtrTXT = registerWhere(seasonText(), state.filtrSQL1);
     FDQuery1->close();
-    FDQuery1->sql() = QStringList{QStringLiteral("select * from pp_vu "), filtrTXT, setridSQL1};
+    FDQuery1->sql() = registerStatement(state.filtrTXT, state.setridSQL1);
     writeTraceFile(FDQuery1->sql());
     FDQuery1->open();
     Ucas = registerUpdateTime().value_or(dayZero());
@@ -337,7 +344,8 @@ void TForm1::showNote() {
     const int column =
         FDQuery1->isOpen() ? FDQuery1->rows().fieldIndex(QStringLiteral("POZNAMKA")) : -1;
     const int row = FDQuery1->currentRow();
-    DBMemo1->setPlainText(column >= 0 && row >= 0 ? FDQuery1->rows().text(row, column) : QString());
+    DBMemo1->setPlainText(
+        column >= 0 && row >= 0 ? FDQuery1->rows().text(FDQuery1->record(row), column) : QString());
 }
 
 } // namespace velmora

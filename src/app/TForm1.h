@@ -1,6 +1,7 @@
 #pragma once
 #include "../db/Connection.h"
 #include "../db/Query.h"
+#include "../filter/ListWindow.h"
 #include "../widgets/DataGrid.h"
 #include "../widgets/FormStorage.h"
 #include "../widgets/SpinEdit.h"
@@ -20,19 +21,21 @@ namespace velmora {
 
 class CellEditorStrip;
 class CratePanel;
+class ListCommands;
+class TFhledat;
 class TfrmBedny;
 struct EditableColumn;
 
 // The main window: the season's cleaning register with its change notice.
 // Its connection is the program's one connection, used by every window.
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public ListWindow {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The register of the season shown, rebuilt from season, filter and order.
-    void udelejSQL();
+    void udelejSQL() override;
     // The change-detection tick: shows the notice when the register table has changed.
     void Timer1Timer();
     // "změněná data - aktualizuj": rebuild and return to the same lot.
@@ -62,12 +65,7 @@ public:
     // Fields other windows read.
     db::Connection FDConnection1;
     QString cisloPC;
-    QString setridSQL1;
-    QString filtrSQL1;
-    QString filtrTXT;
-    QString textFiltr;
-    QString znakSQL1;
-    QString JakySLO;
+    ListState state; // filter, sort and WHERE clause of the register
     QDateTime Ucas;
     bool smazSlo = false;
 
@@ -82,6 +80,16 @@ public:
     CellEditorStrip* editor;
     CratePanel* cratePanel;
     TfrmBedny* frmBedny = nullptr; // the crate sheet, created after this window
+    ListCommands* commands;        // filter, sort and search of the register
+    // The lookup dialog, created after this window; the PP list searches with it too.
+    void setLookupDialog(TFhledat* dialog);
+    TFhledat* Fhledat = nullptr;
+
+    // The register as a list window.
+    DataGrid& listGrid() override { return *DBGrid1; }
+    ListState& listState() override { return state; }
+    int lookupMode() const override { return 11; }
+    bool isSortable() const override { return true; }
     FormStorage FormStorage1;
 
 protected:

@@ -22,6 +22,7 @@ GridMenuActions addGridCommands(QMenu* menu) {
     actions.search = add(menu, "Vyhledatvesloupci1", QStringLiteral("Vyhledat ve sloupci"));
     menu->addSeparator();
     QMenu* filter = menu->addMenu(QStringLiteral("Filtr"));
+    actions.filter = filter;
     filter->setObjectName(QStringLiteral("Filtr1"));
     const char* names[] = {"Nf1", "Nf2", "Nf3", "Nf4", "Nf5", "Nf6"};
     const char* operators[] = {"=", "<>", ">", ">=", "<", "<="};

@@ -12,6 +12,7 @@ struct GridMenuActions {
     QAction* sortAscending;
     QAction* sortDescending;
     QAction* search;
+    QMenu* filter;                     // "Filtr", holding the six operators
     std::array<QAction*, 6> operators; // =, <>, >, >=, <, <=
     QAction* showFilter;
     QAction* clearFilter;

@@ -1,6 +1,8 @@
 #include "TFpp.h"
 
 #include "../filter/GridMenu.h"
+#include "../filter/ListCommands.h"
+#include "../filter/ListStatements.h"
 #include "../services/Error.h"
 #include "../services/SqlValues.h"
 #include "../services/XProcs.h"
@@ -31,10 +33,11 @@ GridColumns ppColumns() {
 
 } // namespace
 
-TFpp::TFpp(db::Connection& connection, std::function<QString()> season, QWidget* parent)
+TFpp::TFpp(db::Connection& connection, std::function<QString()> season, TFhledat* lookup,
+           QWidget* parent)
     : QDialog(parent), FDQuery1(new DataSet(connection, this)), FDQuery2(connection),
       FormStorage1(this, QStringLiteral("TFpp")), m_connection(connection),
-      m_season(std::move(season)) {
+      m_season(std::move(season)), m_lookup(lookup) {
     setObjectName(QStringLiteral("Fpp"));
     setWindowTitle(QStringLiteral("seznam dokladů PP"));
     buildLayout();
@@ -82,10 +85,7 @@ void TFpp::buildLayout() {
     DBGrid1->setAccessibleName(QStringLiteral("doklady PP"));
     DBGrid1->setColumns(ppColumns());
     PopupMenu1 = new QMenu(this);
-    const GridMenuActions commands = addGridCommands(PopupMenu1);
-    // This list keeps the order of grower and lot.
-    commands.sortAscending->setEnabled(false);
-    commands.sortDescending->setEnabled(false);
+    commands = new ListCommands(*this, addGridCommands(PopupMenu1), m_lookup, this);
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at)); });
@@ -121,8 +121,8 @@ void TFpp::FormCreate() {
     FormStorage1.addProperty(
         QStringLiteral("DateEdit2.Text"), [this] { return DateEdit2->text(); },
         [this](const QString& text) { DateEdit2->setText(text); });
-    filtrTXT.clear();
-    JakySLO = QStringLiteral("velmorapp");
+    state.filtrTXT.clear();
+    state.JakySLO = QStringLiteral("velmorapp");
 }
 
 void TFpp::showEvent(QShowEvent* event) {
@@ -150,18 +150,10 @@ QString TFpp::onlyNewLots() const {
 }
 
 void TFpp::udelejSQL() {
-    filtrTXT = QStringLiteral(" where den>=") + sqlDate(DateEdit1->date()) +
-               QStringLiteral(" and den<=") + sqlDate(DateEdit2->date()) + onlyNewLots() +
-               filtrSQL1;
+    state.filtrTXT = ppWhere(sqlDate(DateEdit1->date()), sqlDate(DateEdit2->date()), onlyNewLots(),
+                             state.filtrSQL1);
     FDQuery1->close();
-    FDQuery1->sql() =
-        QStringList{QStringLiteral("SELECT PODNIK,PARTIE,ICO,NAZEVPODNI,SIDLO,KODPAR,"),
-                    QStringLiteral(" DRUH,ODRUDA,STUPEN,NAZ_DRU,NAZ_ODRU,NAZEVOSIVA,"),
-                    QStringLiteral(" sum(HMOTNOSTPP) AS HMOTNOSTPP, MAX(sloupartie) AS SLOUPARTIE, "
-                                   "concat(PODNIK,PARTIE) as id  FROM pp"),
-                    filtrTXT,
-                    QStringLiteral("GROUP BY PODNIK,PARTIE"),
-                    QStringLiteral("ORDER BY PODNIK,PARTIE")};
+    FDQuery1->sql() = ppStatement(state.filtrTXT);
     FDQuery1->open();
 }
 

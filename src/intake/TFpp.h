@@ -1,5 +1,6 @@
 #pragma once
 #include "../db/Query.h"
+#include "../filter/ListWindow.h"
 #include "../widgets/DataGrid.h"
 #include "../widgets/FormStorage.h"
 #include "TakeOver.h"
@@ -14,31 +15,30 @@ class QPushButton;
 namespace velmora {
 
 class DateEdit;
+class ListCommands;
+class TFhledat;
 
 // The PP document list: received lots of a date range, one line per grower and lot,
 // from which "Převzít" takes the current lot over into the season's register.
 // Created for one opening; the main window rebuilds its register when it closes.
-class TFpp : public QDialog {
+class TFpp : public QDialog, public ListWindow {
     Q_OBJECT
 public:
     // `season` gives the main window's season text when a lot is taken over.
-    TFpp(db::Connection& connection, std::function<QString()> season, QWidget* parent = nullptr);
+    // `lookup` is the program's lookup dialog for "Vyhledat ve sloupci".
+    TFpp(db::Connection& connection, std::function<QString()> season, TFhledat* lookup = nullptr,
+         QWidget* parent = nullptr);
     ~TFpp() override;
 
     // Re-runs the list for the dates (and "jen nové").
-    void udelejSQL();
+    void udelejSQL() override;
     // "Převzít": takes the current lot over, then closes the list.
     void Button2Click();
     // "Zpět".
     void Button1Click();
     void done(int result) override;
 
-    QString filtrTXT;
-    QString filtrSQL1;
-    QString textFiltr;
-    QString znakSQL1;
-    QString JakySLO;
-    QString setridSQL1;
+    ListState state; // filter and WHERE clause; the order is fixed
 
     DateEdit* DateEdit1;
     DateEdit* DateEdit2;
@@ -50,6 +50,13 @@ public:
     QPushButton* Button1;
     QMenu* PopupMenu1;
     FormStorage FormStorage1;
+    ListCommands* commands;
+
+    // The PP list as a list window.
+    DataGrid& listGrid() override { return *DBGrid1; }
+    ListState& listState() override { return state; }
+    int lookupMode() const override { return 12; }
+    bool isSortable() const override { return false; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -63,6 +70,7 @@ private:
 
     db::Connection& m_connection;
     std::function<QString()> m_season;
+    TFhledat* m_lookup;
     bool m_shown = false;
 };
 

@@ -120,6 +120,8 @@ QString DataGrid::selectedTitle() const {
     return index < 0 ? QString() : m_model->columns()[size_t(index)].caption();
 }
 
+QString DataGrid::selectedText() const { return currentIndex().data().toString(); }
+
 void DataGrid::followCurrentRow() {
     const int row = m_dataSet.currentRow();
     if (row < 0 || currentIndex().row() == row)

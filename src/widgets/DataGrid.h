@@ -23,6 +23,8 @@ public:
     // Field name of the selected column as the list reports it; empty when none.
     QString selectedField() const;
     QString selectedTitle() const;
+    // The selected cell as the grid shows it.
+    QString selectedText() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -29,6 +29,33 @@ void DataSet::open() {
         emit closed();
         throw;
     }
+    selectVisible();
+    m_current = rowCount() > 0 ? 0 : -1;
+    emit opened();
+    if (m_current >= 0)
+        emit afterScroll();
+}
+
+int DataSet::rowCount() const {
+    if (!m_query.isOpen())
+        return 0;
+    return m_filtered ? int(m_visible.size()) : m_query.rows().rowCount();
+}
+
+void DataSet::selectVisible() {
+    m_visible.clear();
+    if (!m_filtered || !m_query.isOpen())
+        return;
+    const db::ResultSet& records = m_query.rows();
+    for (int record = 0; record < records.rowCount(); ++record)
+        if (!m_filter || m_filter(records, record))
+            m_visible.push_back(record);
+}
+
+void DataSet::setFiltered(bool on) {
+    emit aboutToReset();
+    m_filtered = on;
+    selectVisible();
     m_current = rowCount() > 0 ? 0 : -1;
     emit opened();
     if (m_current >= 0)
@@ -64,40 +91,52 @@ void DataSet::requireCurrentRow() const {
 
 QString DataSet::text(const QString& fieldName) const {
     const int column = field(fieldName);
-    return m_current < 0 ? QString() : rows().text(m_current, column);
+    return m_current < 0 ? QString() : rows().text(record(m_current), column);
 }
 
 qint64 DataSet::integer(const QString& fieldName) const {
     const int column = field(fieldName);
-    return m_current < 0 ? 0 : rows().integer(m_current, column);
+    return m_current < 0 ? 0 : rows().integer(record(m_current), column);
 }
 
 double DataSet::number(const QString& fieldName) const {
     const int column = field(fieldName);
-    return m_current < 0 ? 0 : rows().number(m_current, column);
+    return m_current < 0 ? 0 : rows().number(record(m_current), column);
 }
 
 QDate DataSet::date(const QString& fieldName) const {
     const int column = field(fieldName);
-    return m_current < 0 ? QDate() : rows().date(m_current, column);
+    return m_current < 0 ? QDate() : rows().date(record(m_current), column);
 }
 
 bool DataSet::isNull(const QString& fieldName) const {
     const int column = field(fieldName);
-    return m_current < 0 || rows().isNull(m_current, column);
+    return m_current < 0 || rows().isNull(record(m_current), column);
+}
+
+template <typename Matches> bool DataSet::locateWhere(int column, Matches matches) {
+    for (int row = 0; row < rowCount(); ++row) {
+        const int at = record(row);
+        if (!rows().isNull(at, column) && matches(at)) {
+            setCurrentRow(row);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool DataSet::locate(const QString& fieldName, qint64 value) {
     if (!isOpen())
         return false;
     const int column = field(fieldName);
-    for (int row = 0; row < rowCount(); ++row) {
-        if (!rows().isNull(row, column) && rows().integer(row, column) == value) {
-            setCurrentRow(row);
-            return true;
-        }
-    }
-    return false;
+    return locateWhere(column, [&](int at) { return rows().integer(at, column) == value; });
+}
+
+bool DataSet::locate(const QString& fieldName, const QString& value) {
+    if (!isOpen())
+        return false;
+    const int column = field(fieldName);
+    return locateWhere(column, [&](int at) { return rows().text(at, column) == value; });
 }
 
 QString DataSet::keyCondition() const {
@@ -118,7 +157,7 @@ void DataSet::refreshCurrentRow() {
         removeCurrent();
         return;
     }
-    m_query.rows().replaceRow(row, fresh, 0);
+    m_query.rows().replaceRow(record(row), fresh, 0);
     emit rowRefreshed(row);
 }
 
@@ -134,7 +173,15 @@ void DataSet::deleteCurrentRow() {
 void DataSet::removeCurrent() {
     const int row = m_current;
     emit rowAboutToBeRemoved(row);
-    m_query.rows().removeRow(row);
+    const int removed = record(row);
+    m_query.rows().removeRow(removed);
+    if (m_filtered) {
+        // The records after it move up by one.
+        m_visible.erase(m_visible.begin() + row);
+        for (int& at : m_visible)
+            if (at > removed)
+                --at;
+    }
     m_current = qMin(row, rowCount() - 1);
     emit rowRemoved(row);
     if (m_current >= 0)

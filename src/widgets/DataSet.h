@@ -2,6 +2,8 @@
 #include "../db/Query.h"
 
 #include <QObject>
+#include <functional>
+#include <vector>
 
 namespace velmora {
 
@@ -15,6 +17,7 @@ public:
 
     QStringList& sql() { return m_query.sql(); }
     QString text() const { return m_query.text(); }
+    db::Connection& connection() const { return m_query.connection(); }
     void setUpdateTable(const QString& table, const QString& keyField);
     // Whether rows can be re-read and deleted: only a list of one table with its key.
     bool isModifiable() const { return !m_table.isEmpty(); }
@@ -27,8 +30,18 @@ public:
     void close();
     bool isOpen() const { return m_query.isOpen(); }
     bool isEmpty() const { return rowCount() == 0; }
-    int rowCount() const { return m_query.isOpen() ? m_query.rows().rowCount() : 0; }
+    // Rows of the list: with the record filter on, only the records it lets through.
+    int rowCount() const;
+    // All records as the server sent them; record(row) is the record of a list row.
     const db::ResultSet& rows() const { return m_query.rows(); }
+    int record(int row) const { return m_filtered ? m_visible[size_t(row)] : row; }
+
+    // The record filter: asked for every record, at every opening and at applyFilter().
+    using RecordFilter = std::function<bool(const db::ResultSet& records, int record)>;
+    void setRecordFilter(RecordFilter filter) { m_filter = std::move(filter); }
+    // Switches the filter on or off; the list shows the records it lets through.
+    void setFiltered(bool on);
+    bool isFiltered() const { return m_filtered; }
 
     int currentRow() const { return m_current; }
     void setCurrentRow(int row);
@@ -44,6 +57,8 @@ public:
 
     // Moves to the first row whose field equals the value; false (and no move) when none.
     bool locate(const QString& fieldName, qint64 value);
+    // The same for a value compared as text: exact, with regard to case.
+    bool locate(const QString& fieldName, const QString& value);
     // Reads the current row again from the server.
     void refreshCurrentRow();
     // Deletes the current row from the table and from the list.
@@ -62,6 +77,8 @@ signals:
 
 private:
     void requireCurrentRow() const;
+    void selectVisible();
+    template <typename Matches> bool locateWhere(int column, Matches matches);
     void removeCurrent();
     QString keyCondition() const;
 
@@ -70,6 +87,9 @@ private:
     QString m_keyField;
     int m_current = -1;
     bool m_waitCursor = true;
+    RecordFilter m_filter;
+    bool m_filtered = false;
+    std::vector<int> m_visible; // records shown while filtered
 };
 
 } // namespace velmora

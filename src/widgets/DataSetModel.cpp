@@ -85,7 +85,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
     if (fieldColumn < 0)
         return {};
     if (role == Qt::DisplayRole)
-        return displayText(index.row(), fieldColumn);
+        return displayText(m_dataSet.record(index.row()), fieldColumn);
     if (role == Qt::TextAlignmentRole) {
         const GridColumn& column = m_columns[size_t(index.column())];
         const bool numeric = m_dataSet.rows().field(fieldColumn).numeric;

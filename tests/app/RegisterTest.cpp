@@ -48,7 +48,7 @@ TEST_F(Register, StatementOfTheSeasonGoesToTheTraceFileAndTheGrid) {
     start();
     EXPECT_EQ(work.readFile("a.txt"),
               QByteArray("select * from pp_vu \r\n where ROKS = 2025\r\norder by PORADI\r\n"));
-    EXPECT_EQ(form->filtrTXT, " where ROKS = 2025");
+    EXPECT_EQ(form->state.filtrTXT, " where ROKS = 2025");
     EXPECT_EQ(shownLots().size(), 5);
     EXPECT_EQ(currentId(), ids[0]) << "the first row is current";
     EXPECT_EQ(form->DBMemo1->toPlainText(), "lot 25-100-00001");

@@ -22,8 +22,8 @@ TEST_F(Startup, WritesOneHistoryRowAndShowsTheStoredOrderOfTheSeason) {
               "1 PC12 Velmora");
     EXPECT_EQ(shownLots(), (QStringList{"25-100-00001", "25-100-00002"}));
     EXPECT_EQ(form->windowTitle(), "  Velmora");
-    EXPECT_EQ(form->setridSQL1, "order by PORADI");
-    EXPECT_EQ(form->JakySLO, "velmora");
+    EXPECT_EQ(form->state.setridSQL1, "order by PORADI");
+    EXPECT_EQ(form->state.JakySLO, "velmora");
     EXPECT_TRUE(form->Timer1->isActive());
     EXPECT_EQ(form->Timer1->interval(), 10000);
 }
@@ -43,7 +43,7 @@ TEST_F(Startup, RefusedConnectionReportsOnceFromStartAndOnceFromTheRegister) {
     EXPECT_TRUE(boxes.errors[0].contains("Can't connect")) << boxes.errors[0].toStdString();
     EXPECT_EQ(form->DBGrid1->model()->rowCount(), 0);
     EXPECT_FALSE(form->Timer1->isActive());
-    EXPECT_EQ(form->setridSQL1, "") << "the rest of the creation is skipped";
+    EXPECT_EQ(form->state.setridSQL1, "") << "the rest of the creation is skipped";
     EXPECT_EQ(database.count("historiem"), 0);
     // Each later rebuild reports again, and the window still closes.
     form->RxSpinEditROKS->setValue(2026);

@@ -82,7 +82,7 @@ TEST_F(PpList, ShowsOneLinePerLotWithTheWeightOfTheDocumentsInTheRange) {
     addDocument("2025-02-28", "123", "2512345", 9000);
     addDocument("2025-04-02", "124", "2522222", 300);
     auto list = openList();
-    EXPECT_EQ(list->filtrTXT, " where den>='2025-03-01' and den<='2025-03-31'");
+    EXPECT_EQ(list->state.filtrTXT, " where den>='2025-03-01' and den<='2025-03-31'");
     EXPECT_EQ(list->FDQuery1->text(),
               "SELECT PODNIK,PARTIE,ICO,NAZEVPODNI,SIDLO,KODPAR,\r\n"
               " DRUH,ODRUDA,STUPEN,NAZ_DRU,NAZ_ODRU,NAZEVOSIVA,\r\n"
@@ -117,7 +117,7 @@ TEST_F(PpList, DatesTypedWithShortYearsMeanThisCentury) {
         QTest::keyClicks(t.field->lineEdit(), t.typed);
         QTest::keyClick(t.field->lineEdit(), Qt::Key_Tab);
     }
-    EXPECT_EQ(list->filtrTXT, " where den>='2025-03-01' and den<='2025-03-31'");
+    EXPECT_EQ(list->state.filtrTXT, " where den>='2025-03-01' and den<='2025-03-31'");
     EXPECT_EQ(list->DateEdit1->text(), "01.03.2025");
     EXPECT_EQ(list->DateEdit2->text(), "31.03.2025");
     EXPECT_EQ(list->FDQuery1->rowCount(), 1);

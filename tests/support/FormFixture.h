@@ -27,6 +27,7 @@ protected:
     RecordingMessages boxes;
     std::unique_ptr<velmora::TForm1> form;
     std::unique_ptr<velmora::TfrmBedny> sheet;
+    std::unique_ptr<velmora::TFhledat> lookup;
 };
 
 // What a screen reader announces for a control.

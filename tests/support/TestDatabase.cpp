@@ -61,11 +61,11 @@ int TestDatabase::count(const QString& table) {
 
 void TestDatabase::addCrate(int cislo, const QString& partiecela, const QString& zustatek,
                             const QString& puvzusta, const QString& misto) {
-    execute(QStringLiteral("insert into sklpalety set cislo=%1, PARTIECELA=%2, ZUSTATEK=%3, "
-                           "PUVZUSTA=%4, ZBYTEK=%3, MJ='kg', MISTO=%5")
-                .arg(cislo)
-                .arg(m_connection->quote(partiecela), zustatek, puvzusta,
-                     m_connection->quote(misto)));
+    execute(
+        QStringLiteral("insert into sklpalety set cislo=%1, PARTIECELA=%2, ZUSTATEK=%3, "
+                       "PUVZUSTA=%4, ZBYTEK=%3, MJ='kg', MISTO=%5")
+            .arg(cislo)
+            .arg(m_connection->quote(partiecela), zustatek, puvzusta, m_connection->quote(misto)));
 }
 
 void TestDatabase::addPlace(const QString& misto, const QString& kod, int pocetmist, int cislo) {

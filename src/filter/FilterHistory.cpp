@@ -1,0 +1,112 @@
+#include "FilterHistory.h"
+
+#include "../services/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QStringList>
+
+namespace velmora {
+namespace {
+
+const QString noFilter = QStringLiteral("Žádný filtr");
+
+struct HistoryFile {
+    QString path;
+    bool exists = false;
+    QStringList lines;
+};
+
+HistoryFile load(const QString& path) {
+    HistoryFile history{path, QFile::exists(path), {}};
+    if (!history.exists)
+        return history;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Soubor filtru %1 nelze přečíst: %2")
+                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+    QString text = QStringDecoder(QStringConverter::System).decode(file.readAll());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    history.lines = text.split(u'\n');
+    if (history.lines.last().isEmpty())
+        history.lines.removeLast(); // the break that closes the last line
+    return history;
+}
+
+void save(const QString& path, const QStringList& lines) {
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    const QByteArray bytes = QStringEncoder(QStringConverter::System).encode(text);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw Error(QStringLiteral("Soubor filtru %1 nelze zapsat: %2")
+                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+// Writes both files or neither: when the second cannot be written, the first gets back
+// what it held, so the two histories never disagree about the steps.
+void saveBoth(const HistoryFile& filter, const QStringList& filterLines, const HistoryFile& text,
+              const QStringList& textLines) {
+    save(filter.path, filterLines);
+    try {
+        save(text.path, textLines);
+    } catch (...) {
+        try {
+            if (filter.exists)
+                save(filter.path, filter.lines);
+            else
+                QFile::remove(filter.path);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+} // namespace
+
+QString filterFilePath(const QString& key) { return key + QStringLiteral(".Fi_"); }
+QString filterTextPath(const QString& key) { return key + QStringLiteral(".Te_"); }
+
+void PridejFiltr(const QString& key, const QString& fragment, const QString& text) {
+    const HistoryFile filters = load(filterFilePath(key));
+    const HistoryFile texts = load(filterTextPath(key));
+    saveBoth(filters, filters.lines + QStringList{fragment}, texts,
+             texts.lines + QStringList{text});
+}
+
+void SmazFiltr(const QString& key, QString& fragment, QString& text) {
+    const HistoryFile filters = load(filterFilePath(key));
+    const HistoryFile texts = load(filterTextPath(key));
+    saveBoth(filters, {}, texts, {});
+    fragment.clear();
+    text = noFilter;
+}
+
+void ZpetFiltr(const QString& key, QString& fragment, QString& text) {
+    HistoryFile filters = load(filterFilePath(key));
+    HistoryFile texts = load(filterTextPath(key));
+    // Each file steps back on its own: the new last line, when one is left.
+    const auto stepBack = [](QStringList lines) {
+        if (lines.size() >= 2)
+            lines.removeLast();
+        else
+            lines.clear();
+        return lines;
+    };
+    const QStringList filterLines = stepBack(filters.lines);
+    const QStringList textLines = stepBack(texts.lines);
+    if (filters.exists && texts.exists)
+        saveBoth(filters, filterLines, texts, textLines);
+    else if (filters.exists)
+        save(filters.path, filterLines);
+    else if (texts.exists)
+        save(texts.path, textLines);
+    fragment = filters.lines.size() >= 2 ? filterLines.last() : QString();
+    text = texts.lines.size() >= 2 ? textLines.last() : noFilter;
+}
+
+} // namespace velmora

@@ -1,0 +1,155 @@
+#include "ListCommands.h"
+
+#include "../lookup/TFhledat.h"
+#include "../services/Error.h"
+#include "../services/Messages.h"
+#include "../widgets/DataGrid.h"
+#include "../widgets/ErrorReport.h"
+#include "../widgets/Formats.h"
+#include "FilterHistory.h"
+#include "ListWindow.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace velmora {
+
+ListCommands::ListCommands(ListWindow& window, const GridMenuActions& menu, TFhledat* lookup,
+                           QObject* parent)
+    : QObject(parent), m_window(window), m_menu(menu), m_lookup(lookup) {
+    const auto bind = [this](QAction* action, void (ListCommands::*command)()) {
+        connect(action, &QAction::triggered, this,
+                guarded([this, command] { (this->*command)(); }));
+    };
+    connect(menu.filter, &QMenu::aboutToShow, this, guarded([this] { Filtr1Click(); }));
+    bind(menu.operators[0], &ListCommands::Nf1Click);
+    bind(menu.operators[1], &ListCommands::Nf2Click);
+    bind(menu.operators[2], &ListCommands::Nf3Click);
+    bind(menu.operators[3], &ListCommands::Nf4Click);
+    bind(menu.operators[4], &ListCommands::Nf5Click);
+    bind(menu.operators[5], &ListCommands::Nf6Click);
+    bind(menu.showFilter, &ListCommands::zobrazitfiltr1Click);
+    bind(menu.clearFilter, &ListCommands::smazatcelfiltr1Click);
+    bind(menu.removeLast, &ListCommands::smazatposledn1Click);
+    bind(menu.search, &ListCommands::Vyhledatvesloupci1Click);
+    if (window.isSortable()) {
+        bind(menu.sortAscending, &ListCommands::Setditpodlesloupce1Click);
+        bind(menu.sortDescending, &ListCommands::Setditsestupn1Click);
+    } else {
+        menu.sortAscending->setEnabled(false); // this list keeps its own order
+        menu.sortDescending->setEnabled(false);
+    }
+}
+
+QString ListCommands::selectedField() const {
+    const DataGrid& grid = m_window.listGrid();
+    if (!grid.dataSet().isOpen())
+        throw Error(QStringLiteral("Seznam není načtený (jeho dotaz skončil chybou); nejdřív "
+                                   "ho načtěte znovu nebo odeberte poslední podmínku filtru."));
+    if (grid.dataSet().isEmpty())
+        throw Error(QStringLiteral("Seznam je prázdný: není buňka, podle které by se dalo "
+                                   "filtrovat nebo hledat."));
+    // Only a column of the grid's own list: nothing typed ever names the field.
+    const QString field = grid.selectedField();
+    if (field.isEmpty())
+        throw Error(QStringLiteral("Vyberte v seznamu buňku sloupce, se kterým se má pracovat."));
+    return field;
+}
+
+FilterCell ListCommands::selectedCell() const {
+    const QString field = selectedField();
+    const DataSet& rows = m_window.listGrid().dataSet();
+    const db::FieldInfo& info = rows.rows().field(rows.field(field));
+    FilterCell cell;
+    cell.isNull = rows.isNull(field);
+    cell.shown = rows.isNull(field) ? QString() : m_window.listGrid().selectedText();
+    switch (info.type) {
+    case db::FieldType::Int32:
+        cell.kind = FilterCell::Kind::Integer;
+        cell.sqlText = QString::number(rows.integer(field));
+        break;
+    case db::FieldType::Date:
+        cell.kind = FilterCell::Kind::Date;
+        cell.sqlText = rows.date(field).toString(QStringLiteral("yyyy-MM-dd"));
+        break;
+    case db::FieldType::DateTime:
+        cell.kind = FilterCell::Kind::DateTime;
+        cell.sqlText = rows.text(field).left(19);
+        break;
+    case db::FieldType::Other:
+        cell.kind = info.numeric ? FilterCell::Kind::Decimal : FilterCell::Kind::Text;
+        cell.sqlText = rows.text(field);
+        break;
+    }
+    return cell;
+}
+
+void ListCommands::Filtr1Click() {
+    const DataGrid& grid = m_window.listGrid();
+    QString title, value;
+    if (grid.dataSet().isOpen() && !grid.dataSet().isEmpty() && grid.selectedIndex() >= 0) {
+        title = grid.selectedTitle();
+        value = grid.selectedText();
+    }
+    for (int index = 0; index < 6; ++index)
+        m_menu.operators[size_t(index)]->setText(
+            title + operatorCaption(QString::fromLatin1(filterOperators[index])) + value);
+}
+
+void ListCommands::filterWith(int operatorIndex) {
+    m_window.listState().znakSQL1 = QString::fromLatin1(filterOperators[operatorIndex]);
+    UdelejFiltr();
+}
+
+void ListCommands::UdelejFiltr() {
+    ListState& state = m_window.listState();
+    const FilterCell cell = selectedCell();
+    const DataGrid& grid = m_window.listGrid();
+    db::Connection& connection = grid.dataSet().connection();
+    const FilterStep step =
+        withCondition(state, selectedField(), grid.selectedTitle(), cell,
+                      [&connection](const QString& text) { return connection.quote(text); });
+    // Recorded first: a step that cannot be written leaves the filter as it was.
+    PridejFiltr(state.JakySLO, step.filtrSQL1, step.textFiltr);
+    state.filtrSQL1 = step.filtrSQL1;
+    state.textFiltr = step.textFiltr;
+    m_window.udelejSQL();
+}
+
+void ListCommands::zobrazitfiltr1Click() { messages().information(m_window.listState().textFiltr); }
+
+void ListCommands::smazatcelfiltr1Click() {
+    ListState& state = m_window.listState();
+    SmazFiltr(state.JakySLO, state.filtrSQL1, state.textFiltr);
+    m_window.udelejSQL();
+}
+
+void ListCommands::smazatposledn1Click() {
+    ListState& state = m_window.listState();
+    ZpetFiltr(state.JakySLO, state.filtrSQL1, state.textFiltr);
+    if (state.filtrSQL1.isEmpty())
+        smazatcelfiltr1Click();
+    else
+        m_window.udelejSQL();
+}
+
+void ListCommands::sortBy(bool descending) {
+    m_window.listState().setridSQL1 = sortClause(selectedField(), descending);
+    m_window.udelejSQL();
+}
+
+void ListCommands::Vyhledatvesloupci1Click() {
+    if (!m_lookup)
+        return;
+    const QString field = selectedField();
+    DataSet& rows = m_window.listGrid().dataSet();
+    m_lookup->Tag = m_window.lookupMode();
+    m_lookup->sloup = field;
+    m_lookup->setWindowTitle(QStringLiteral("    vyhledat v ") + field);
+    m_lookup->vyhl = m_window.listState().filtrTXT;
+    m_lookup->exec();
+    if (!m_lookup->vyhl.isEmpty())
+        rows.locate(QStringLiteral("id"), m_lookup->vyhl);
+}
+
+} // namespace velmora

@@ -1,0 +1,52 @@
+#pragma once
+#include "GridMenu.h"
+#include "ListStatements.h"
+
+#include <QObject>
+
+namespace velmora {
+
+class ListWindow;
+class TFhledat;
+
+// The filter, sort and search commands of a list window's grid menu, written once for
+// every window that implements ListWindow. Each command acts on the grid's selected cell.
+class ListCommands : public QObject {
+    Q_OBJECT
+public:
+    // Binds the commands to the items `menu` holds (made by addGridCommands).
+    ListCommands(ListWindow& window, const GridMenuActions& menu, TFhledat* lookup,
+                 QObject* parent = nullptr);
+
+    void setLookup(TFhledat* lookup) { m_lookup = lookup; }
+
+    // "Filtr" opens: the six items show title, operator and the cell's value.
+    void Filtr1Click();
+    void Nf1Click() { filterWith(0); }
+    void Nf2Click() { filterWith(1); }
+    void Nf3Click() { filterWith(2); }
+    void Nf4Click() { filterWith(3); }
+    void Nf5Click() { filterWith(4); }
+    void Nf6Click() { filterWith(5); }
+    // Adds the condition of the selected cell, records the step, re-reads the list.
+    void UdelejFiltr();
+    void zobrazitfiltr1Click();
+    void smazatcelfiltr1Click();
+    void smazatposledn1Click();
+    void Setditpodlesloupce1Click() { sortBy(false); }
+    void Setditsestupn1Click() { sortBy(true); }
+    void Vyhledatvesloupci1Click();
+
+private:
+    void filterWith(int operatorIndex);
+    void sortBy(bool descending);
+    // The selected column's field, or an Error saying why there is none to act on.
+    QString selectedField() const;
+    FilterCell selectedCell() const;
+
+    ListWindow& m_window;
+    GridMenuActions m_menu;
+    TFhledat* m_lookup;
+};
+
+} // namespace velmora

@@ -1,0 +1,93 @@
+#include "ListStatements.h"
+
+#include "../services/Error.h"
+
+namespace velmora {
+
+QString registerWhere(const QString& season, const QString& filtrSQL1) {
+    return QStringLiteral(" where ROKS = ") + season + filtrSQL1;
+}
+
+QStringList registerStatement(const QString& where, const QString& order) {
+    return {QStringLiteral("select * from pp_vu "), where, order};
+}
+
+QString ppWhere(const QString& fromDate, const QString& toDate, const QString& onlyNew,
+                const QString& filtrSQL1) {
+    return QStringLiteral(" where den>=") + fromDate + QStringLiteral(" and den<=") + toDate +
+           onlyNew + filtrSQL1;
+}
+
+QStringList ppStatement(const QString& where) {
+    return {QStringLiteral("SELECT PODNIK,PARTIE,ICO,NAZEVPODNI,SIDLO,KODPAR,"),
+            QStringLiteral(" DRUH,ODRUDA,STUPEN,NAZ_DRU,NAZ_ODRU,NAZEVOSIVA,"),
+            QStringLiteral(" sum(HMOTNOSTPP) AS HMOTNOSTPP, MAX(sloupartie) AS SLOUPARTIE, "
+                           "concat(PODNIK,PARTIE) as id  FROM pp"),
+            where,
+            QStringLiteral("GROUP BY PODNIK,PARTIE"),
+            QStringLiteral("ORDER BY PODNIK,PARTIE")};
+}
+
+const char* const filterOperators[6] = {" = ", " <> ", " > ", " >= ", " < ", " <= "};
+
+QString operatorCaption(const QString& znak) {
+    return u' ' + znak.trimmed().leftJustified(2) + u' ';
+}
+
+FilterStep withCondition(const ListState& state, const QString& field, const QString& title,
+                         const FilterCell& cell, const Quote& quote) {
+    using Kind = FilterCell::Kind;
+    const QString znak = state.znakSQL1;
+    const bool first = state.filtrSQL1.isEmpty();
+    QString condition, shown;
+    if (cell.isNull) {
+        // An empty cell matches empty cells: "is null", never 0, '' or a day-zero date.
+        if (znak.trimmed() == QLatin1String("="))
+            condition = field + QStringLiteral(" is null");
+        else if (znak.trimmed() == QLatin1String("<>"))
+            condition = field + QStringLiteral(" is not null");
+        else
+            throw Error(QStringLiteral("Prázdnou hodnotu ve sloupci \u201E%1\u201C nelze "
+                                       "porovnávat operátorem %2; filtr se nezměnil.")
+                            .arg(title, znak.trimmed()));
+        shown = QStringLiteral("(prázdné)");
+    } else {
+        switch (cell.kind) {
+        case Kind::Integer:
+        case Kind::Decimal:
+            // Numbers are numbers: '12,5' would be read by the server as 12.
+            condition = field + znak + cell.sqlText;
+            shown = cell.kind == Kind::Integer ? cell.sqlText : cell.shown;
+            break;
+        case Kind::Date:
+        case Kind::DateTime:
+            condition = field + znak + quote(cell.sqlText);
+            shown = first ? cell.shown : cell.sqlText;
+            break;
+        case Kind::Text:
+            condition = field + znak + quote(cell.sqlText);
+            shown = cell.shown;
+            break;
+        }
+    }
+    const QString readable = title + znak + shown;
+    if (first)
+        return {QStringLiteral(" and ") + condition, readable};
+    return {state.filtrSQL1 + QStringLiteral(" AND ") + condition,
+            state.textFiltr + QStringLiteral(", ") + readable};
+}
+
+QString sortClause(const QString& field, bool descending) {
+    return QStringLiteral("order by ") + field + (descending ? QStringLiteral(" DESC") : QString());
+}
+
+QStringList lookupStatement(int mode, const QString& sloup, const QString& vyhl) {
+    if (mode == 12)
+        return {QStringLiteral("select concat(PODNIK,PARTIE) as id, ") + sloup +
+                QStringLiteral(" as nazev from pp ") + vyhl +
+                QStringLiteral(" GROUP BY PODNIK,PARTIE order by ") + sloup};
+    return {QStringLiteral("select id, ") + sloup + QStringLiteral(" as nazev from pp_vu ") + vyhl +
+            QStringLiteral(" order by ") + sloup};
+}
+
+} // namespace velmora

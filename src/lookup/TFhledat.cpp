@@ -1,0 +1,150 @@
+#include "TFhledat.h"
+
+#include "../filter/ListStatements.h"
+#include "../services/Messages.h"
+#include "../services/XProcs.h"
+#include "../widgets/ErrorReport.h"
+#include "../widgets/WindowLook.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace velmora {
+
+TFhledat::TFhledat(db::Connection& connection, QWidget* parent)
+    : QDialog(parent), FDQuery2(new DataSet(connection, this)) {
+    setObjectName(QStringLiteral("Fhledat"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+    resizeWithinScreen(this, QSize(1040, 684));
+    FDQuery2->setObjectName(QStringLiteral("FDQuery2"));
+    FDQuery2->setRecordFilter([this](const db::ResultSet& records, int record) {
+        return FDQuery2FilterRecord(records, record);
+    });
+
+    QFont large = font();
+    large.setPixelSize(15);
+    DBGrid1 = new DataGrid(*FDQuery2, this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setGeometry(17, 60, 994, 601);
+    DBGrid1->setColumns({gridColumn("nazev", "", 960)});
+    DBGrid1->setFont(large);
+    DBGrid1->horizontalHeader()->hide();
+    DBGrid1->verticalHeader()->hide();
+    DBGrid1->setShowGrid(false);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(QFontMetrics(large).height() + 4);
+    Label1 = new QLabel(QStringLiteral("Vyhledat frázi"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(large);
+    Label1->move(17, 23);
+    Label1->adjustSize();
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setFont(large);
+    Edit1->setGeometry(120, 16, 500, 26);
+    Label1->setBuddy(Edit1);
+    Edit1->setAccessibleName(QStringLiteral("Vyhledat frázi"));
+    DBGrid1->setAccessibleName(QStringLiteral("nalezené hodnoty"));
+    const auto button = [&](const char* name, const char* caption, QRect geometry) {
+        auto* made = new QPushButton(QString::fromUtf8(caption), this);
+        made->setObjectName(QString::fromLatin1(name));
+        made->setFont(large);
+        made->setGeometry(geometry);
+        made->setAutoDefault(false); // Enter in the phrase does nothing
+        return made;
+    };
+    Button1 = button("Button1", "převzít", QRect(654, 17, 115, 25));
+    Button2 = button("Button2", "zpět", QRect(775, 17, 115, 25));
+    Button3 = button("Button3", "smazat", QRect(930, 17, 81, 25));
+    setTabOrder(DBGrid1, Edit1);
+    setTabOrder(Edit1, Button1);
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Button3);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, guarded([this] { Timer1Timer(); }));
+    Edit1->installEventFilter(this);
+    connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
+    connect(Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { Button1->click(); });
+}
+
+TFhledat::~TFhledat() = default;
+
+void TFhledat::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    reportErrors([this] { FormShow(); });
+}
+
+void TFhledat::FormShow() {
+    Edit1->clear();
+    m_phrase.clear();
+    Button3->setEnabled(false);
+    messages().information(vyhl);
+    FDQuery2->close();
+    FDQuery2->sql() = lookupStatement(Tag, sloup, vyhl);
+    Edit1->setFocus();
+    FDQuery2->open();
+    FDQuery2->setFiltered(true);
+}
+
+void TFhledat::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape)
+        return; // the dialog closes by its buttons and its close box only
+    QDialog::keyPressEvent(event);
+}
+
+bool TFhledat::eventFilter(QObject* watched, QEvent* event) {
+    // The list follows the phrase 500 ms after the last key comes up, not at every key.
+    if (watched == Edit1 && event->type() == QEvent::KeyPress)
+        Timer1->stop();
+    if (watched == Edit1 && event->type() == QEvent::KeyRelease &&
+        !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+        Timer1->start();
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TFhledat::FDQuery2FilterRecord(const db::ResultSet& records, int record) const {
+    if (m_phrase.isEmpty())
+        return true;
+    return strContains(m_phrase, strUpper(records.text(record, 1)));
+}
+
+void TFhledat::Timer1Timer() {
+    Timer1->stop();
+    if (!isVisible())
+        return;
+    m_phrase = strUpper(Edit1->text());
+    FDQuery2->open(); // the rows read again, the filter applied with the phrase as it stands
+}
+
+void TFhledat::Button1Click() {
+    vyhl = FDQuery2->isEmpty() ? QString() : FDQuery2->text(QStringLiteral("id"));
+    accept();
+}
+
+void TFhledat::Button2Click() {
+    vyhl.clear();
+    reject();
+}
+
+void TFhledat::done(int result) {
+    FormClose();
+    QDialog::done(result);
+}
+
+void TFhledat::FormClose() {
+    Timer1->stop();
+    FDQuery2->close();
+    FDQuery2->setFiltered(false);
+    Edit1->clear();
+    m_phrase.clear();
+}
+
+} // namespace velmora
