@@ -7,6 +7,7 @@
 #include <app/CratePanel.h>
 #include <app/TForm1.h>
 #include <intake/TFpp.h>
+#include <lookup/TFhledat.h>
 #include <services/Messages.h>
 #include <widgets/DateEdit.h>
 
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -240,6 +242,37 @@ void compare(const QString& what, const char* name, int runs, const std::functio
     std::fflush(stdout);
 }
 
+// The lookup dialog over the season's grower names: opening (statement, fetch, grid
+// ready) and one narrowing refresh, each against a bare fetch of the same statement.
+void benchLookup(velmora::TForm1& form, unsigned port) {
+    velmora::TFhledat lookup(form.FDConnection1);
+    lookup.Tag = 11;
+    lookup.sloup = QStringLiteral("NAZEVPODNI");
+    const QString where = form.state.filtrTXT;
+    compare(
+        QStringLiteral("lookup dialog over a season, opening"), "FormShow", 7,
+        [&] {
+            lookup.done(0);
+            lookup.vyhl = where;
+        },
+        [&] {
+            lookup.show();
+            lookup.DBGrid1->model()->rowCount();
+        },
+        [&] { return bareFetch(port, lookup.FDQuery2->text().toUtf8()); },
+        [&] { return lookup.FDQuery2->rowCount(); });
+    compare(
+        QStringLiteral("lookup dialog, one narrowing step (\u201Ekroměříž a.s. 12\u201C)"),
+        "Timer1Timer", 7, [&] { lookup.Edit1->setText(QStringLiteral("KROMĚŘÍŽ a.s. 12")); },
+        [&] {
+            lookup.Timer1Timer();
+            lookup.DBGrid1->model()->rowCount();
+        },
+        [&] { return bareFetch(port, lookup.FDQuery2->text().toUtf8()); },
+        [&] { return lookup.FDQuery2->rowCount(); });
+    lookup.done(0);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -283,6 +316,7 @@ int main(int argc, char* argv[]) {
         [&form] { return form.FDQuery1->rowCount(); });
 
     benchCratePanel(form, port, crates, 1000);
+    benchLookup(form, port);
 
     const int documents = argc > 3 ? std::atoi(argv[3]) : 1000000;
     seedDocuments(port, documents);

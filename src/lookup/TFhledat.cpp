@@ -2,7 +2,6 @@
 
 #include "../filter/ListStatements.h"
 #include "../services/Messages.h"
-#include "../services/XProcs.h"
 #include "../widgets/ErrorReport.h"
 #include "../widgets/WindowLook.h"
 
@@ -34,6 +33,7 @@ TFhledat::TFhledat(db::Connection& connection, QWidget* parent)
     DBGrid1->horizontalHeader()->hide();
     DBGrid1->verticalHeader()->hide();
     DBGrid1->setShowGrid(false);
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->verticalHeader()->setDefaultSectionSize(QFontMetrics(large).height() + 4);
     Label1 = new QLabel(QStringLiteral("Vyhledat frázi"), this);
@@ -111,16 +111,17 @@ bool TFhledat::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TFhledat::FDQuery2FilterRecord(const db::ResultSet& records, int record) const {
-    if (m_phrase.isEmpty())
-        return true;
-    return strContains(m_phrase, strUpper(records.text(record, 1)));
+    // Letters compare without regard to case, as Unicode folds them: the same as the
+    // upper case of the Czech locale (which has no rules of its own), without making an
+    // upper-case copy of every value at every step.
+    return m_phrase.isEmpty() || records.text(record, 1).contains(m_phrase, Qt::CaseInsensitive);
 }
 
 void TFhledat::Timer1Timer() {
     Timer1->stop();
     if (!isVisible())
         return;
-    m_phrase = strUpper(Edit1->text());
+    m_phrase = Edit1->text();
     FDQuery2->open(); // the rows read again, the filter applied with the phrase as it stands
 }
 

@@ -49,7 +49,7 @@ private:
     void FormClose();
     bool FDQuery2FilterRecord(const db::ResultSet& records, int record) const;
 
-    QString m_phrase; // upper-cased as the filter compares it
+    QString m_phrase; // as it stood at the last refresh
 };
 
 } // namespace velmora

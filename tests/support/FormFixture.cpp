@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QKeyEvent>
 #include <QTest>
 
 velmora::TForm1& FormFixture::start() {
@@ -33,6 +34,19 @@ QStringList FormFixture::shownLots() const {
 void FormFixture::savePicture(QWidget& widget, const QString& name) const {
     QDir().mkpath(QStringLiteral(VELMORA_PICTURE_DIR));
     widget.grab().save(QStringLiteral(VELMORA_PICTURE_DIR "/") + name + QStringLiteral(".png"));
+}
+
+void typeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(widget, c.toLatin1());
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
 }
 
 QString accessibleName(QWidget* control) {

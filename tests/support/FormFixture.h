@@ -30,6 +30,10 @@ protected:
     std::unique_ptr<velmora::TFhledat> lookup;
 };
 
+// Types as a user would; QTest types ASCII only, so other characters arrive as the key
+// events a Czech keyboard sends.
+void typeText(QWidget* widget, const QString& text);
+
 // What a screen reader announces for a control.
 QString accessibleName(QWidget* control);
 // Object names (or class names) of the visible controls of `window` that take the

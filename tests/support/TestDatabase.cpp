@@ -80,9 +80,13 @@ int TestDatabase::addLot(int season, int poradi, const QString& partiecela,
     execute(QStringLiteral("insert into pp_vu set ROKS=%1, PORADI=%2, PARTIECELA='%3', "
                            "PODNIK='123', PARTIE='2512345', NAZ_DRU='pšenice ozimá', "
                            "NAZ_ODRU='Julie', STUPEN='C1', NAZEVPODNI='ZD Kroměříž', "
-                           "SUMAPP=20000, UZN_PLOCH=10, ODHAD_VYN=60, POZNAMKA='lot %3'%4")
+                           "SUMAPP=20000, UZN_PLOCH=10, ODHAD_VYN=60, POZNAMKA='lot %3'")
                 .arg(season)
                 .arg(poradi)
-                .arg(partiecela, extraSet.isEmpty() ? QString() : ", " + extraSet));
-    return value(QStringLiteral("select last_insert_id()")).toInt();
+                .arg(partiecela));
+    const int id = value(QStringLiteral("select last_insert_id()")).toInt();
+    // The test's own values replace the defaults above.
+    if (!extraSet.isEmpty())
+        execute(QStringLiteral("update pp_vu set %1 where id=%2").arg(extraSet).arg(id));
+    return id;
 }

@@ -26,6 +26,12 @@ void WorkDir::writeProgramFile(const QString& name, const QByteArray& content) {
     file.write(content);
 }
 
+void WorkDir::writeFile(const QString& name, const QByteArray& content) {
+    QFile file(filePath(name));
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(content);
+}
+
 QByteArray WorkDir::readFile(const QString& name) const {
     QFile file(filePath(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

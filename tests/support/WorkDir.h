@@ -19,6 +19,7 @@ public:
     QString programPath() const { return m_root.filePath(QStringLiteral("program")); }
     QByteArray readProgramFile(const QString& name) const;
     void writeProgramFile(const QString& name, const QByteArray& content);
+    void writeFile(const QString& name, const QByteArray& content);
     void writeSettings(const QByteArray& content);
     // Settings that lead to the given database as user root.
     void writeSettings(const velmora::db::ConnectionParams& params, const QString& cisloPC = "DU");

@@ -1,0 +1,201 @@
+#include "support/FormFixture.h"
+
+#include <filter/FilterHistory.h>
+#include <filter/ListCommands.h>
+#include <intake/TFpp.h>
+#include <lookup/TFhledat.h>
+#include <widgets/DateEdit.h>
+
+#include <widgets/ErrorReport.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QMenu>
+#include <QStringEncoder>
+#include <QTest>
+#include <QTimer>
+
+using namespace velmora;
+
+namespace {
+
+class ListCommandsTest : public FormFixture {
+protected:
+    void SetUp() override {
+        FormFixture::SetUp();
+        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+        ids << database.addLot(2025, 1, "25-100-00001", "NAZ_DRU='pšenice', VYNOS=12.5")
+            << database.addLot(2025, 5, "25-100-00005", "NAZ_DRU='pšenice', VYNOS=99")
+            << database.addLot(2025, 7, "25-100-00007", "NAZ_DRU='pšenice', VYNOS=12.4")
+            << database.addLot(2025, 9, "25-100-00009", "NAZ_DRU='ječmen', VYNOS=3");
+        start();
+    }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+    int columnOf(const QString& field) const {
+        const GridColumns columns = form->DBGrid1->columns();
+        for (int index = 0; index < int(columns.size()); ++index)
+            if (columns[size_t(index)].field == field)
+                return index;
+        return -1;
+    }
+    void select(int row, const QString& field) {
+        form->DBGrid1->setCurrentIndex(form->DBGrid1->model()->index(row, columnOf(field)));
+    }
+    void trigger(const char* action) { form->findChild<QAction*>(action)->trigger(); }
+    QByteArray system(const QString& text) {
+        return QStringEncoder(QStringConverter::System).encode(text);
+    }
+
+    QList<int> ids;
+};
+
+TEST_F(ListCommandsTest, TwoStepsGiveTheWorkedExampleAndStepBackAndClearUndoThem) {
+    select(0, "NAZ_DRU");
+    form->commands->Filtr1Click();
+    EXPECT_EQ(form->findChild<QAction*>("Nf1")->text(), "NAZ_DRU =  pšenice");
+    EXPECT_EQ(form->findChild<QAction*>("Nf4")->text(), "NAZ_DRU >= pšenice");
+    trigger("Nf1");
+    EXPECT_EQ(shownLots().size(), 3);
+    select(1, "PORADI");
+    trigger("Nf3");
+    EXPECT_EQ(shownLots(), QStringList{"25-100-00007"});
+    EXPECT_EQ(work.readFile("velmora.Fi_"),
+              system(" and NAZ_DRU = 'pšenice'\r\n and NAZ_DRU = 'pšenice' AND PORADI > 5\r\n"));
+    EXPECT_EQ(work.readFile("velmora.Te_"),
+              system("NAZ_DRU = pšenice\r\nNAZ_DRU = pšenice, pořadí > 5\r\n"));
+    EXPECT_TRUE(work.readFile("a.txt").contains(
+        system(" where ROKS = 2025 and NAZ_DRU = 'pšenice' AND PORADI > 5\r\n")));
+
+    trigger("zobrazitfiltr1");
+    EXPECT_EQ(boxes.informations.last(), "NAZ_DRU = pšenice, pořadí > 5");
+    trigger("smazatposledn1");
+    EXPECT_EQ(shownLots().size(), 3) << "the list of the first condition";
+    EXPECT_EQ(form->state.textFiltr, "NAZ_DRU = pšenice");
+    trigger("smazatposledn1");
+    EXPECT_EQ(shownLots().size(), 4);
+    EXPECT_EQ(form->state.filtrSQL1, "");
+    EXPECT_EQ(form->state.textFiltr, "Žádný filtr");
+    EXPECT_EQ(work.readFile("velmora.Fi_"), QByteArray());
+    EXPECT_EQ(work.readFile("velmora.Te_"), QByteArray());
+    trigger("zobrazitfiltr1");
+    EXPECT_EQ(boxes.informations.last(), "Žádný filtr");
+    EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+}
+
+TEST_F(ListCommandsTest, DecimalsCompareAsNumbersAndEmptyCellsAsEmpty) {
+    select(0, "VYNOS"); // 12,5
+    trigger("Nf4");
+    EXPECT_EQ(form->state.filtrSQL1, " and VYNOS >= 12.50");
+    EXPECT_EQ(form->state.textFiltr, "výnos kg >= 12,5");
+    EXPECT_EQ(shownLots(), (QStringList{"25-100-00001", "25-100-00005"}))
+        << "12,4 is below 12,5, which the server would have read as 12";
+    trigger("smazatcelfiltr1");
+
+    select(0, "UKONCENO"); // NULL
+    trigger("Nf1");
+    EXPECT_EQ(form->state.filtrSQL1, " and UKONCENO is null");
+    EXPECT_EQ(shownLots().size(), 4);
+    select(0, "UKONCENO");
+    boxes.errors.clear();
+    trigger("Nf3");
+    ASSERT_EQ(boxes.errors.size(), 1);
+    EXPECT_TRUE(boxes.errors[0].contains("nelze porovnávat"));
+    EXPECT_EQ(form->state.filtrSQL1, " and UKONCENO is null") << "the filter did not change";
+}
+
+TEST_F(ListCommandsTest, HistoryFromAnEarlierRunAndAShorterTextFile) {
+    work.writeFile("velmora.Fi_", " and PORADI > 1\r\n and PORADI > 1 AND PORADI < 9\r\n");
+    work.writeFile("velmora.Te_", "pořadí > 1\r\n");
+    trigger("smazatposledn1");
+    EXPECT_EQ(form->state.filtrSQL1, " and PORADI > 1") << "the step before the last stored one";
+    EXPECT_EQ(form->state.textFiltr, "Žádný filtr") << "the text file had no step to go back to";
+    EXPECT_EQ(shownLots().size(), 3);
+    EXPECT_EQ(work.readFile("velmora.Fi_"), " and PORADI > 1\r\n");
+    EXPECT_EQ(work.readFile("velmora.Te_"), "");
+}
+
+TEST_F(ListCommandsTest, AStepThatCannotBeRecordedChangesNothing) {
+    QDir(work.path()).mkdir("velmora.Te_"); // a folder where the text file should be
+    const QByteArray trace = work.readFile("a.txt");
+    select(0, "NAZ_DRU");
+    trigger("Nf1");
+    ASSERT_EQ(boxes.errors.size(), 1);
+    EXPECT_TRUE(boxes.errors[0].contains("velmora.Te_")) << boxes.errors[0].toStdString();
+    EXPECT_EQ(form->state.filtrSQL1, "");
+    EXPECT_EQ(shownLots().size(), 4);
+    EXPECT_EQ(work.readFile("a.txt"), trace) << "the list was not read again";
+    EXPECT_FALSE(QFile::exists(work.filePath("velmora.Fi_"))) << "the other file as it was";
+}
+
+TEST_F(ListCommandsTest, ARefusedFilterIsKeptUntilSmazatPosledni) {
+    select(0, "NAZ_DRU");
+    trigger("Nf1");
+    // A condition the server refuses, as one recorded by an older program could be.
+    PridejFiltr("velmora", " and NAZ_DRU = 'pšenice' AND NEZNAMY = 1", "chybný");
+    form->state.filtrSQL1 = " and NAZ_DRU = 'pšenice' AND NEZNAMY = 1";
+    reportErrors([&] { form->udelejSQL(); });
+    ASSERT_FALSE(form->FDQuery1->isOpen());
+    boxes.errors.clear();
+    select(0, "NAZ_DRU");
+    trigger("Nf1");
+    trigger("Vyhledatvesloupci1");
+    ASSERT_EQ(boxes.errors.size(), 2);
+    EXPECT_TRUE(boxes.errors[0].contains("není načtený")) << boxes.errors[0].toStdString();
+    trigger("smazatposledn1");
+    EXPECT_EQ(shownLots().size(), 3);
+    EXPECT_EQ(form->state.filtrSQL1, " and NAZ_DRU = 'pšenice'");
+}
+
+TEST_F(ListCommandsTest, SortingKeepsTheFilter) {
+    select(0, "NAZ_DRU");
+    trigger("Nf1");
+    select(0, "PORADI");
+    trigger("Setditsestupn1");
+    EXPECT_EQ(form->state.setridSQL1, "order by PORADI DESC");
+    EXPECT_EQ(shownLots(), (QStringList{"25-100-00007", "25-100-00005", "25-100-00001"}));
+    select(0, "PORADI");
+    trigger("Setditpodlesloupce1");
+    EXPECT_EQ(shownLots(), (QStringList{"25-100-00001", "25-100-00005", "25-100-00007"}));
+    EXPECT_TRUE(work.readFile("a.txt").endsWith("order by PORADI\r\n"));
+}
+
+TEST_F(ListCommandsTest, ThePpListHasItsOwnHistoryAndFiltersSingleDocuments) {
+    database.execute("insert into pp (den, PODNIK, PARTIE, HMOTNOSTPP, NAZEVPODNI) values "
+                     "('2025-03-10', '123', '2512345', 1000, 'ZD Hulín'), "
+                     "('2025-03-11', '123', '2512345', 600, 'ZD Hulín'), "
+                     "('2025-03-12', '124', '2522222', 700, 'ZD Hulín')");
+    select(0, "NAZ_DRU");
+    trigger("Nf1");
+    TFpp list(
+        form->FDConnection1, [] { return QStringLiteral("2025"); }, lookup.get());
+    list.show();
+    list.DateEdit1->setDate(QDate(2025, 3, 1));
+    list.DateEdit2->setDate(QDate(2025, 3, 31));
+    EXPECT_EQ(list.FDQuery1->rowCount(), 2);
+    EXPECT_FALSE(list.findChild<QAction*>("Setditpodlesloupce1")->isEnabled());
+    EXPECT_FALSE(list.findChild<QAction*>("Setditsestupn1")->isEnabled());
+    list.FDQuery1->setCurrentRow(0); // grower 123: 1600 kg in two documents
+    list.DBGrid1->setCurrentIndex(list.DBGrid1->model()->index(0, 8));
+    list.findChild<QAction*>("Nf5")->trigger();
+    EXPECT_EQ(list.state.filtrSQL1, " and HMOTNOSTPP < 1600.00");
+    EXPECT_EQ(list.FDQuery1->rowCount(), 2) << "each document weighs under 1600 kg";
+    EXPECT_EQ(list.DBGrid1->model()->index(0, 8).data().toString(), "1600");
+    EXPECT_EQ(work.readFile("velmorapp.Fi_"), " and HMOTNOSTPP < 1600.00\r\n");
+    EXPECT_EQ(work.readFile("velmora.Fi_"), system(" and NAZ_DRU = 'pšenice'\r\n"))
+        << "the register's history is its own";
+    EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+}
+
+TEST_F(ListCommandsTest, FilterMenuShowsTheCellsValue) {
+    select(1, "VYNOS");
+    auto* filter = form->findChild<QMenu*>("Filtr1");
+    filter->popup(form->mapToGlobal(QPoint(400, 200)));
+    QTest::qWait(50);
+    EXPECT_EQ(form->findChild<QAction*>("Nf6")->text(), "výnos kg <= 99");
+    savePicture(*filter, "filter-submenu");
+    filter->close();
+}
+
+} // namespace
