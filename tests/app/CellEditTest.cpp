@@ -32,16 +32,6 @@ protected:
     }
     void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
-    int columnOf(const QString& field) const {
-        const GridColumns columns = form->DBGrid1->columns();
-        for (int index = 0; index < int(columns.size()); ++index)
-            if (columns[size_t(index)].field == field)
-                return index;
-        return -1;
-    }
-    void select(int row, const QString& field) {
-        form->DBGrid1->setCurrentIndex(form->DBGrid1->model()->index(row, columnOf(field)));
-    }
     // "Změnit" on a cell; the note, which the designed grid does not show, from the note box.
     void change(int row, const QString& field) {
         if (field == QLatin1String("POZNAMKA")) {

@@ -29,16 +29,10 @@ protected:
         ids << database.addLot(2025, 6, "25-100-00006", "NAZEVPODNI=NULL");
         database.addLot(2026, 1, "26-100-00001", "NAZEVPODNI='ZD Žichlínek'");
         start();
-        select("NAZEVPODNI");
+        select(0, "NAZEVPODNI");
     }
     void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
-    void select(const QString& field, int row = 0) {
-        const GridColumns columns = form->DBGrid1->columns();
-        for (int index = 0; index < int(columns.size()); ++index)
-            if (columns[size_t(index)].field == field)
-                form->DBGrid1->setCurrentIndex(form->DBGrid1->model()->index(row, index));
-    }
     QStringList listed() {
         QStringList values;
         for (int row = 0; row < lookup->FDQuery2->rowCount(); ++row)
@@ -139,9 +133,9 @@ TEST_F(Lookup, PrevzitAndDoubleClickMoveToExactlyThatRow) {
 }
 
 TEST_F(Lookup, AFilteredWindowOffersOnlyItsRows) {
-    select("NAZEVPODNI", 0); // ZD Žichlínek
+    select(0, "NAZEVPODNI"); // ZD Žichlínek
     form->findChild<QAction*>("Nf1")->trigger();
-    select("PARTIECELA");
+    select(0, "PARTIECELA");
     search([&] {
         EXPECT_EQ(listed(), (QStringList{"25-100-00001", "25-100-00004"}));
         lookup->FDQuery2->setCurrentRow(1);

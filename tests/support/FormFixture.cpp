@@ -24,6 +24,18 @@ QString FormFixture::cell(int row, const QString& field) const {
     return QStringLiteral("<no column %1>").arg(field);
 }
 
+int FormFixture::columnOf(const QString& field) const {
+    const velmora::GridColumns columns = form->DBGrid1->columns();
+    for (int index = 0; index < int(columns.size()); ++index)
+        if (columns[size_t(index)].field == field)
+            return index;
+    return -1;
+}
+
+void FormFixture::select(int row, const QString& field) {
+    form->DBGrid1->setCurrentIndex(form->DBGrid1->model()->index(row, columnOf(field)));
+}
+
 QStringList FormFixture::shownLots() const {
     QStringList lots;
     for (int row = 0; row < form->DBGrid1->model()->rowCount(); ++row)

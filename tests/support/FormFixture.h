@@ -18,6 +18,10 @@ protected:
     velmora::TForm1& start();
     // Text of a displayed register cell by field name.
     QString cell(int row, const QString& field) const;
+    // Grid column of a register field; -1 when the grid does not show it.
+    int columnOf(const QString& field) const;
+    // Puts the register's cursor on a cell, as a click would.
+    void select(int row, const QString& field);
     // PARTIECELA of every row as the register shows them.
     QStringList shownLots() const;
     void savePicture(QWidget& widget, const QString& name) const;
