@@ -22,6 +22,7 @@ SharedSettings readSharedSettings(const IniFile& ini) {
     settings.connection.port = read("SQLport", VELMORA_DEFAULT_PORT);
     settings.connection.database = read("Database", VELMORA_DEFAULT_DATABASE);
     settings.cisloPC = read("CisloPC", VELMORA_DEFAULT_WORKSTATION);
+    settings.updateUrl = read("UpdateURL", VELMORA_DEFAULT_UPDATE_URL);
     return settings;
 }
 

@@ -7,7 +7,8 @@ namespace velmora {
 // What the enterprise system's shared settings file tells this workstation.
 struct SharedSettings {
     db::ConnectionParams connection;
-    QString cisloPC; // the workstation number
+    QString cisloPC;   // the workstation number
+    QString updateUrl; // the folder of the published builds, ending in "/soubory/"
 };
 
 // "..\tarkon05.ini": the parent of the working directory, not of the program folder.

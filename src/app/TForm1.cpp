@@ -5,9 +5,11 @@
 #include "../filter/ListCommands.h"
 #include "../filter/ListStatements.h"
 #include "../intake/TFpp.h"
+#include "../services/Fetcher.h"
 #include "../services/History.h"
 #include "../services/IniFile.h"
 #include "../services/Messages.h"
+#include "../services/Platform.h"
 #include "../services/TraceFile.h"
 #include "../services/XProcs.h"
 #include "../widgets/ColumnLayout.h"
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <cmath>
@@ -48,6 +51,11 @@ TForm1::TForm1(QWidget* parent)
     buildLayout();
     buildMainMenu();
     buildGridMenu();
+    fetcher = std::make_unique<CurlFetcher>();
+    installedProgramFile = platform::programFilePath();
+    startProcess = [](const QString& program, const QStringList& arguments) {
+        return QProcess::startDetached(program, arguments);
+    };
     FormCreate();
 }
 
@@ -160,7 +168,8 @@ void TForm1::buildMainMenu() {
         addAction(service, "Ulozitnastavenisloupcu1", QStringLiteral("Uložit nastavení sloupců")),
         &QAction::triggered, this, guarded([this] { Ulozitnastavenisloupcu1Click(); }));
     service->addSeparator();
-    addAction(service, "Kontrolanovverze1", QStringLiteral("Kontrola nové verze"));
+    connect(addAction(service, "Kontrolanovverze1", QStringLiteral("Kontrola nové verze")),
+            &QAction::triggered, this, guarded([this] { Kontrolanovverze1Click(); }));
 
     QMenu* end = menuBar()->addMenu(QStringLiteral("Konec"));
     end->setObjectName(QStringLiteral("Konec1"));
@@ -186,6 +195,7 @@ void TForm1::FormCreate() {
     const SharedSettings settings = readSharedSettings(IniFile(sharedSettingsPath()));
     FDConnection1.setParams(settings.connection);
     cisloPC = settings.cisloPC;
+    updateUrl = settings.updateUrl;
     FormStorage1.setFile(fileProgramPath() + QStringLiteral("velmora.ini"));
     FormStorage1.addProperty(
         QStringLiteral("RxSpinEditROKS.Value"),

@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -21,6 +23,7 @@ namespace velmora {
 
 class CellEditorStrip;
 class CratePanel;
+class Fetcher;
 class ListCommands;
 class TFhledat;
 class TfrmBedny;
@@ -50,6 +53,8 @@ public:
     // "Zpět": closes the editor strip without writing and resumes change detection.
     void vstButton4Click();
     void Opravdu1Click();
+    // "Kontrola nové verze": installs a newer published build, ending the program for it.
+    void Kontrolanovverze1Click();
     // "Přidat bedny": the crate sheet for the current lot; the panel shows what was written.
     void Button2Click();
     // "Přidat": the PP document list, then the register again however it was closed.
@@ -68,6 +73,13 @@ public:
     ListState state; // filter, sort and WHERE clause of the register
     QDateTime Ucas;
     bool smazSlo = false;
+    QString updateUrl; // the update folder of the shared settings
+    // The installed program file whose time the version check compares: the running one.
+    QString installedProgramFile;
+
+    // How the version check fetches and starts the setup program; tests put their own.
+    std::unique_ptr<Fetcher> fetcher;
+    std::function<bool(const QString& program, const QStringList& arguments)> startProcess;
 
     DataSet* FDQuery1;
     db::Query FDQuery2;

@@ -1,0 +1,233 @@
+#include "support/FormFixture.h"
+
+#include <services/Error.h>
+#include <services/Fetcher.h>
+#include <services/VersionCheck.h>
+#include <services/XProcs.h>
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace velmora;
+
+namespace {
+
+// The update location: a local HTTP server over a folder the test fills.
+class UpdateServer {
+public:
+    UpdateServer() {
+        m_process.start(
+            QStringLiteral("python3"),
+            {QStringLiteral(VELMORA_SOURCE_DIR "/tests/support/httpserver.py"), m_files.path()});
+        if (m_process.waitForReadyRead(10000))
+            m_port = m_process.readLine().trimmed().toInt();
+    }
+    ~UpdateServer() {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    QString location() const { return QStringLiteral("http://127.0.0.1:%1/soubory/").arg(m_port); }
+    void publish(const QString& name, const QByteArray& content) {
+        QFile file(m_files.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(content);
+    }
+    void mark(const QString& name, const char* how, const QByteArray& content = "") {
+        publish(name + '.' + how, content);
+    }
+    void unmark(const QString& name, const char* how) {
+        QFile::remove(m_files.filePath(name + '.' + how));
+    }
+
+private:
+    QTemporaryDir m_files;
+    QProcess m_process;
+    int m_port = 0;
+};
+
+const QByteArray setupProgram = "#!/bin/sh\necho installing\n";
+
+class VersionCheck : public FormFixture {
+protected:
+    void SetUp() override {
+        FormFixture::SetUp();
+        ASSERT_FALSE(server.location().endsWith(":0/soubory/")) << "the HTTP server did not start";
+        setProgramFolder(work.programPath());
+        folder = fileProgramPath();
+        installProgram(QDateTime(QDate(2025, 6, 10), QTime(12, 34, 57))); // read as :56
+    }
+    void TearDown() override { setProgramFolder({}); }
+
+    void installProgram(const QDateTime& time) {
+        QFile program(folder + "velmora.exe");
+        program.open(QIODevice::WriteOnly);
+        program.write("installed");
+        program.close(); // written first: closing would touch the time again
+        program.open(QIODevice::Append);
+        program.setFileTime(time, QFileDevice::FileModificationTime);
+    }
+    UpdateSite site() const {
+        return {server.location(), "veverizeve", "velmora.exe", folder + "velmora.exe", folder};
+    }
+    void publishVersion(const QByteArray& secondLine, const QByteArray& more = {}) {
+        server.publish("veverizeve.ver", "Velmora\r\n" + secondLine + "\r\n" + more);
+    }
+    QChar check(bool fetchSetup = false) { return zjistinv(fetcher, site(), fetchSetup).letter; }
+    bool has(const char* name) const { return QFile::exists(folder + name); }
+    QByteArray read(const char* name) const {
+        QFile file(folder + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    UpdateServer server;
+    CurlFetcher fetcher{2, 1};
+    QString folder;
+};
+
+TEST_F(VersionCheck, PublishedBuildTimeIsComparedAsTheProgramDoes) {
+    const struct {
+        const char* what;
+        const char* line;
+        char answer;
+    } cases[] = {
+        {"newer", "velmora.exe 2025-06-10 12:34:58.000", 'A'},
+        {"equal", "velmora.exe 2025-06-10 12:34:56.000", 'N'},
+        {"older", "velmora.exe 2025-06-09 23:59:58.000", 'N'},
+        {"odd seconds of the same build", "velmora.exe 2025-06-10 12:34:57.000", 'A'},
+        {"name in capitals", "stav: VELMORA.EXE 2025-07-01 08:00:00.000", 'A'},
+        {"no name on the line", "2025-07-01 08:00:00.000", 'N'},
+        {"no .000", "velmora.exe 2025-07-01 08:00:00", 'A'},
+        {"blanks around the time", "velmora.exe   2025-07-01 08:00:00  .000 poznámka", 'A'},
+    };
+    for (const auto& c : cases) {
+        publishVersion(c.line);
+        EXPECT_EQ(check(), QChar(c.answer)) << c.what;
+    }
+    EXPECT_EQ(read("verze.log"), "Verze programu: 2025-06-10 12:34:56\r\n"
+                                 "Verze internet: 2025-07-01 08:00:00\r\n");
+    QFile::remove(folder + "velmora.exe");
+    publishVersion("velmora.exe 2020-01-01 00:00:00.000");
+    EXPECT_EQ(check(), 'A') << "no installed program file: every build is newer";
+}
+
+TEST_F(VersionCheck, NoVersionFileMeansNoNewVersion) {
+    const QByteArray stale = "Velmora\r\nvelmora.exe 2099-01-01 00:00:00.000\r\n";
+    for (const char* status : {"404", "500", ""}) {
+        QFile::remove(folder + "verze.log");
+        QFile(folder + "veverizeve.ver").open(QIODevice::WriteOnly); // a stale copy
+        if (*status) {
+            server.publish("veverizeve.ver", stale);
+            server.mark("veverizeve.ver", "status", status);
+        }
+        const VersionAnswer answer = zjistinv(fetcher, site(), true);
+        EXPECT_EQ(answer.letter, 'N') << status;
+        EXPECT_FALSE(has("verze.log")) << status << ": nothing was compared";
+        EXPECT_FALSE(has("veverizeve.ver")) << "the stale copy went first";
+    }
+    UpdateSite nobody = site();
+    nobody.location = "http://127.0.0.1:1/soubory/";
+    EXPECT_EQ(zjistinv(fetcher, nobody, true).letter, 'N');
+    EXPECT_FALSE(has("verze.log"));
+}
+
+TEST_F(VersionCheck, AProgramFolderThatCannotBeWrittenIsNamed) {
+    publishVersion("velmora.exe 2026-01-01 00:00:00.000");
+    UpdateSite nowhere = site();
+    nowhere.folder = work.filePath("chybi/"); // no such folder: nothing can be written there
+    const VersionAnswer answer = zjistinv(fetcher, nowhere, true);
+    EXPECT_EQ(answer.letter, 'N');
+    EXPECT_TRUE(answer.problem.contains("chybi")) << answer.problem.toStdString();
+}
+
+TEST_F(VersionCheck, AVersionFileOfOneLineIsAnError) {
+    server.publish("veverizeve.ver", "jen jeden řádek\r\n");
+    EXPECT_THROW(check(), Error);
+    EXPECT_FALSE(has("verze.log"));
+}
+
+TEST_F(VersionCheck, OnlyAWholeSetupProgramIsKept) {
+    publishVersion("velmora.exe 2026-01-01 00:00:00.000");
+    server.publish("veverizeve.exe", setupProgram);
+    for (const char* how : {"404", "500", "cut"}) {
+        QFile::remove(folder + "veverizeve.exe");
+        const bool cut = QByteArray(how) == "cut";
+        server.mark("veverizeve.exe", cut ? "cut" : "status", cut ? "" : how);
+        const VersionAnswer answer = zjistinv(fetcher, site(), true);
+        EXPECT_EQ(answer.letter, 'E') << how;
+        EXPECT_FALSE(has("veverizeve.exe")) << how << ": no partial file";
+        QStringList leftovers = QDir(folder).entryList(QDir::Files);
+        leftovers.removeAll("velmora.exe");
+        leftovers.removeAll("verze.log");
+        leftovers.removeAll("veverizeve.ver");
+        EXPECT_EQ(leftovers, QStringList{}) << how << ": no temporary file left";
+        server.unmark("veverizeve.exe", cut ? "cut" : "status");
+    }
+}
+
+TEST_F(VersionCheck, ThePublishedChecksumGuardsTheSetupProgram) {
+    server.publish("veverizeve.exe", setupProgram);
+    const QByteArray sum =
+        QCryptographicHash::hash(setupProgram, QCryptographicHash::Sha256).toHex();
+    publishVersion("velmora.exe 2026-01-01 00:00:00.000", "sha256 " + sum.toUpper() + "\r\n");
+    EXPECT_EQ(zjistinv(fetcher, site(), true).letter, 'A');
+    EXPECT_EQ(read("veverizeve.exe"), setupProgram);
+    EXPECT_TRUE(QFile(folder + "veverizeve.exe").permissions() & QFile::ExeOwner);
+
+    QFile::remove(folder + "veverizeve.exe");
+    publishVersion("velmora.exe 2026-01-01 00:00:00.000", "sha256 " + QByteArray(64, 'a') + "\r\n");
+    const VersionAnswer answer = zjistinv(fetcher, site(), true);
+    EXPECT_EQ(answer.letter, 'E');
+    EXPECT_TRUE(answer.problem.contains("kontrolnímu součtu"));
+    EXPECT_FALSE(has("veverizeve.exe"));
+}
+
+TEST_F(VersionCheck, AStalledServerEndsTheWaitSoon) {
+    publishVersion("velmora.exe 2026-01-01 00:00:00.000");
+    server.mark("veverizeve.ver", "slow");
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_EQ(check(), 'N');
+    EXPECT_LT(waited.elapsed(), 4500) << "the stall time-out (1 s here) ends the fetch";
+}
+
+TEST_F(VersionCheck, TheMenuCommandStartsTheSetupAndEndsTheProgram) {
+    start();
+    QStringList started;
+    form->updateUrl = server.location();
+    form->installedProgramFile = folder + "velmora.exe";
+    form->fetcher = std::make_unique<CurlFetcher>(2, 1);
+    form->startProcess = [&](const QString& program, const QStringList& arguments) {
+        started << program + ' ' + arguments.join(' ');
+        return true;
+    };
+    const auto trigger = [&] { form->findChild<QAction*>("Kontrolanovverze1")->trigger(); };
+
+    publishVersion("velmora.exe 2020-01-01 00:00:00.000");
+    trigger();
+    EXPECT_EQ(boxes.informations.last(), "Není nová verze.  ");
+
+    publishVersion("velmora.exe 2026-01-01 00:00:00.000");
+    QFile old(folder + "veverizeve.exe"); // left by an earlier update
+    old.open(QIODevice::WriteOnly);
+    old.close();
+    trigger(); // the setup program is not published
+    EXPECT_TRUE(boxes.errors.last().startsWith("Chyba připojení. "))
+        << boxes.errors.last().toStdString();
+    EXPECT_TRUE(started.isEmpty()) << "a stale copy is never started";
+    EXPECT_TRUE(form->isVisible());
+
+    server.publish("veverizeve.exe", setupProgram);
+    form->RxSpinEditROKS->setValue(2027);
+    trigger();
+    EXPECT_EQ(boxes.informations.last(),
+              "Nyní bude aktualizován program Velmora. \rBude proveden restart programu!");
+    EXPECT_EQ(started, QStringList{folder + "veverizeve.exe /DIR=\"" + folder + "\""});
+    EXPECT_FALSE(form->isVisible()) << "the program ends for the setup to replace it";
+    EXPECT_TRUE(work.readProgramFile("velmora.ini").contains("RxSpinEditROKS_Value=2027"))
+        << "closing stored the form state";
+}
+
+} // namespace
