@@ -184,6 +184,16 @@ TEST_F(VersionCheck, ThePublishedChecksumGuardsTheSetupProgram) {
     EXPECT_FALSE(has("veverizeve.exe"));
 }
 
+TEST_F(VersionCheck, CancellingTheSetupFetchLeavesNothing) {
+    publishVersion("velmora.exe 2026-01-01 00:00:00.000");
+    server.publish("veverizeve.exe", QByteArray(200000, 'x'));
+    const VersionAnswer answer =
+        zjistinv(fetcher, site(), true, [](qint64 received, qint64) { return received == 0; });
+    EXPECT_EQ(answer.letter, 'E');
+    EXPECT_FALSE(has("veverizeve.exe"));
+    EXPECT_EQ(QDir(folder).entryList({"*.exe.*", "*veverizeve.exe*"}, QDir::Files), QStringList{});
+}
+
 TEST_F(VersionCheck, AStalledServerEndsTheWaitSoon) {
     publishVersion("velmora.exe 2026-01-01 00:00:00.000");
     server.mark("veverizeve.ver", "slow");
