@@ -1,13 +1,8 @@
 #include "FilterHistory.h"
 
-#include "../services/Error.h"
+#include "../services/TextLines.h"
 
-#include <QDir>
 #include <QFile>
-#include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
-#include <QStringList>
 
 namespace velmora {
 namespace {
@@ -22,30 +17,12 @@ struct HistoryFile {
 
 HistoryFile load(const QString& path) {
     HistoryFile history{path, QFile::exists(path), {}};
-    if (!history.exists)
-        return history;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Soubor filtru %1 nelze přečíst: %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
-    QString text = QStringDecoder(QStringConverter::System).decode(file.readAll());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    history.lines = text.split(u'\n');
-    if (history.lines.last().isEmpty())
-        history.lines.removeLast(); // the break that closes the last line
+    if (history.exists)
+        history.lines = readLines(path);
     return history;
 }
 
-void save(const QString& path, const QStringList& lines) {
-    QString text;
-    for (const QString& line : lines)
-        text += line + QStringLiteral("\r\n");
-    const QByteArray bytes = QStringEncoder(QStringConverter::System).encode(text);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("Soubor filtru %1 nelze zapsat: %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
-}
+void save(const QString& path, const QStringList& lines) { writeLines(path, lines); }
 
 // Writes both files or neither: when the second cannot be written, the first gets back
 // what it held, so the two histories never disagree about the steps.

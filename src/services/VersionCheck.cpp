@@ -1,39 +1,16 @@
 #include "VersionCheck.h"
 
 #include "Error.h"
+#include "TextLines.h"
 #include "XProcs.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 namespace velmora {
 namespace {
-
-QStringList fileLines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Soubor %1 nelze přečíst: %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
-    QString text = QStringDecoder(QStringConverter::System).decode(file.readAll());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-// Blanks and control characters at both ends are not part of the time.
-QString trimmedTime(const QString& text) {
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text.at(begin).unicode() <= ' ')
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= ' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 // The checksum the version file may carry on its third line; empty when it has none.
 QByteArray publishedChecksum(const QStringList& lines) {
@@ -52,22 +29,12 @@ QByteArray fileChecksum(const QString& path) {
     return hash.result().toHex();
 }
 
-void writeLog(const QString& path, const QString& installed, const QString& web) {
-    QFile log(path);
-    const QByteArray text = QStringLiteral("Verze programu: %1\r\nVerze internet: %2\r\n")
-                                .arg(installed, web)
-                                .toLocal8Bit();
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate) || log.write(text) != text.size())
-        throw Error(QStringLiteral("Soubor %1 nelze zapsat: %2")
-                        .arg(QDir::toNativeSeparators(path), log.errorString()));
-}
-
 } // namespace
 
 QString webBuildTime(const QString& secondLine, const QString& programName) {
     QString marked = strChangeU(secondLine, programName, QStringLiteral("|"));
     marked.replace(QStringLiteral(".000"), QStringLiteral("|"));
-    return trimmedTime(strTokenAt(marked, u'|', 1));
+    return strTrimControls(strTokenAt(marked, u'|', 1));
 }
 
 VersionAnswer zjistinv(Fetcher& fetcher, const UpdateSite& site, bool fetchSetup,
@@ -87,7 +54,7 @@ VersionAnswer zjistinv(Fetcher& fetcher, const UpdateSite& site, bool fetchSetup
         answer.problem = error.message();
         return answer;
     }
-    const QStringList lines = fileLines(versionFile);
+    const QStringList lines = readLines(versionFile);
     if (lines.size() < 2)
         throw Error(QStringLiteral("Soubor verze %1 nemá druhý řádek s časem sestavení.")
                         .arg(QDir::toNativeSeparators(versionFile)));
@@ -95,7 +62,9 @@ VersionAnswer zjistinv(Fetcher& fetcher, const UpdateSite& site, bool fetchSetup
     const QString installed = VratDatumCasMy(GetFileDateTime(site.programFile));
     if (web > installed)
         answer.letter = u'A';
-    writeLog(site.folder + QStringLiteral("verze.log"), installed, web);
+    writeLines(
+        site.folder + QStringLiteral("verze.log"),
+        {QStringLiteral("Verze programu: ") + installed, QStringLiteral("Verze internet: ") + web});
     if (answer.letter != u'A' || !fetchSetup)
         return answer;
 

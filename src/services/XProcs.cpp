@@ -32,6 +32,15 @@ QString strTokenAt(const QString& text, QChar separator, int index) {
 
 QString strUpper(const QString& text) { return QLocale().toUpper(text); }
 
+QString strTrimControls(const QString& text) {
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text.at(begin).unicode() <= ' ')
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= ' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 bool strContains(const QString& part, const QString& text) {
     return !part.isEmpty() && text.contains(part, Qt::CaseSensitive);
 }

@@ -11,6 +11,8 @@ QString strRight(const QString& text, int count);
 // Token number `index` (from 0) between single separators; empty when there are fewer.
 QString strTokenAt(const QString& text, QChar separator, int index);
 QString strUpper(const QString& text);
+// The text without blanks and control characters at either end.
+QString strTrimControls(const QString& text);
 bool strContains(const QString& part, const QString& text);
 QString strReplace(const QString& text, QChar what, const QString& replacement);
 // Position (from 1) of `part` at or after `start`; 0 when absent.

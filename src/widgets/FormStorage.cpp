@@ -1,25 +1,13 @@
 #include "FormStorage.h"
 
 #include "../services/IniFile.h"
+#include "../services/XProcs.h"
 #include "ErrorReport.h"
 
 #include <QEvent>
 #include <QWidget>
 
 namespace velmora {
-namespace {
-
-// Blanks and control characters at both ends are not part of a stored value.
-QString trimmedValue(const QString& text) {
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text.at(begin).unicode() <= ' ')
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= ' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-} // namespace
 
 FormStorage::FormStorage(QWidget* window, QString section) : m_section(std::move(section)) {
     window->installEventFilter(this);
@@ -56,7 +44,7 @@ void FormStorage::restore() {
     for (const Property& property : m_properties) {
         const QString value = ini.read(m_section, property.key, absent);
         if (value != absent)
-            property.set(trimmedValue(value));
+            property.set(strTrimControls(value));
     }
 }
 

@@ -1,0 +1,37 @@
+#include "TextLines.h"
+
+#include "Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace velmora {
+
+QStringList readLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Soubor %1 nelze přečíst: %2")
+                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+    QString text = QStringDecoder(QStringConverter::System).decode(file.readAll());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines = text.split(u'\n');
+    if (lines.last().isEmpty())
+        lines.removeLast(); // the break that closes the last line
+    return lines;
+}
+
+void writeLines(const QString& path, const QStringList& lines) {
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    const QByteArray bytes = QStringEncoder(QStringConverter::System).encode(text);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw Error(QStringLiteral("Soubor %1 nelze zapsat: %2")
+                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+} // namespace velmora
