@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, testing and the demo need (Debian packages), then configures
-# and builds into build/. Safe to run again: it installs only what is missing.
+# and builds (into build/ unless told otherwise). Safe to run again: it installs only what
+# is missing.
 # The first run on a new machine takes a few minutes (packages, then the build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,5 +38,9 @@ if ! locale -a 2>/dev/null | grep -qi '^cs_CZ\.utf-\?8$'; then
     $sudo locale-gen >/dev/null
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+# The build folder (default build/) and extra CMake settings may be given:
+#   setup.sh build-sanitize -DVELMORA_SANITIZE=ON
+folder=${1:-build}
+shift || true
+cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake --build "$folder" -j"$(nproc)"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite against a private MariaDB server that it starts
-# on 127.0.0.1 and stops at the end. Extra arguments go to ctest.
+# on 127.0.0.1 and stops at the end: once as built for use, once built with Address- and
+# UndefinedBehaviorSanitizer (build-sanitize/). Extra arguments go to ctest.
+# VELMORA_SANITIZE=0 skips the sanitizer run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -12,3 +14,11 @@ trap 'scripts/dbserver.sh stop "$server" "$port"' EXIT
 
 export VELMORA_TEST_PORT=$port QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure "$@"
+
+if [ "${VELMORA_SANITIZE:-1}" != 0 ]; then
+    echo "The same suite, built with the sanitizers:"
+    scripts/setup.sh build-sanitize -DVELMORA_SANITIZE=ON
+    # Qt's and the font library's caches live until the process ends: not leaks of ours.
+    export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+    ctest --test-dir build-sanitize --output-on-failure "$@"
+fi

@@ -42,6 +42,12 @@ void DateEdit::showFourDigitYear() {
 
 void DateEdit::setDate(const QDate& date) { m_edit->setText(displayDate(date)); }
 
+DateEdit::~DateEdit() {
+    // The line loses the focus while the window is torn down: by then this is no longer a
+    // DateEdit, so it must not be told that typing ended.
+    m_edit->disconnect(this);
+}
+
 void DateEdit::setAccessibleName(const QString& name) {
     QWidget::setAccessibleName(name);
     m_edit->setAccessibleName(name);

@@ -14,6 +14,7 @@ class DateEdit : public QWidget {
     Q_OBJECT
 public:
     explicit DateEdit(QWidget* parent = nullptr);
+    ~DateEdit() override;
 
     // The date typed or picked; invalid when the field is empty or holds no valid date.
     QDate date() const;
