@@ -1,5 +1,6 @@
 #include "SaveBatch.h"
 
+#include "../services/Error.h"
 #include "../services/SqlValues.h"
 #include "EditableColumns.h"
 
@@ -49,6 +50,15 @@ QString noteText(const QStringList& lines) {
 }
 
 } // namespace
+
+qint64 currentPoradi(db::Connection& connection, const QString& id) {
+    const db::ResultSet lot =
+        connection.query(QStringLiteral("select PORADI from pp_vu where id = ") + id);
+    if (lot.rowCount() == 0)
+        throw Error(QStringLiteral("Partie už v registru není (smazala ji jiná pracovní "
+                                   "stanice); nic nebylo uloženo."));
+    return lot.integer(0, 0);
+}
 
 QStringList saveBatch(const CellSave& save, const std::function<QString(const QString&)>& quote) {
     const EditableColumn* column = editableColumn(save.field);

@@ -1,4 +1,6 @@
 #pragma once
+#include "../db/Connection.h"
+
 #include <QDate>
 #include <QStringList>
 #include <functional>
@@ -20,6 +22,9 @@ struct CellSave {
     qint64 oldPoradi = 0; // the lot's position as the register loaded it
     CellValue value;
 };
+
+// The lot's position as the table holds it now; throws Error when the lot is gone.
+qint64 currentPoradi(db::Connection& connection, const QString& id);
 
 // The UPDATE batch of one save as lines; empty for a column that is not editable.
 // `quote` makes a complete text literal.

@@ -1,10 +1,12 @@
 // The main window's cell editor: opening it on a register cell, saving, cancelling.
+#include "../db/NamedLock.h"
 #include "../services/Error.h"
 #include "../services/XProcs.h"
 #include "CellEditorStrip.h"
 #include "TForm1.h"
 
 #include <QTimer>
+#include <optional>
 
 namespace velmora {
 
@@ -42,10 +44,19 @@ void TForm1::vstButton3Click() {
         throw Error(QStringLiteral("Upravovaný záznam už v seznamu není; změna nebyla uložena."));
 
     const CellValue value = editor->value(); // refuses a date that is not one
-    const CellSave save{QString::fromLatin1(column.field), QString::number(lotId), seasonText(),
-                        editor->loadedPoradi(), value};
-    FDQuery2.executeTraced(
-        saveBatch(save, [this](const QString& text) { return FDConnection1.quote(text); }));
+    CellSave save{QString::fromLatin1(column.field), QString::number(lotId), seasonText(),
+                  editor->loadedPoradi(), value};
+    const auto quote = [this](const QString& text) { return FDConnection1.quote(text); };
+    {
+        // Workstations take turns with the season's sequence, and a lot moves from where
+        // it is now, not from where this register loaded it.
+        std::optional<db::NamedLock> turn;
+        if (save.field == QLatin1String("PORADI")) {
+            turn.emplace(FDConnection1, db::sequenceLockName(save.season));
+            save.oldPoradi = currentPoradi(FDConnection1, save.id);
+        }
+        FDQuery2.executeTraced(saveBatch(save, quote));
+    }
 
     refreshAfterSave(save.field, lotId);
     Ucas = registerUpdateTime().value_or(dayZero());

@@ -1,5 +1,6 @@
 #include "TFpp.h"
 
+#include "../db/NamedLock.h"
 #include "../filter/GridMenu.h"
 #include "../filter/ListCommands.h"
 #include "../filter/ListStatements.h"
@@ -180,7 +181,11 @@ void TFpp::Button2Click() {
                            "oddělená čárkami. Partie nebyla převzata.")
                 .arg(lot.slouPartie));
     const Quote quote = [this](const QString& text) { return m_connection.quote(text); };
-    FDQuery2.executeTraced(takeOverInsert(lot, m_season(), quote));
+    {
+        // Two take-overs at once must not read the same highest position.
+        const db::NamedLock turn(m_connection, db::sequenceLockName(m_season()));
+        FDQuery2.executeTraced(takeOverInsert(lot, m_season(), quote));
+    }
     if (withUpdate)
         FDQuery2.executeTraced(takeOverUpdate(lot, quote));
     accept();

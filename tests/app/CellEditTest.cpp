@@ -171,6 +171,26 @@ TEST_F(CellEditing, MovingALotReSequencesTheWholeSeason) {
                   .arg(ids[1]));
 }
 
+TEST_F(CellEditing, AMoveStartsFromWhereTheLotIsNowAfterAnotherWorkstationMovedIt) {
+    change(1, "PORADI"); // loaded at place 2
+    type("4");
+    // Meanwhile another workstation moves the last lot to the front: ours is now at 3.
+    database.execute(QStringLiteral("update pp_vu set PORADI=PORADI+1 where ROKS=2025 and "
+                                    "PORADI<5; update pp_vu set PORADI=1 where id=%1")
+                         .arg(ids[4]));
+    save();
+    ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+    EXPECT_EQ(database.value("select group_concat(PORADI order by PORADI) from pp_vu where "
+                             "ROKS=2025"),
+              "1,2,3,4,5")
+        << "no duplicate, no gap";
+    EXPECT_EQ(stored("PORADI", ids[1]), "4");
+    EXPECT_TRUE(work.readFile("a.txt").startsWith(
+        "UPDATE pp_vu SET PORADI=PORADI-1\r\n where ROKS = 2025\r\n and PORADI<=4 and "
+        "PORADI>3;"))
+        << "the shift starts from the position at save time";
+}
+
 TEST_F(CellEditing, YieldsFollowOnlyForFinishedLotsWithPositiveDivisors) {
     database.execute(QStringLiteral("update pp_vu set SUMAPP=0 where id=%1").arg(ids[2]));
     database.execute(QStringLiteral("update pp_vu set UZN_PLOCH=0 where id=%1").arg(ids[3]));
