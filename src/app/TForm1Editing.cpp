@@ -55,7 +55,11 @@ void TForm1::vstButton3Click() {
             turn.emplace(FDConnection1, db::sequenceLockName(save.season));
             save.oldPoradi = currentPoradi(FDConnection1, save.id);
         }
+        // A batch takes effect whole or not at all: a connection lost between its
+        // statements must not leave the season's sequence half shifted.
+        db::Transaction whole(FDConnection1);
         FDQuery2.executeTraced(saveBatch(save, quote));
+        whole.commit();
     }
 
     refreshAfterSave(save.field, lotId);

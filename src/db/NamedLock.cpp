@@ -26,3 +26,26 @@ QString sequenceLockName(const QString& season) {
 }
 
 } // namespace velmora::db
+
+namespace velmora::db {
+
+Transaction::Transaction(Connection& connection) : m_connection(connection) {
+    connection.execute(QStringLiteral("START TRANSACTION"));
+}
+
+Transaction::~Transaction() {
+    if (m_done)
+        return;
+    try {
+        m_connection.execute(QStringLiteral("ROLLBACK"));
+    } catch (...) {
+        // A lost connection: the server has rolled back already.
+    }
+}
+
+void Transaction::commit() {
+    m_connection.execute(QStringLiteral("COMMIT"));
+    m_done = true;
+}
+
+} // namespace velmora::db

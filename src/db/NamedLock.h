@@ -22,3 +22,23 @@ private:
 QString sequenceLockName(const QString& season);
 
 } // namespace velmora::db
+
+namespace velmora::db {
+
+// A transaction on one connection: begun on construction, committed by commit(), rolled
+// back when it ends without (a failed statement, a lost connection: the server then rolls
+// back by itself). The statements in it keep their own texts.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Connection& m_connection;
+    bool m_done = false;
+};
+
+} // namespace velmora::db
