@@ -165,10 +165,14 @@ void Connection::execute(const QString& sql) {
 QString Connection::escape(const QString& text, QChar delimiter) const {
     MYSQL* mysql = checkedHandle();
     cp1250::encode(text); // refuses what the connection cannot carry
+    return escapeLiteral(text, delimiter,
+                         !(mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES));
+}
+
+QString escapeLiteral(const QString& text, QChar delimiter, bool backslashEscapes) {
     // On a single-byte connection only the delimiter and, where the server reads
     // backslash escapes, the backslash can end a literal. Doubling both keeps every other
     // character (line breaks included) as it is, so the statement reads as typed.
-    const bool backslashEscapes = !(mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
     QString body;
     body.reserve(text.size() + 8);
     for (const QChar c : text) {

@@ -17,6 +17,10 @@ struct ConnectionParams {
     QString password;
 };
 
+// The body of a text literal: the delimiter doubled, and the backslash too when the server
+// reads backslash escapes. Connection::escape gives it for the connection's mode.
+QString escapeLiteral(const QString& text, QChar delimiter, bool backslashEscapes);
+
 // The TCP port of a port setting: empty or 0 is the client library's default port,
 // 3306; a text that is not a number from 0 to 65535 gives no port.
 constexpr unsigned defaultPort = 3306;

@@ -14,7 +14,11 @@ QString IniFile::read(const QString& section, const QString& key, const QString&
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return fallback;
-    const QByteArray content = file.readAll();
+    return iniValue(file.readAll(), section, key, fallback);
+}
+
+QString iniValue(const QByteArray& content, const QString& section, const QString& key,
+                 const QString& fallback) {
     // The shared settings come from Windows workstations: UTF-8 only when they say so.
     CSimpleIniA ini(false, false, false); // "A" compares names without case
     if (ini.LoadData(content.constData(), size_t(content.size())) < 0)

@@ -24,6 +24,10 @@ private:
     QString m_path;
 };
 
+// A value of an INI file's content, as IniFile::read gives it.
+QString iniValue(const QByteArray& content, const QString& section, const QString& key,
+                 const QString& fallback);
+
 // The text of an INI file with keys of one section set: a key that is there gets its new
 // value after its own "=" and spacing; a missing key is added at the end of its section
 // (as "key=value"), a missing section at the end of the file. Every other byte stays as

@@ -15,7 +15,11 @@ QStringList readLines(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Soubor %1 nelze přečíst: %2")
                         .arg(QDir::toNativeSeparators(path), file.errorString()));
-    QString text = QStringDecoder(QStringConverter::System).decode(file.readAll());
+    return parseLines(file.readAll());
+}
+
+QStringList parseLines(const QByteArray& content) {
+    QString text = QStringDecoder(QStringConverter::System).decode(content);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList lines = text.split(u'\n');
     if (lines.last().isEmpty())

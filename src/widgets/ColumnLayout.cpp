@@ -69,7 +69,11 @@ GridColumns readColumnLayout(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw layoutError(path, 0, file.errorString());
-    const QString text = QString::fromUtf8(file.readAll());
+    return parseColumnLayout(path, file.readAll());
+}
+
+GridColumns parseColumnLayout(const QString& path, const QByteArray& content) {
+    const QString text = QString::fromUtf8(content);
     GridColumns columns;
     const QStringList lines = text.split(u'\n');
     for (int index = 0; index < lines.size(); ++index) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "GridColumn.h"
 
+#include <QByteArray>
 #include <QString>
 
 // A grid's column layout as a plain UTF-8 text file that a person can read and edit:
@@ -18,6 +19,8 @@ namespace velmora {
 
 // Throws Error naming the file and the line when the file cannot be read or parsed.
 GridColumns readColumnLayout(const QString& path);
+// The same for the file's content; `path` names it in errors.
+GridColumns parseColumnLayout(const QString& path, const QByteArray& content);
 // Throws Error naming the file when it cannot be written.
 void writeColumnLayout(const QString& path, const GridColumns& columns);
 
