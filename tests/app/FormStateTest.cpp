@@ -120,3 +120,17 @@ TEST_F(FormState, ColumnCommandsSaveAndForgetTheLayout) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FormState, ALayoutThatCannotBeSavedIsNamedAndNothingElseChanges) {
+    start();
+    QDir(work.path()).mkdir("velmora.slo"); // a folder where the file should be
+    form->findChild<QAction*>("Ulozitnastavenisloupcu1")->trigger();
+    ASSERT_EQ(boxes.errors.size(), 1);
+    EXPECT_TRUE(boxes.errors[0].contains("velmora.slo")) << boxes.errors[0].toStdString();
+    EXPECT_TRUE(boxes.informations.isEmpty()) << "no word of success";
+    EXPECT_EQ(form->DBGrid1->columns().size(), 22u);
+}
+
+} // namespace
