@@ -8,6 +8,7 @@
 #include <app/TForm1.h>
 #include <intake/TFpp.h>
 #include <lookup/TFhledat.h>
+#include <reports/CsvExport.h>
 #include <services/Messages.h>
 #include <widgets/DateEdit.h>
 
@@ -242,6 +243,26 @@ void compare(const QString& what, const char* name, int runs, const std::functio
     std::fflush(stdout);
 }
 
+// Exporting the season as shown against rebuilding it: the export must take less than
+// twice the rebuild.
+void benchExport(velmora::TForm1& form, const QString& path) {
+    std::vector<double> exports, rebuilds;
+    QElapsedTimer timer;
+    for (int run = 0; run < 7; ++run) {
+        timer.start();
+        form.udelejSQL();
+        rebuilds.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.start();
+        velmora::exportCsv(*form.DBGrid1, path, &form);
+        exports.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::printf("CSV export of %d lots: %.1f ms, the register's rebuild %.1f ms, ratio %.2f "
+                "(target below 2)\n",
+                form.FDQuery1->rowCount(), median(exports), median(rebuilds),
+                median(exports) / median(rebuilds));
+    std::fflush(stdout);
+}
+
 // The lookup dialog over the season's grower names: opening (statement, fetch, grid
 // ready) and one narrowing refresh, each against a bare fetch of the same statement.
 void benchLookup(velmora::TForm1& form, unsigned port) {
@@ -315,6 +336,7 @@ int main(int argc, char* argv[]) {
         [&] { return bareFetch(port, form.FDQuery1->text().toUtf8()); },
         [&form] { return form.FDQuery1->rowCount(); });
 
+    benchExport(form, root.filePath(QStringLiteral("export.csv")));
     benchCratePanel(form, port, crates, 1000);
     benchLookup(form, port);
 

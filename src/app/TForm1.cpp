@@ -168,6 +168,9 @@ void TForm1::buildMainMenu() {
         addAction(service, "Ulozitnastavenisloupcu1", QStringLiteral("Uložit nastavení sloupců")),
         &QAction::triggered, this, guarded([this] { Ulozitnastavenisloupcu1Click(); }));
     service->addSeparator();
+    connect(addAction(service, "ExportdoCSV1", QStringLiteral("Export do CSV…")),
+            &QAction::triggered, this, guarded([this] { commands->ExportdoCSV1Click(); }));
+    service->addSeparator();
     connect(addAction(service, "Kontrolanovverze1", QStringLiteral("Kontrola nové verze")),
             &QAction::triggered, this, guarded([this] { Kontrolanovverze1Click(); }));
 

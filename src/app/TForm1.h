@@ -102,6 +102,9 @@ public:
     ListState& listState() override { return state; }
     int lookupMode() const override { return 11; }
     bool isSortable() const override { return true; }
+    QString exportFileName() const override {
+        return QStringLiteral("velmora-") + seasonText() + QStringLiteral(".csv");
+    }
     FormStorage FormStorage1;
 
 protected:

@@ -31,6 +31,8 @@ GridMenuActions addGridCommands(QMenu* menu) {
     actions.showFilter = add(menu, "zobrazitfiltr1", QStringLiteral("zobrazit filtr"));
     actions.clearFilter = add(menu, "smazatcelfiltr1", QStringLiteral("smazat celý filtr"));
     actions.removeLast = add(menu, "smazatposledn1", QStringLiteral("smazat poslední"));
+    menu->addSeparator();
+    actions.exportCsv = add(menu, "ExportdoCSV2", QStringLiteral("Export do CSV…"));
     return actions;
 }
 

@@ -17,11 +17,12 @@ struct GridMenuActions {
     QAction* showFilter;
     QAction* clearFilter;
     QAction* removeLast;
+    QAction* exportCsv;
 };
 
 // Appends the commands to `menu`: the two sorts, a separator, the column search,
 // a separator, the "Filtr" submenu with the six operators, then "zobrazit filtr",
-// "smazat celý filtr" and "smazat poslední".
+// "smazat celý filtr" and "smazat poslední", a separator and "Export do CSV…".
 GridMenuActions addGridCommands(QMenu* menu);
 
 } // namespace velmora

@@ -9,8 +9,13 @@
 #include "FilterHistory.h"
 #include "ListWindow.h"
 
+#include "../reports/CsvExport.h"
+
 #include <QAction>
+#include <QDir>
+#include <QFileDialog>
 #include <QMenu>
+#include <QStandardPaths>
 
 namespace velmora {
 
@@ -32,6 +37,7 @@ ListCommands::ListCommands(ListWindow& window, const GridMenuActions& menu, TFhl
     bind(menu.clearFilter, &ListCommands::smazatcelfiltr1Click);
     bind(menu.removeLast, &ListCommands::smazatposledn1Click);
     bind(menu.search, &ListCommands::Vyhledatvesloupci1Click);
+    bind(menu.exportCsv, &ListCommands::ExportdoCSV1Click);
     if (window.isSortable()) {
         bind(menu.sortAscending, &ListCommands::Setditpodlesloupce1Click);
         bind(menu.sortDescending, &ListCommands::Setditsestupn1Click);
@@ -150,6 +156,24 @@ void ListCommands::Vyhledatvesloupci1Click() {
     m_lookup->exec();
     if (!m_lookup->vyhl.isEmpty())
         rows.locate(QStringLiteral("id"), m_lookup->vyhl);
+}
+
+ListCommands::SavePathDialog& ListCommands::savePathDialog() {
+    static SavePathDialog dialog = [](QWidget* parent, const QString& proposed) {
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Export do CSV"), proposed,
+                                            QStringLiteral("Soubory CSV (*.csv)"));
+    };
+    return dialog;
+}
+
+void ListCommands::ExportdoCSV1Click() {
+    DataGrid& grid = m_window.listGrid();
+    const QString proposed =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .filePath(m_window.exportFileName());
+    const QString path = savePathDialog()(grid.window(), proposed);
+    if (!path.isEmpty())
+        exportCsv(grid, path, grid.window());
 }
 
 } // namespace velmora

@@ -3,6 +3,9 @@
 #include "ListStatements.h"
 
 #include <QObject>
+#include <functional>
+
+class QWidget;
 
 namespace velmora {
 
@@ -36,6 +39,12 @@ public:
     void Setditpodlesloupce1Click() { sortBy(false); }
     void Setditsestupn1Click() { sortBy(true); }
     void Vyhledatvesloupci1Click();
+    // "Export do CSV…": the list as shown, to a file the user picks.
+    void ExportdoCSV1Click();
+
+    // Asks where to save, proposing a path; empty when the user cancels. Tests put their own.
+    using SavePathDialog = std::function<QString(QWidget* parent, const QString& proposed)>;
+    static SavePathDialog& savePathDialog();
 
 private:
     void filterWith(int operatorIndex);

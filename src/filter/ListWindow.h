@@ -18,6 +18,8 @@ public:
     virtual int lookupMode() const = 0;
     // Whether the list takes its order from the sort commands.
     virtual bool isSortable() const = 0;
+    // The file name the CSV export proposes.
+    virtual QString exportFileName() const = 0;
 };
 
 } // namespace velmora

@@ -193,6 +193,11 @@ void TFpp::Button2Click() {
 
 void TFpp::Button1Click() { reject(); }
 
+QString TFpp::exportFileName() const {
+    return QStringLiteral("doklady-pp-%1-%2.csv")
+        .arg(DateEdit1->date().toString(Qt::ISODate), DateEdit2->date().toString(Qt::ISODate));
+}
+
 void TFpp::done(int result) {
     // Whichever way the list closes, its dates are kept for the next opening.
     reportErrors([this] { FormStorage1.store(); });

@@ -57,6 +57,7 @@ public:
     ListState& listState() override { return state; }
     int lookupMode() const override { return 12; }
     bool isSortable() const override { return false; }
+    QString exportFileName() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -87,12 +87,12 @@ TEST_F(Startup, MenusHoldTheirItemsInOrder) {
     EXPECT_EQ(captions(form->menuBar()->actions()[0]->menu()), QStringList{"Přidat"});
     EXPECT_EQ(captions(form->menuBar()->actions()[1]->menu()),
               (QStringList{"Smazat nastavení sloupců", "Uložit nastavení sloupců", "-",
-                           "Kontrola nové verze"}));
+                           "Export do CSV…", "-", "Kontrola nové verze"}));
     EXPECT_EQ(captions(form->menuBar()->actions()[2]->menu()), QStringList{"Opravdu"});
     EXPECT_EQ(captions(form->PopupMenu1),
               (QStringList{"Změnit", "-", "Setřídit podle sloupce", "Setřídit sestupně", "-",
                            "Vyhledat ve sloupci", "-", "Filtr", "zobrazit filtr",
-                           "smazat celý filtr", "smazat poslední"}));
+                           "smazat celý filtr", "smazat poslední", "-", "Export do CSV…"}));
     EXPECT_EQ(captions(form->PopupMenu1->actions()[7]->menu()),
               (QStringList{"=", "<>", ">", ">=", "<", "<="}));
     for (const char* name :

@@ -1,0 +1,79 @@
+#include "CsvFormat.h"
+
+namespace velmora {
+
+void appendCsvField(QString& out, const QString& text) {
+    bool plain = true;
+    for (const QChar c : text)
+        if (c == u';' || c == u'"' || c == u'\n' || c == u'\r') {
+            plain = false;
+            break;
+        }
+    if (plain) {
+        out += text;
+        return;
+    }
+    out += u'"';
+    for (const QChar c : text) {
+        if (c == u'"')
+            out += u'"';
+        out += c;
+    }
+    out += u'"';
+}
+
+QString csvField(const QString& text) {
+    QString out;
+    appendCsvField(out, text);
+    return out;
+}
+
+QString csvValue(const db::ResultSet& rows, int row, int column) {
+    if (rows.isNull(row, column))
+        return {};
+    const db::FieldInfo& field = rows.field(column);
+    const std::string_view raw = rows.raw(row, column);
+    switch (field.type) {
+    case db::FieldType::Date:
+    case db::FieldType::DateTime: {
+        // "yyyy-mm-dd[ hh:mm:ss]" as the server writes it, turned to "dd.mm.yyyy[ hh:mm:ss]".
+        if (raw.size() < 10)
+            return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
+        QString date = QString::fromLatin1(raw.data() + 8, 2) + u'.' +
+                       QString::fromLatin1(raw.data() + 5, 2) + u'.' +
+                       QString::fromLatin1(raw.data(), 4);
+        if (field.type == db::FieldType::DateTime && raw.size() >= 19)
+            date += QString::fromLatin1(raw.data() + 10, 9);
+        return date;
+    }
+    case db::FieldType::Int32:
+        return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
+    case db::FieldType::Other:
+        break;
+    }
+    if (!field.numeric)
+        return rows.text(row, column);
+    // "1234.50" as the server writes it: the decimal comma, no trailing zeros.
+    std::string_view number = raw;
+    if (number.find('.') != std::string_view::npos) {
+        while (!number.empty() && number.back() == '0')
+            number.remove_suffix(1);
+        if (!number.empty() && number.back() == '.')
+            number.remove_suffix(1);
+    }
+    return QString::fromLatin1(number.data(), qsizetype(number.size())).replace(u'.', u',');
+}
+
+QByteArray csvLine(const QStringList& fields) {
+    QString line;
+    for (qsizetype index = 0; index < fields.size(); ++index) {
+        if (index > 0)
+            line += u';';
+        appendCsvField(line, fields[index]);
+    }
+    return (line + QStringLiteral("\r\n")).toUtf8();
+}
+
+QByteArray csvByteOrderMark() { return QByteArray("\xEF\xBB\xBF"); }
+
+} // namespace velmora

@@ -1,0 +1,20 @@
+#pragma once
+#include "../db/ResultSet.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+// The list as a Czech spreadsheet opens it directly: UTF-8 with a byte-order mark, ";"
+// between fields, CR LF between rows, decimal comma, dates dd.mm.yyyy, and a field in
+// double quotes (its quotes doubled) when it holds ";", a quote or a line break.
+namespace velmora {
+
+QString csvField(const QString& text);
+// Appends the field to a line being built.
+void appendCsvField(QString& out, const QString& text);
+// A value of the list as the spreadsheet gets it; NULL is an empty field.
+QString csvValue(const db::ResultSet& rows, int row, int column);
+QByteArray csvLine(const QStringList& fields);
+QByteArray csvByteOrderMark();
+
+} // namespace velmora

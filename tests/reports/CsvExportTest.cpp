@@ -1,0 +1,69 @@
+#include "support/FormFixture.h"
+
+#include <filter/ListCommands.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
+using namespace velmora;
+
+namespace {
+
+class CsvExport : public FormFixture {
+protected:
+    void SetUp() override {
+        FormFixture::SetUp();
+        ListCommands::savePathDialog() = [this](QWidget*, const QString& proposed) {
+            proposedPath = proposed;
+            return answerPath;
+        };
+    }
+    void TearDown() override { ListCommands::savePathDialog() = saved; }
+
+    ListCommands::SavePathDialog saved = ListCommands::savePathDialog();
+    QString proposedPath, answerPath;
+};
+
+TEST_F(CsvExport, WritesWhatTheRegisterShowsForACzechSpreadsheet) {
+    // A layout with the note beside a few columns, in this order.
+    QFile layout(work.filePath("velmora.slo"));
+    layout.open(QIODevice::WriteOnly);
+    layout.write("PORADI;40;center;left;1;pořadí\nPARTIECELA;90;auto;left;1;\n"
+                 "VYNOS;80;auto;right;1;výnos kg\nUKONCENO;70;auto;center;1;ukončeno\n"
+                 "LINKA1;80;auto;left;0;\nPOZNAMKA;200;auto;left;1;poznámka\n");
+    layout.close();
+    database.addLot(2025, 1, "25-100-00001",
+                    "VYNOS=1234.5, UKONCENO='2025-09-15', "
+                    "POZNAMKA='suché; \"čisté\"\\r\\nřádek 2'");
+    database.addLot(2025, 2, "25-100-00002", "VYNOS=7, NAZ_DRU='ječmen'");
+    database.addLot(2025, 3, "25-100-00003", "VYNOS=12.25, UKONCENO=NULL, POZNAMKA=''");
+    database.addLot(2026, 1, "26-100-00001");
+    start();
+    select(0, "PORADI");
+    form->findChild<QAction*>("Setditsestupn1")->trigger(); // the last lot first
+    select(1, "PARTIECELA");
+    form->findChild<QAction*>("Nf2")->trigger(); // all but the second lot
+    ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+    answerPath = work.filePath("export.csv");
+    form->findChild<QAction*>("ExportdoCSV1")->trigger();
+    EXPECT_TRUE(proposedPath.endsWith("/velmora-2025.csv")) << proposedPath.toStdString();
+    EXPECT_EQ(
+        work.readFile("export.csv"),
+        QByteArray("\xEF\xBB\xBF"
+                   "pořadí;PARTIECELA;výnos kg;ukončeno;poznámka\r\n"
+                   "3;25-100-00003;12,25;;\r\n"
+                   "1;25-100-00001;1234,5;15.09.2025;\"suché; \"\"čisté\"\"\r\nřádek 2\"\r\n"));
+}
+
+TEST_F(CsvExport, AFileThatCannotBeWrittenIsNamed) {
+    database.addLot(2025, 1, "25-100-00001");
+    start();
+    QDir(work.path()).mkdir("export.csv");
+    answerPath = work.filePath("export.csv");
+    form->findChild<QAction*>("ExportdoCSV2")->trigger();
+    ASSERT_EQ(boxes.errors.size(), 1);
+    EXPECT_TRUE(boxes.errors[0].contains("export.csv")) << boxes.errors[0].toStdString();
+}
+
+} // namespace
