@@ -29,12 +29,13 @@ CrateState crateState(const CrateRow& row, const CrateLot& lot, db::Query& query
     query.close();
     query.sql() = crateContentStatement(row.cislo, quote);
     const db::ResultSet& crate = query.open();
-    if (crate.rowCount() == 0)
-        return CrateState::Missing;
-    holder = crate.text(0, 0);
-    balance = crate.text(0, 1);
-    const bool holdsSeed = crate.number(0, 1) > 0;
+    const bool found = crate.rowCount() > 0;
+    holder = found ? crate.text(0, 0) : QString();
+    balance = found ? crate.text(0, 1) : QString();
+    const bool holdsSeed = found && crate.number(0, 1) > 0;
     query.close();
+    if (!found)
+        return CrateState::Missing;
     return holdsSeed && !crateOfLot(holder, lot.pace) ? CrateState::OtherLot : CrateState::Free;
 }
 

@@ -22,19 +22,17 @@ HistoryFile load(const QString& path) {
     return history;
 }
 
-void save(const QString& path, const QStringList& lines) { writeLines(path, lines); }
-
 // Writes both files or neither: when the second cannot be written, the first gets back
 // what it held, so the two histories never disagree about the steps.
 void saveBoth(const HistoryFile& filter, const QStringList& filterLines, const HistoryFile& text,
               const QStringList& textLines) {
-    save(filter.path, filterLines);
+    writeLines(filter.path, filterLines);
     try {
-        save(text.path, textLines);
+        writeLines(text.path, textLines);
     } catch (...) {
         try {
             if (filter.exists)
-                save(filter.path, filter.lines);
+                writeLines(filter.path, filter.lines);
             else
                 QFile::remove(filter.path);
         } catch (...) {
@@ -79,9 +77,9 @@ void ZpetFiltr(const QString& key, QString& fragment, QString& text) {
     if (filters.exists && texts.exists)
         saveBoth(filters, filterLines, texts, textLines);
     else if (filters.exists)
-        save(filters.path, filterLines);
+        writeLines(filters.path, filterLines);
     else if (texts.exists)
-        save(texts.path, textLines);
+        writeLines(texts.path, textLines);
     fragment = filters.lines.size() >= 2 ? filterLines.last() : QString();
     text = texts.lines.size() >= 2 ? textLines.last() : noFilter;
 }

@@ -62,8 +62,7 @@ QString ListCommands::selectedField() const {
     return field;
 }
 
-FilterCell ListCommands::selectedCell() const {
-    const QString field = selectedField();
+FilterCell ListCommands::selectedCell(const QString& field) const {
     const DataSet& rows = m_window.listGrid().dataSet();
     const db::FieldInfo& info = rows.rows().field(rows.field(field));
     FilterCell cell;
@@ -109,11 +108,12 @@ void ListCommands::filterWith(int operatorIndex) {
 
 void ListCommands::UdelejFiltr() {
     ListState& state = m_window.listState();
-    const FilterCell cell = selectedCell();
+    const QString field = selectedField();
+    const FilterCell cell = selectedCell(field);
     const DataGrid& grid = m_window.listGrid();
     db::Connection& connection = grid.dataSet().connection();
     const FilterStep step =
-        withCondition(state, selectedField(), grid.selectedTitle(), cell,
+        withCondition(state, field, grid.selectedTitle(), cell,
                       [&connection](const QString& text) { return connection.quote(text); });
     // Recorded first: a step that cannot be written leaves the filter as it was.
     PridejFiltr(state.JakySLO, step.filtrSQL1, step.textFiltr);

@@ -51,7 +51,8 @@ private:
     void sortBy(bool descending);
     // The selected column's field, or an Error saying why there is none to act on.
     QString selectedField() const;
-    FilterCell selectedCell() const;
+    // The selected cell of that field, as a filter condition takes it.
+    FilterCell selectedCell(const QString& field) const;
 
     ListWindow& m_window;
     GridMenuActions m_menu;

@@ -1,5 +1,7 @@
 #include "CsvFormat.h"
 
+#include "../services/SqlValues.h"
+
 namespace velmora {
 
 void appendCsvField(QString& out, const QString& text) {
@@ -20,12 +22,6 @@ void appendCsvField(QString& out, const QString& text) {
         out += c;
     }
     out += u'"';
-}
-
-QString csvField(const QString& text) {
-    QString out;
-    appendCsvField(out, text);
-    return out;
 }
 
 QString csvValue(const db::ResultSet& rows, int row, int column) {
@@ -54,13 +50,7 @@ QString csvValue(const db::ResultSet& rows, int row, int column) {
     if (!field.numeric)
         return rows.text(row, column);
     // "1234.50" as the server writes it: the decimal comma, no trailing zeros.
-    std::string_view number = raw;
-    if (number.find('.') != std::string_view::npos) {
-        while (!number.empty() && number.back() == '0')
-            number.remove_suffix(1);
-        if (!number.empty() && number.back() == '.')
-            number.remove_suffix(1);
-    }
+    const std::string_view number = withoutTrailingZeros(raw);
     return QString::fromLatin1(number.data(), qsizetype(number.size())).replace(u'.', u',');
 }
 

@@ -9,7 +9,6 @@
 // double quotes (its quotes doubled) when it holds ";", a quote or a line break.
 namespace velmora {
 
-QString csvField(const QString& text);
 // Appends the field to a line being built.
 void appendCsvField(QString& out, const QString& text);
 // A value of the list as the spreadsheet gets it; NULL is an empty field.

@@ -15,6 +15,16 @@ QString sqlNumber(double value, int maxDecimals) {
     return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
 }
 
+std::string_view withoutTrailingZeros(std::string_view text) {
+    if (text.find('.') == std::string_view::npos)
+        return text;
+    while (!text.empty() && text.back() == '0')
+        text.remove_suffix(1);
+    if (!text.empty() && text.back() == '.')
+        text.remove_suffix(1);
+    return text;
+}
+
 QString likeEscape(const QString& text) {
     QString escaped;
     escaped.reserve(text.size() + 4);

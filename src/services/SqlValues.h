@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <string_view>
 
 // How values are written into statements, whatever the workstation's number format.
 namespace velmora {
@@ -12,6 +13,9 @@ using Quote = std::function<QString(const QString&)>;
 // A number with a point as decimal separator, no grouping, at most `maxDecimals`
 // decimals and no trailing zeros: 12.50 is "12.5", 12.00 is "12", minus zero is "0".
 QString sqlNumber(double value, int maxDecimals);
+// A decimal as the server writes it ("1234.50") without its trailing zeros ("1234.5"),
+// and without the point when nothing follows it ("12.00" is "12").
+std::string_view withoutTrailingZeros(std::string_view serverText);
 // A text to be matched literally inside a LIKE pattern: the backslash (LIKE's escape
 // character) and the wildcards % and _ are escaped. Quote the pattern as any text.
 QString likeEscape(const QString& text);

@@ -1,5 +1,7 @@
 #include "Formats.h"
 
+#include "../services/SqlValues.h"
+
 #include <QLocale>
 
 namespace velmora {
@@ -17,13 +19,7 @@ QString displayDate(const QDate& date) {
 }
 
 QString displayDecimal(std::string_view serverText) {
-    std::string_view text = serverText;
-    if (text.find('.') != std::string_view::npos) {
-        while (!text.empty() && text.back() == '0')
-            text.remove_suffix(1);
-        if (!text.empty() && text.back() == '.')
-            text.remove_suffix(1);
-    }
+    const std::string_view text = withoutTrailingZeros(serverText);
     QString shown = QString::fromLatin1(text.data(), qsizetype(text.size()));
     const QString point = QLocale().decimalPoint();
     if (point != QStringLiteral("."))
