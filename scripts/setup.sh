@@ -9,9 +9,12 @@ cd "$(dirname "$0")/.."
 # mariadb-server-core has the server binaries the scripts start themselves, without the
 # system service that mariadb-server would enable (a second server on port 3306).
 # fonts-liberation2: Liberation Sans, closest to the Tahoma the windows were designed in.
-packages=(build-essential cmake pkg-config qt6-base-dev libmariadb-dev mariadb-server-core
-          mariadb-client libsimpleini-dev libicu-dev libcurl4-openssl-dev libgtest-dev
-          python3 xvfb xauth fonts-dejavu-core fonts-liberation2 locales)
+# qt6-charts-dev needs libqt6opengl6-dev to be found by CMake but does not depend on it.
+# poppler-utils: the tests read the season report's PDF back as text and as a picture.
+packages=(build-essential cmake pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev
+          libmariadb-dev mariadb-server-core mariadb-client libsimpleini-dev libicu-dev
+          libcurl4-openssl-dev libgtest-dev
+          python3 xvfb xauth fonts-dejavu-core fonts-liberation2 locales poppler-utils)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

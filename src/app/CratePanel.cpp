@@ -1,6 +1,7 @@
 #include "CratePanel.h"
 
 #include "../crates/CrateStatements.h"
+#include "../services/SqlValues.h"
 #include "../widgets/ErrorReport.h"
 
 #include <QCheckBox>
@@ -20,27 +21,6 @@ GridColumns crateColumns() {
             gridColumn("ZUSTATEK", "zůstatek", 50, Qt::AlignRight),
             gridColumn("MJ", "", 25, left, centre),
             gridColumn("PUVZUSTA", "pův.zůst.", 50)};
-}
-
-// A decimal as the server sends it ("-12.5"), in ten-thousandths: sums stay exact.
-qint64 tenThousandths(std::string_view text) {
-    qint64 whole = 0, fraction = 0;
-    int fractionDigits = 0;
-    bool negative = false, inFraction = false;
-    for (const char c : text) {
-        if (c == '-')
-            negative = true;
-        else if (c == '.')
-            inFraction = true;
-        else if (c >= '0' && c <= '9' && !inFraction)
-            whole = whole * 10 + (c - '0');
-        else if (c >= '0' && c <= '9' && fractionDigits < 4)
-            fraction = fraction * 10 + (c - '0'), ++fractionDigits;
-    }
-    for (; fractionDigits < 4; ++fractionDigits)
-        fraction *= 10;
-    const qint64 value = whole * 10000 + fraction;
-    return negative ? -value : value;
 }
 
 QLabel* sumLabel(QWidget* parent, const char* name, int rightEdge, const QString& meaning) {

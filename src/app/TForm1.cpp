@@ -5,6 +5,8 @@
 #include "../filter/ListCommands.h"
 #include "../filter/ListStatements.h"
 #include "../intake/TFpp.h"
+#include "../reports/SeasonOverview.h"
+#include "../reports/SeasonReport.h"
 #include "../services/Fetcher.h"
 #include "../services/History.h"
 #include "../services/IniFile.h"
@@ -170,6 +172,10 @@ void TForm1::buildMainMenu() {
     service->addSeparator();
     connect(addAction(service, "ExportdoCSV1", QStringLiteral("Export do CSV…")),
             &QAction::triggered, this, guarded([this] { commands->ExportdoCSV1Click(); }));
+    connect(addAction(service, "TiskSezony1", QStringLiteral("Tisk sezóny…")), &QAction::triggered,
+            this, guarded([this] { TiskSezony1Click(); }));
+    connect(addAction(service, "PrehledSezony1", QStringLiteral("Přehled sezóny")),
+            &QAction::triggered, this, guarded([this] { PrehledSezony1Click(); }));
     service->addSeparator();
     connect(addAction(service, "Kontrolanovverze1", QStringLiteral("Kontrola nové verze")),
             &QAction::triggered, this, guarded([this] { Kontrolanovverze1Click(); }));
@@ -306,6 +312,21 @@ void TForm1::Smazatnastavenisloupcu1Click() {
     smazSlo = true;
     messages().information(QStringLiteral("Nastavení sloupců bude smazáno při ukončení "
                                           "programu; příště se ukážou původní sloupce."));
+}
+
+void TForm1::TiskSezony1Click() {
+    const SeasonReport report(*DBGrid1,
+                              {seasonText(), state.textFiltr, QDateTime::currentDateTime()});
+    SeasonReport::preview()(report, this);
+}
+
+void TForm1::PrehledSezony1Click() {
+    if (!FPrehled)
+        FPrehled = new SeasonOverview(
+            *this, [this] { return seasonText(); }, this);
+    FPrehled->show();
+    FPrehled->raise();
+    FPrehled->activateWindow();
 }
 
 QString TForm1::seasonText() const { return RxSpinEditROKS->editText(); }

@@ -25,6 +25,7 @@ class CellEditorStrip;
 class CratePanel;
 class Fetcher;
 class ListCommands;
+class SeasonOverview;
 class TFhledat;
 class TfrmBedny;
 struct EditableColumn;
@@ -63,6 +64,10 @@ public:
     void Ulozitnastavenisloupcu1Click();
     // "Smazat nastavení sloupců": the next start shows the designed columns.
     void Smazatnastavenisloupcu1Click();
+    // "Tisk sezóny…": the register as shown, to a print preview, a printer or a PDF file.
+    void TiskSezony1Click();
+    // "Přehled sezóny": the totals per species of the register's lots, with a yield chart.
+    void PrehledSezony1Click();
 
     // The season as the selector shows it, inserted into statements unquoted.
     QString seasonText() const;
@@ -91,8 +96,9 @@ public:
     QMenu* PopupMenu1;
     CellEditorStrip* editor;
     CratePanel* cratePanel;
-    TfrmBedny* frmBedny = nullptr; // the crate sheet, created after this window
-    ListCommands* commands;        // filter, sort and search of the register
+    TfrmBedny* frmBedny = nullptr;      // the crate sheet, created after this window
+    SeasonOverview* FPrehled = nullptr; // the season totals, made when first asked for
+    ListCommands* commands;             // filter, sort and search of the register
     // The lookup dialog, created after this window; the PP list searches with it too.
     void setLookupDialog(TFhledat* dialog);
     TFhledat* Fhledat = nullptr;

@@ -25,6 +25,26 @@ std::string_view withoutTrailingZeros(std::string_view text) {
     return text;
 }
 
+qint64 tenThousandths(std::string_view text) {
+    qint64 whole = 0, fraction = 0;
+    int fractionDigits = 0;
+    bool negative = false, inFraction = false;
+    for (const char c : text) {
+        if (c == '-')
+            negative = true;
+        else if (c == '.')
+            inFraction = true;
+        else if (c >= '0' && c <= '9' && !inFraction)
+            whole = whole * 10 + (c - '0');
+        else if (c >= '0' && c <= '9' && fractionDigits < 4)
+            fraction = fraction * 10 + (c - '0'), ++fractionDigits;
+    }
+    for (; fractionDigits < 4; ++fractionDigits)
+        fraction *= 10;
+    const qint64 value = whole * 10000 + fraction;
+    return negative ? -value : value;
+}
+
 QString likeEscape(const QString& text) {
     QString escaped;
     escaped.reserve(text.size() + 4);

@@ -16,6 +16,8 @@ QString sqlNumber(double value, int maxDecimals);
 // A decimal as the server writes it ("1234.50") without its trailing zeros ("1234.5"),
 // and without the point when nothing follows it ("12.00" is "12").
 std::string_view withoutTrailingZeros(std::string_view serverText);
+// A decimal as the server sends it ("-12.5") in ten-thousandths, so that sums stay exact.
+qint64 tenThousandths(std::string_view serverText);
 // A text to be matched literally inside a LIKE pattern: the backslash (LIKE's escape
 // character) and the wildcards % and _ are escaped. Quote the pattern as any text.
 QString likeEscape(const QString& text);

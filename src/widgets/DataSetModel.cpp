@@ -58,26 +58,6 @@ int DataSetModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_columns.size());
 }
 
-QString DataSetModel::displayText(int row, int fieldColumn) const {
-    const db::ResultSet& rows = m_dataSet.rows();
-    if (rows.isNull(row, fieldColumn))
-        return {};
-    const db::FieldInfo& info = rows.field(fieldColumn);
-    switch (info.type) {
-    case db::FieldType::Date:
-        return displayDate(rows.date(row, fieldColumn));
-    case db::FieldType::DateTime: {
-        const QDateTime value = rows.dateTime(row, fieldColumn);
-        return displayDate(value.date()) + value.toString(QStringLiteral(" HH:mm:ss"));
-    }
-    case db::FieldType::Int32:
-        return rows.text(row, fieldColumn);
-    case db::FieldType::Other:
-        break;
-    }
-    return info.numeric ? displayDecimal(rows.raw(row, fieldColumn)) : rows.text(row, fieldColumn);
-}
-
 QVariant DataSetModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_dataSet.rowCount())
         return {};
@@ -85,13 +65,11 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
     if (fieldColumn < 0)
         return {};
     if (role == Qt::DisplayRole)
-        return displayText(m_dataSet.record(index.row()), fieldColumn);
+        return displayValue(m_dataSet.rows(), m_dataSet.record(index.row()), fieldColumn);
     if (role == Qt::TextAlignmentRole) {
         const GridColumn& column = m_columns[size_t(index.column())];
         const bool numeric = m_dataSet.rows().field(fieldColumn).numeric;
-        const Qt::Alignment horizontal =
-            column.alignment.value_or(numeric ? Qt::AlignRight : Qt::AlignLeft);
-        return QVariant::fromValue(horizontal | Qt::AlignVCenter);
+        return QVariant::fromValue(column.cellAlignment(numeric) | Qt::AlignVCenter);
     }
     return {};
 }

@@ -23,7 +23,6 @@ public:
 
 private:
     void resolveFields();
-    QString displayText(int row, int fieldColumn) const;
 
     DataSet& m_dataSet;
     GridColumns m_columns;

@@ -16,6 +16,9 @@ struct GridColumn {
     bool visible = true;
 
     QString caption() const { return title.isEmpty() ? field : title; }
+    Qt::Alignment cellAlignment(bool numeric) const {
+        return alignment.value_or(numeric ? Qt::AlignRight : Qt::AlignLeft);
+    }
 };
 
 using GridColumns = std::vector<GridColumn>;

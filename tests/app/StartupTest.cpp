@@ -85,9 +85,10 @@ TEST_F(Startup, MenusHoldTheirItemsInOrder) {
         top << action->text();
     EXPECT_EQ(top, (QStringList{"Hlavní nabídka", "Servis", "Konec"}));
     EXPECT_EQ(captions(form->menuBar()->actions()[0]->menu()), QStringList{"Přidat"});
-    EXPECT_EQ(captions(form->menuBar()->actions()[1]->menu()),
-              (QStringList{"Smazat nastavení sloupců", "Uložit nastavení sloupců", "-",
-                           "Export do CSV…", "-", "Kontrola nové verze"}));
+    EXPECT_EQ(
+        captions(form->menuBar()->actions()[1]->menu()),
+        (QStringList{"Smazat nastavení sloupců", "Uložit nastavení sloupců", "-", "Export do CSV…",
+                     "Tisk sezóny…", "Přehled sezóny", "-", "Kontrola nové verze"}));
     EXPECT_EQ(captions(form->menuBar()->actions()[2]->menu()), QStringList{"Opravdu"});
     EXPECT_EQ(captions(form->PopupMenu1),
               (QStringList{"Změnit", "-", "Setřídit podle sloupce", "Setřídit sestupně", "-",

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -89,4 +90,19 @@ int TestDatabase::addLot(int season, int poradi, const QString& partiecela,
     if (!extraSet.isEmpty())
         execute(QStringLiteral("update pp_vu set %1 where id=%2").arg(extraSet).arg(id));
     return id;
+}
+
+void TestDatabase::loadDemoData(int lots, int season) {
+    QProcess generator;
+    generator.start(QStringLiteral("python3"),
+                    {QStringLiteral(VELMORA_SOURCE_DIR "/sql/demodata.py"),
+                     QStringLiteral("--lots"), QString::number(lots), QStringLiteral("--seasons"),
+                     QString::number(season)});
+    if (!generator.waitForFinished(60000) || generator.exitCode() != 0)
+        throw std::runtime_error("sql/demodata.py failed: " +
+                                 generator.readAllStandardError().toStdString());
+    // The connection sends the text in the database's own character set.
+    QString data = QString::fromUtf8(generator.readAllStandardOutput());
+    data.remove(QStringLiteral("SET NAMES utf8mb4;"));
+    execute(data);
 }

@@ -27,6 +27,9 @@ public:
     // A register row of a season with sensible figures; returns its id.
     int addLot(int season, int poradi, const QString& partiecela, const QString& extraSet = {});
 
+    // The demo data the demo script loads (sql/demodata.py): `lots` lots of `season`.
+    void loadDemoData(int lots, int season);
+
     // A crate of the stock; the crate sheet fills crates that exist.
     void addCrate(int cislo, const QString& partiecela, const QString& zustatek,
                   const QString& puvzusta = "0", const QString& misto = "SKLAD1");

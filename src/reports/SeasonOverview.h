@@ -1,0 +1,44 @@
+#pragma once
+#include <QWidget>
+#include <functional>
+
+class QChartView;
+class QLabel;
+
+namespace velmora {
+
+class DataGrid;
+class DataSet;
+class ListWindow;
+
+// "Přehled sezóny": the totals per species of the lots the register lists (its season
+// and filter) and a bar chart of each species' yield, read in one grouped statement.
+// While it is shown it follows the register: another season, another filter or a saved
+// figure shows at once. Hidden, it reads again when it is shown.
+class SeasonOverview : public QWidget {
+    Q_OBJECT
+public:
+    // `season` gives the season the register shows, for the heading.
+    SeasonOverview(ListWindow& lots, std::function<QString()> season, QWidget* parent);
+
+    // Reads the totals of the register's lots and draws them.
+    void refresh();
+
+    DataSet* FDQueryPrehled;
+    DataGrid* DBGridPrehled;
+    QLabel* LabelNadpis;
+    QChartView* GrafVynosu;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void followRegister();
+    void drawChart();
+
+    ListWindow& m_lots;
+    std::function<QString()> m_season;
+    bool m_stale = true;
+};
+
+} // namespace velmora

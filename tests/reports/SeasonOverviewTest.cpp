@@ -1,0 +1,156 @@
+#include "support/FormFixture.h"
+
+#include <app/TForm1.h>
+#include <reports/SeasonOverview.h>
+#include <reports/SeasonTotals.h>
+#include <widgets/DataGrid.h>
+#include <widgets/Formats.h>
+
+#include <QAction>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QHorizontalBarSeries>
+#include <QLabel>
+#include <QLocale>
+
+using namespace velmora;
+
+namespace {
+
+class SeasonOverviewTest : public FormFixture {
+protected:
+    void SetUp() override {
+        FormFixture::SetUp();
+        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+    // Two species of 2025 with figures worked out by hand, and a lot of 2026.
+    void addSeason() {
+        const QString wheat = "NAZ_DRU='pšenice ozimá', UKONCENO='2025-08-01', ";
+        database.addLot(2025, 1, "25-A", wheat + "SUMAPP=1000, PR=80, MNOZVU=1000.5, MNOZCI=800");
+        database.addLot(2025, 2, "25-B", wheat + "SUMAPP=500, PR=70, MNOZVU=500, MNOZCI=350");
+        // In progress: counts in the weights, not in the yield.
+        database.addLot(2025, 3, "25-C",
+                        "NAZ_DRU='pšenice ozimá', UKONCENO=NULL, SUMAPP=300, PR=55, "
+                        "MNOZVU=300, MNOZCI=0");
+        // Finished, but nothing delivered: no yield at all.
+        database.addLot(2025, 4, "25-D",
+                        "NAZ_DRU='ječmen jarní', UKONCENO='2025-08-02', SUMAPP=0, PR=0, "
+                        "MNOZVU=10.25, MNOZCI=9.75");
+        database.addLot(2026, 1, "26-A", "NAZ_DRU='oves', UKONCENO='2026-08-01', PR=90");
+    }
+
+    SeasonOverview& openOverview() {
+        form->findChild<QAction*>("PrehledSezony1")->trigger();
+        EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+        return *form->FPrehled;
+    }
+
+    // The grid's rows, each as its cells joined by " | ".
+    static QStringList shownRows(SeasonOverview& overview) {
+        QStringList rows;
+        const QAbstractItemModel* model = overview.DBGridPrehled->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < model->columnCount(); ++column)
+                cells << model->index(row, column).data().toString();
+            rows << cells.join(" | ");
+        }
+        return rows;
+    }
+
+    // The chart's bars from the top down, as "species value".
+    static QStringList bars(SeasonOverview& overview) {
+        QChart* chart = overview.GrafVynosu->chart();
+        auto* series = qobject_cast<QHorizontalBarSeries*>(chart->series().value(0));
+        auto* axis = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Vertical).value(0));
+        if (!series || !axis)
+            return {"no chart"};
+        QStringList shown;
+        const QStringList names = axis->categories();
+        for (int index = int(names.size()) - 1; index >= 0; --index)
+            shown << names[index] + " " + QString::number(series->barSets()[0]->at(index));
+        return shown;
+    }
+};
+
+TEST_F(SeasonOverviewTest, TotalsPerSpeciesOfTheSeasonInOneStatement) {
+    addSeason();
+    start();
+    SeasonOverview& overview = openOverview();
+    EXPECT_TRUE(overview.isVisible());
+    EXPECT_EQ(overview.windowTitle(), "Přehled sezóny");
+    EXPECT_EQ(shownRows(overview), (QStringList{"ječmen jarní | 1 | 1 | 10,25 | 9,75 | ",
+                                                // (80 * 1000 + 70 * 500) / 1500 = 76.666…
+                                                "pšenice ozimá | 3 | 2 | 1800,5 | 1150 | 76,67",
+                                                "celkem | 4 | 3 | 1810,75 | 1159,75 | 76,67"}));
+    EXPECT_EQ(bars(overview), (QStringList{"ječmen jarní 0", "pšenice ozimá 76.67"}));
+    EXPECT_EQ(overview.LabelNadpis->text(), "Sezóna 2025, bez filtru");
+    savePicture(overview, "season-overview-fixture");
+}
+
+TEST_F(SeasonOverviewTest, FollowsTheRegistersSeasonFilterAndSavedFigures) {
+    addSeason();
+    start();
+    SeasonOverview& overview = openOverview();
+
+    form->RxSpinEditROKS->setValue(2026);
+    EXPECT_EQ(overview.LabelNadpis->text(), "Sezóna 2026, bez filtru");
+    EXPECT_EQ(shownRows(overview),
+              (QStringList{"oves | 1 | 1 | 0 | 0 | 90", "celkem | 1 | 1 | 0 | 0 | 90"}));
+
+    form->RxSpinEditROKS->setValue(2025);
+    select(shownLots().indexOf("25-D"), "NAZ_DRU");
+    form->findChild<QAction*>("Nf2")->trigger(); // all species but the barley
+    ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+    EXPECT_TRUE(overview.LabelNadpis->text().startsWith("Sezóna 2025, filtr: "))
+        << overview.LabelNadpis->text().toStdString();
+    EXPECT_TRUE(overview.LabelNadpis->text().contains("ječmen jarní"));
+    EXPECT_EQ(shownRows(overview).value(0), "pšenice ozimá | 3 | 2 | 1800,5 | 1150 | 76,67");
+    EXPECT_EQ(shownRows(overview).size(), 2);
+
+    // Hidden, it does not read; shown again, it reads what the register lists now.
+    overview.hide();
+    form->RxSpinEditROKS->setValue(2027);
+    EXPECT_EQ(shownRows(overview).size(), 2);
+    form->findChild<QAction*>("PrehledSezony1")->trigger();
+    EXPECT_EQ(shownRows(overview), QStringList());
+    EXPECT_EQ(bars(overview), QStringList());
+    EXPECT_EQ(overview.GrafVynosu->chart()->title(), "Výnos podle druhů: žádné partie");
+}
+
+// The report adds up the rows it prints itself; the overview asks the server. On the
+// demo data both must say the same.
+TEST_F(SeasonOverviewTest, TheServersTotalsAgreeWithTheRegistersRows) {
+    database.loadDemoData(120, 2025);
+    start();
+    form->RxSpinEditROKS->setValue(2025);
+    SeasonOverview& overview = openOverview();
+    LotTotaller totaller(form->FDQuery1->rows());
+    for (int row = 0; row < form->FDQuery1->rowCount(); ++row)
+        totaller.add(form->FDQuery1->record(row));
+    const LotTotals& totals = totaller.totals();
+    ASSERT_EQ(totals.lots, 120);
+    ASSERT_GT(totals.finished, 0);
+    ASSERT_LT(totals.finished, 120);
+    const QStringList rows = shownRows(overview);
+    ASSERT_GE(rows.size(), 4) << "the demo has several species";
+    const QString yield = displayAmount(totals.yieldHundredths().value() * 100);
+    EXPECT_EQ(rows.last(), QString("celkem | 120 | %1 | %2 | %3 | %4")
+                               .arg(totals.finished)
+                               .arg(displayAmount(totals.intake).remove(QChar(0xA0)),
+                                    displayAmount(totals.clean).remove(QChar(0xA0)), yield));
+    overview.resize(900, 640);
+    savePicture(overview, "season-overview");
+}
+
+TEST_F(SeasonOverviewTest, EveryControlHasAName) {
+    addSeason();
+    start();
+    EXPECT_EQ(unnamedControls(openOverview()), QStringList());
+}
+
+} // namespace

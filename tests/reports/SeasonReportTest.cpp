@@ -1,0 +1,213 @@
+#include "support/FormFixture.h"
+
+#include <app/TForm1.h>
+#include <reports/SeasonReport.h>
+#include <widgets/Formats.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+
+using namespace velmora;
+
+namespace {
+
+class SeasonReportTest : public FormFixture {
+protected:
+    void SetUp() override {
+        FormFixture::SetUp();
+        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+        pdfPath = work.filePath("report.pdf");
+        SeasonReport::preview() = [this](const SeasonReport& report, QWidget* parent) {
+            report.writePdf(pdfPath, parent);
+        };
+    }
+    void TearDown() override {
+        SeasonReport::preview() = saved;
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void printReport() {
+        form->findChild<QAction*>("TiskSezony1")->trigger();
+        ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+    }
+
+    static QString run(const QString& program, const QStringList& arguments) {
+        QProcess tool;
+        tool.start(program, arguments);
+        if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
+            ADD_FAILURE() << program.toStdString()
+                          << " failed: " << tool.readAllStandardError().toStdString();
+        return QString::fromUtf8(tool.readAllStandardOutput());
+    }
+    // The PDF's pages as text, read back with Debian's poppler-utils; runs of spaces
+    // (digit groups and the layout's own) become one space.
+    QStringList pages() const {
+        QStringList texts = run("pdftotext", {"-layout", pdfPath, "-"}).split(u'\f');
+        if (!texts.isEmpty() && texts.last().trimmed().isEmpty())
+            texts.removeLast();
+        for (QString& text : texts)
+            text.replace(QChar(0xA0), u' ').replace(QRegularExpression(" {2,}"), " ");
+        return texts;
+    }
+    int pdfPageCount() const {
+        const QRegularExpressionMatch pages =
+            QRegularExpression(R"(Pages:\s+(\d+))").match(run("pdfinfo", {pdfPath}));
+        return pages.hasMatch() ? pages.captured(1).toInt() : -1;
+    }
+
+    SeasonReport::Preview saved = SeasonReport::preview();
+    QString pdfPath;
+};
+
+QString lotCode(int lot) { return QString("25-100-%1").arg(lot, 5, 10, QChar('0')); }
+
+TEST_F(SeasonReportTest, ASeasonOf200LotsOnNumberedPagesWithItsTotals) {
+    // Odd lots are finished: every fourth from the first yields 40 % of 1000 kg delivered,
+    // every fourth from the third 60 % of 3000 kg, so the season yields 55 %.
+    QStringList values;
+    for (int lot = 1; lot <= 200; ++lot) {
+        const bool finished = lot % 2 == 1;
+        values << QString("(2025, %1, '%2', 'pšenice ozimá', %3, %4, %5, %6, %7)")
+                      .arg(lot)
+                      .arg(lotCode(lot))
+                      .arg(lot % 4 == 3 ? 3000 : 1000)
+                      .arg(1000 + lot)
+                      .arg(900 + lot * 0.25)
+                      .arg(finished ? "'2025-09-01'" : "NULL")
+                      .arg(!finished      ? 0
+                           : lot % 4 == 1 ? 40
+                                          : 60);
+    }
+    database.execute("insert into pp_vu (ROKS, PORADI, PARTIECELA, NAZ_DRU, SUMAPP, MNOZVU, "
+                     "MNOZCI, UKONCENO, PR) values " +
+                     values.join(", "));
+    database.addLot(2026, 1, "26-100-00001");
+    start();
+    printReport();
+
+    const QStringList texts = pages();
+    const int count = pdfPageCount();
+    ASSERT_GE(count, 4) << "200 lots do not fit a few pages";
+    ASSERT_EQ(texts.size(), count);
+    QList<int> lotsPerPage;
+    for (int page = 1; page <= count; ++page) {
+        const QString& text = texts[page - 1];
+        EXPECT_TRUE(text.contains(QString("strana %1 z %2").arg(page).arg(count))) << page;
+        EXPECT_TRUE(text.contains("Evidence čištění – sezóna 2025")) << page;
+        EXPECT_TRUE(text.contains("Filtr: žádný")) << page;
+        EXPECT_TRUE(text.contains("čistého kg")) << "column titles on page " << page;
+        EXPECT_EQ(text.contains("Celkem partií"), page == count) << page;
+        lotsPerPage << int(text.count(QRegularExpression("25-100-\\d{5}")));
+    }
+    // Every lot once, in the register's order; full pages but the last.
+    const QString all = texts.join("\n");
+    int at = 0;
+    for (int lot = 1; lot <= 200; ++lot) {
+        ASSERT_EQ(all.count(lotCode(lot)), 1) << lotCode(lot).toStdString();
+        const int next = int(all.indexOf(lotCode(lot)));
+        EXPECT_GT(next, at) << lotCode(lot).toStdString();
+        at = next;
+    }
+    EXPECT_FALSE(all.contains("26-100-00001"));
+    for (int page = 1; page < count - 1; ++page)
+        EXPECT_EQ(lotsPerPage[page], lotsPerPage[0]) << page + 1;
+    EXPECT_GE(lotsPerPage[0], 30) << "a page holds a readable number of rows";
+    EXPECT_LE(lotsPerPage.last(), lotsPerPage[0]);
+    EXPECT_TRUE(texts.last().contains(
+        "Celkem partií: 200, ukončených: 100 do velmrora: 220 100 kg čistého: 185 025 kg "
+        "výnos: 55 %"))
+        << texts.last().toStdString();
+
+    QDir().mkpath(VELMORA_PICTURE_DIR);
+    run("pdftoppm", {"-png", "-r", "90", "-f", "1", "-l", "1", "-singlefile", pdfPath,
+                     VELMORA_PICTURE_DIR "/season-report"});
+    EXPECT_TRUE(QFile::exists(VELMORA_PICTURE_DIR "/season-report.png"));
+}
+
+TEST_F(SeasonReportTest, PrintsTheRegisterAsShownNumbersWholeLongTextsCut) {
+    const QString longName = "Zemědělské obchodní družstvo Bystřice pod Hostýnem a okolí, "
+                             "středisko Chropyně";
+    database.addLot(2025, 1, "25-A",
+                    "MNOZVU=100534.61, MNOZCI=99999.99, NAZEVPODNI='" + longName +
+                        "', UKONCENO='2025-09-15'");
+    database.addLot(2025, 2, "25-B", "NAZ_DRU='ječmen jarní'");
+    database.addLot(2025, 3, "25-C");
+    start();
+    select(0, "PORADI");
+    form->findChild<QAction*>("Setditsestupn1")->trigger(); // the last lot first
+    select(shownLots().indexOf("25-B"), "NAZ_DRU");
+    form->findChild<QAction*>("Nf2")->trigger(); // not the barley
+    ASSERT_EQ(shownLots(), (QStringList{"25-C", "25-A"}));
+    printReport();
+
+    const QStringList texts = pages();
+    ASSERT_EQ(texts.size(), 1);
+    const QString& text = texts[0];
+    EXPECT_TRUE(text.contains("Filtr: " + form->state.textFiltr.simplified()))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("vytištěno " + displayDate(QDate::currentDate())));
+    EXPECT_LT(text.indexOf("25-C"), text.indexOf("25-A"));
+    EXPECT_FALSE(text.contains("25-B"));
+    for (const char* whole : {"100534,61", "99999,99", "15.09.2025", "pořadí", "čistého kg"})
+        EXPECT_TRUE(text.contains(whole)) << whole;
+    EXPECT_FALSE(text.contains(longName)) << "the name is cut to its column";
+    EXPECT_TRUE(text.contains("Zemědělské")) << text.toStdString();
+    EXPECT_TRUE(text.contains("…"));
+    EXPECT_TRUE(text.contains("strana 1 z 1"));
+}
+
+TEST_F(SeasonReportTest, AnEmptySeasonPrintsItsZeroTotals) {
+    start();
+    printReport();
+    const QStringList texts = pages();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains("strana 1 z 1"));
+    EXPECT_TRUE(texts[0].contains(
+        "Celkem partií: 0, ukončených: 0 do velmrora: 0 kg čistého: 0 kg výnos: –"))
+        << texts[0].toStdString();
+}
+
+TEST_F(SeasonReportTest, AFileThatCannotBeWrittenIsNamedAndNothingIsLeft) {
+    database.addLot(2025, 1, "25-A");
+    start();
+    QDir(work.path()).mkdir("report.pdf");
+    form->findChild<QAction*>("TiskSezony1")->trigger();
+    ASSERT_EQ(boxes.errors.size(), 1);
+    EXPECT_TRUE(boxes.errors[0].contains("report.pdf")) << boxes.errors[0].toStdString();
+}
+
+// The menu's own preview paints the same pages through the printer.
+TEST_F(SeasonReportTest, ThePrintPreviewShowsTheReportsPages) {
+    for (int lot = 1; lot <= 70; ++lot)
+        database.addLot(2025, lot, lotCode(lot));
+    start();
+    printReport();
+    const int pdfPages = pdfPageCount();
+    ASSERT_GE(pdfPages, 2);
+
+    SeasonReport::preview() = saved;
+    int previewPages = -1;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        title = dialog->windowTitle();
+        if (auto* preview = dialog->findChild<QPrintPreviewWidget*>())
+            previewPages = preview->pageCount();
+        dialog->reject();
+    });
+    form->findChild<QAction*>("TiskSezony1")->trigger();
+    EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+    EXPECT_EQ(title, "Tisk sezóny 2025");
+    EXPECT_EQ(previewPages, pdfPages);
+}
+
+} // namespace
