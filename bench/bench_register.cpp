@@ -1,7 +1,8 @@
 // Times the register rebuild (statement, fetch, grid model ready) on a season of 20,000
 // lots, and the PP list on a year of a million PP documents (about 50,000 lots), each
 // against a bare fetch of the same statement with the client library in the same run.
-// Also the crate panel's reload at a row move over 200,000 crates.
+// Also the crate panel's reload at a row move over 200,000 crates, the CSV export and the
+// season report of the season, and the season totals window.
 // Usage: velmora_bench PORT [LOTS [DOCUMENTS [CRATES]]]
 //        (a MariaDB server with root without password on PORT)
 #include <app/CratePanel.h>
@@ -9,6 +10,8 @@
 #include <intake/TFpp.h>
 #include <lookup/TFhledat.h>
 #include <reports/CsvExport.h>
+#include <reports/SeasonOverview.h>
+#include <reports/SeasonReport.h>
 #include <services/Messages.h>
 #include <widgets/DateEdit.h>
 
@@ -18,6 +21,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -263,6 +267,31 @@ void benchExport(velmora::TForm1& form, const QString& path) {
     std::fflush(stdout);
 }
 
+// The season report of every lot as a PDF file, and the totals window's grouped
+// statement against a bare fetch of the same statement.
+void benchSeasonReports(velmora::TForm1& form, unsigned port, const QString& path) {
+    const velmora::SeasonReport report(*form.DBGrid1,
+                                       {form.seasonText(), {}, QDateTime::currentDateTime()});
+    QElapsedTimer timer;
+    timer.start();
+    report.writePdf(path, nullptr);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    QFile pdf(path);
+    QPdfWriter pages(QStringLiteral("/dev/null"));
+    pages.setPageLayout(velmora::SeasonReport::pageLayout());
+    const int count = report.pageCount(pages);
+    std::printf("season report of %d lots: %d pages, %.0f ms (%.1f ms a page), %.1f MiB\n",
+                form.FDQuery1->rowCount(), count, ms, ms / count,
+                double(pdf.size()) / (1024.0 * 1024.0));
+
+    velmora::SeasonOverview overview(form, [&form] { return form.seasonText(); }, &form);
+    compare(
+        QStringLiteral("season totals per species"), "refresh", 7, [] {},
+        [&overview] { overview.refresh(); },
+        [&] { return bareFetch(port, overview.FDQueryPrehled->text().toUtf8()); },
+        [&overview] { return overview.FDQueryPrehled->rowCount(); });
+}
+
 // The lookup dialog over the season's grower names: opening (statement, fetch, grid
 // ready) and one narrowing refresh, each against a bare fetch of the same statement.
 void benchLookup(velmora::TForm1& form, unsigned port) {
@@ -337,6 +366,7 @@ int main(int argc, char* argv[]) {
         [&form] { return form.FDQuery1->rowCount(); });
 
     benchExport(form, root.filePath(QStringLiteral("export.csv")));
+    benchSeasonReports(form, port, root.filePath(QStringLiteral("season.pdf")));
     benchCratePanel(form, port, crates, 1000);
     benchLookup(form, port);
 

@@ -285,6 +285,8 @@ void ReportPages::paintTotals(QPainter& painter, double top) const {
 void ReportPages::paintText(QPainter& painter, const QFontMetricsF& metrics,
                             const PrintedColumn& column, double top, const QString& text,
                             Qt::Alignment alignment, bool cut) const {
+    if (text.isEmpty())
+        return;
     const double padding = pt(2);
     const double room = column.width - 2 * padding;
     QString shown = text;

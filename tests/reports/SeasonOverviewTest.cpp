@@ -1,5 +1,6 @@
 #include "support/FormFixture.h"
 
+#include <app/CellEditorStrip.h>
 #include <app/TForm1.h>
 #include <reports/SeasonOverview.h>
 #include <reports/SeasonTotals.h>
@@ -7,12 +8,15 @@
 #include <widgets/Formats.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QHorizontalBarSeries>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QLocale>
 
 using namespace velmora;
@@ -103,13 +107,24 @@ TEST_F(SeasonOverviewTest, FollowsTheRegistersSeasonFilterAndSavedFigures) {
               (QStringList{"oves | 1 | 1 | 0 | 0 | 90", "celkem | 1 | 1 | 0 | 0 | 90"}));
 
     form->RxSpinEditROKS->setValue(2025);
+    // A clean quantity saved in the register: 400 of the 500 kg delivered is 80 %.
+    select(shownLots().indexOf("25-B"), "MNOZCI");
+    form->findChild<QAction*>("Zmnit1")->trigger();
+    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    typeText(edit, "400");
+    form->editor->vstButton3->click();
+    ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+    EXPECT_EQ(shownRows(overview).value(1), "pšenice ozimá | 3 | 2 | 1800,5 | 1200 | 80");
+
     select(shownLots().indexOf("25-D"), "NAZ_DRU");
     form->findChild<QAction*>("Nf2")->trigger(); // all species but the barley
     ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
     EXPECT_TRUE(overview.LabelNadpis->text().startsWith("Sezóna 2025, filtr: "))
         << overview.LabelNadpis->text().toStdString();
     EXPECT_TRUE(overview.LabelNadpis->text().contains("ječmen jarní"));
-    EXPECT_EQ(shownRows(overview).value(0), "pšenice ozimá | 3 | 2 | 1800,5 | 1150 | 76,67");
+    EXPECT_EQ(shownRows(overview).value(0), "pšenice ozimá | 3 | 2 | 1800,5 | 1200 | 80");
     EXPECT_EQ(shownRows(overview).size(), 2);
 
     // Hidden, it does not read; shown again, it reads what the register lists now.
