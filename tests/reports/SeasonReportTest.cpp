@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
+#include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QProcess>
@@ -62,6 +63,33 @@ protected:
         return pages.hasMatch() ? pages.captured(1).toInt() : -1;
     }
 
+    // The page's number and the count on every page, and the totals on the last only.
+    static void expectNumberedPages(const QStringList& texts, const QString& heading) {
+        for (int page = 1; page <= texts.size(); ++page) {
+            const QString& text = texts[page - 1];
+            EXPECT_TRUE(text.contains(QString("strana %1 z %2").arg(page).arg(texts.size())))
+                << page;
+            EXPECT_TRUE(text.contains(heading)) << page;
+            EXPECT_TRUE(text.contains("čistého kg")) << "column titles on page " << page;
+            EXPECT_EQ(text.contains("Celkem partií"), page == texts.size()) << page;
+        }
+    }
+    // The lot of each printed row, in print order: the code after the row's position.
+    static QStringList printedLots(const QString& page) {
+        QStringList lots;
+        static const QRegularExpression row(R"(^ ?\d+ (\d\d-\S+))",
+                                            QRegularExpression::MultilineOption);
+        for (auto match = row.globalMatch(page); match.hasNext();)
+            lots << match.next().captured(1);
+        return lots;
+    }
+    void savePdfPicture(const QString& name) const {
+        QDir().mkpath(VELMORA_PICTURE_DIR);
+        run("pdftoppm", {"-png", "-r", "90", "-f", "1", "-l", "1", "-singlefile", pdfPath,
+                         VELMORA_PICTURE_DIR "/" + name});
+        EXPECT_TRUE(QFile::exists(VELMORA_PICTURE_DIR "/" + name + ".png"));
+    }
+
     SeasonReport::Preview saved = SeasonReport::preview();
     QString pdfPath;
 };
@@ -96,26 +124,19 @@ TEST_F(SeasonReportTest, ASeasonOf200LotsOnNumberedPagesWithItsTotals) {
     const int count = pdfPageCount();
     ASSERT_GE(count, 4) << "200 lots do not fit a few pages";
     ASSERT_EQ(texts.size(), count);
+    expectNumberedPages(texts, "Evidence čištění – sezóna 2025");
+    EXPECT_TRUE(texts[0].contains("Filtr: žádný"));
+    QStringList lots, printed;
+    for (int lot = 1; lot <= 200; ++lot)
+        lots << lotCode(lot);
     QList<int> lotsPerPage;
-    for (int page = 1; page <= count; ++page) {
-        const QString& text = texts[page - 1];
-        EXPECT_TRUE(text.contains(QString("strana %1 z %2").arg(page).arg(count))) << page;
-        EXPECT_TRUE(text.contains("Evidence čištění – sezóna 2025")) << page;
-        EXPECT_TRUE(text.contains("Filtr: žádný")) << page;
-        EXPECT_TRUE(text.contains("čistého kg")) << "column titles on page " << page;
-        EXPECT_EQ(text.contains("Celkem partií"), page == count) << page;
-        lotsPerPage << int(text.count(QRegularExpression("25-100-\\d{5}")));
+    for (const QString& text : texts) {
+        printed += printedLots(text);
+        lotsPerPage << int(printedLots(text).size());
     }
-    // Every lot once, in the register's order; full pages but the last.
-    const QString all = texts.join("\n");
-    int at = 0;
-    for (int lot = 1; lot <= 200; ++lot) {
-        ASSERT_EQ(all.count(lotCode(lot)), 1) << lotCode(lot).toStdString();
-        const int next = int(all.indexOf(lotCode(lot)));
-        EXPECT_GT(next, at) << lotCode(lot).toStdString();
-        at = next;
-    }
-    EXPECT_FALSE(all.contains("26-100-00001"));
+    EXPECT_EQ(printed, lots) << "every lot once, in the register's order";
+    EXPECT_FALSE(texts.join("").contains("26-100-00001"));
+    // Full pages but the last.
     for (int page = 1; page < count - 1; ++page)
         EXPECT_EQ(lotsPerPage[page], lotsPerPage[0]) << page + 1;
     EXPECT_GE(lotsPerPage[0], 30) << "a page holds a readable number of rows";
@@ -124,11 +145,19 @@ TEST_F(SeasonReportTest, ASeasonOf200LotsOnNumberedPagesWithItsTotals) {
         "Celkem partií: 200, ukončených: 100 do velmrora: 220 100 kg čistého: 185 025 kg "
         "výnos: 55 %"))
         << texts.last().toStdString();
+    savePdfPicture("season-report");
+}
 
-    QDir().mkpath(VELMORA_PICTURE_DIR);
-    run("pdftoppm", {"-png", "-r", "90", "-f", "1", "-l", "1", "-singlefile", pdfPath,
-                     VELMORA_PICTURE_DIR "/season-report"});
-    EXPECT_TRUE(QFile::exists(VELMORA_PICTURE_DIR "/season-report.png"));
+TEST_F(SeasonReportTest, TheDemoSeasonPrintsEveryLotOnce) {
+    database.loadDemoData(300, 2025);
+    start();
+    printReport();
+    const QStringList texts = pages();
+    ASSERT_EQ(texts.size(), pdfPageCount());
+    expectNumberedPages(texts, "Evidence čištění – sezóna 2025");
+    EXPECT_EQ(printedLots(texts.join("\n")), shownLots());
+    EXPECT_TRUE(texts.last().contains("Celkem partií: 300,")) << texts.last().toStdString();
+    savePdfPicture("season-report-demo");
 }
 
 TEST_F(SeasonReportTest, PrintsTheRegisterAsShownNumbersWholeLongTextsCut) {
@@ -153,8 +182,7 @@ TEST_F(SeasonReportTest, PrintsTheRegisterAsShownNumbersWholeLongTextsCut) {
     EXPECT_TRUE(text.contains("Filtr: " + form->state.textFiltr.simplified()))
         << text.toStdString();
     EXPECT_TRUE(text.contains("vytištěno " + displayDate(QDate::currentDate())));
-    EXPECT_LT(text.indexOf("25-C"), text.indexOf("25-A"));
-    EXPECT_FALSE(text.contains("25-B"));
+    EXPECT_EQ(printedLots(text), (QStringList{"25-C", "25-A"}));
     for (const char* whole : {"100534,61", "99999,99", "15.09.2025", "pořadí", "čistého kg"})
         EXPECT_TRUE(text.contains(whole)) << whole;
     EXPECT_FALSE(text.contains(longName)) << "the name is cut to its column";
@@ -208,6 +236,26 @@ TEST_F(SeasonReportTest, ThePrintPreviewShowsTheReportsPages) {
     EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
     EXPECT_EQ(title, "Tisk sezóny 2025");
     EXPECT_EQ(previewPages, pdfPages);
+}
+
+// Pages the print dialog asks for, such as a reprint of the last page.
+TEST_F(SeasonReportTest, APageRangePrintsJustThosePages) {
+    for (int lot = 1; lot <= 70; ++lot)
+        database.addLot(2025, lot, lotCode(lot));
+    start();
+    const SeasonReport report(*form->DBGrid1, {"2025", "", QDateTime::currentDateTime()});
+    {
+        QPdfWriter writer(pdfPath);
+        writer.setPageLayout(SeasonReport::pageLayout());
+        ASSERT_EQ(report.pageCount(writer), 2);
+        ASSERT_TRUE(report.paint(writer, nullptr, 2, 9));
+    }
+    const QStringList texts = pages();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains("strana 2 z 2"));
+    EXPECT_TRUE(texts[0].contains("Celkem partií: 70,"));
+    EXPECT_FALSE(printedLots(texts[0]).contains(lotCode(1)));
+    EXPECT_TRUE(printedLots(texts[0]).contains(lotCode(70)));
 }
 
 } // namespace
