@@ -194,9 +194,7 @@ void TForm1::buildGridMenu() {
     PopupMenu1->addSeparator();
     commands = new ListCommands(*this, addGridCommands(PopupMenu1), nullptr, this);
 
-    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at)); });
+    useAsContextMenu(DBGrid1, PopupMenu1);
 }
 
 void TForm1::FormCreate() {

@@ -1,5 +1,6 @@
 #include "GridMenu.h"
 
+#include <QAbstractScrollArea>
 #include <QMenu>
 
 namespace velmora {
@@ -34,6 +35,12 @@ GridMenuActions addGridCommands(QMenu* menu) {
     menu->addSeparator();
     actions.exportCsv = add(menu, "ExportdoCSV2", QStringLiteral("Export do CSV…"));
     return actions;
+}
+
+void useAsContextMenu(QAbstractScrollArea* grid, QMenu* menu) {
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(grid, &QWidget::customContextMenuRequested, menu,
+                     [grid, menu](QPoint at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
 }
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 
+class QAbstractScrollArea;
 class QAction;
 class QMenu;
 
@@ -24,5 +25,8 @@ struct GridMenuActions {
 // a separator, the "Filtr" submenu with the six operators, then "zobrazit filtr",
 // "smazat celý filtr" and "smazat poslední", a separator and "Export do CSV…".
 GridMenuActions addGridCommands(QMenu* menu);
+
+// Opens `menu` where the grid is right-clicked (or at the menu key).
+void useAsContextMenu(QAbstractScrollArea* grid, QMenu* menu);
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "ListCommands.h"
 
 #include "../lookup/TFhledat.h"
+#include "../reports/CsvExport.h"
 #include "../services/Error.h"
 #include "../services/Messages.h"
 #include "../widgets/DataGrid.h"
@@ -8,8 +9,6 @@
 #include "../widgets/Formats.h"
 #include "FilterHistory.h"
 #include "ListWindow.h"
-
-#include "../reports/CsvExport.h"
 
 #include <QAction>
 #include <QDir>
@@ -67,7 +66,7 @@ FilterCell ListCommands::selectedCell(const QString& field) const {
     const db::FieldInfo& info = rows.rows().field(rows.field(field));
     FilterCell cell;
     cell.isNull = rows.isNull(field);
-    cell.shown = rows.isNull(field) ? QString() : m_window.listGrid().selectedText();
+    cell.shown = cell.isNull ? QString() : m_window.listGrid().selectedText();
     switch (info.type) {
     case db::FieldType::Int32:
         cell.kind = FilterCell::Kind::Integer;

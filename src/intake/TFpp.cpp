@@ -87,9 +87,7 @@ void TFpp::buildLayout() {
     DBGrid1->setColumns(ppColumns());
     PopupMenu1 = new QMenu(this);
     commands = new ListCommands(*this, addGridCommands(PopupMenu1), m_lookup, this);
-    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at)); });
+    useAsContextMenu(DBGrid1, PopupMenu1);
 
     auto* bottomBar = new QWidget(this);
     bottomBar->setFixedHeight(54);

@@ -4,12 +4,9 @@
 #include "../widgets/DataGrid.h"
 #include "../widgets/WaitCursor.h"
 #include "CsvFormat.h"
+#include "RowsProgress.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QProgressDialog>
 #include <QSaveFile>
-#include <memory>
 
 namespace velmora {
 
@@ -23,34 +20,23 @@ void exportCsv(const DataGrid& grid, const QString& path, QWidget* parent) {
         int field; // result column, -1 when the list has no such field
     };
     std::vector<Column> columns;
-    for (const GridColumn& column : grid.columns())
-        if (column.visible)
-            columns.push_back({column.caption(), list.rows().fieldIndex(column.field)});
+    for (const GridColumn& column : grid.visibleColumns())
+        columns.push_back({column.caption(), list.rows().fieldIndex(column.field)});
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Soubor %1 nelze zapsat: %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw fileWriteError(path, file.errorString());
     QStringList titles;
     for (const Column& column : columns)
         titles << column.title;
     QString text;
     text.reserve(qsizetype(list.rowCount()) * qsizetype(columns.size()) * 12 + 256);
 
-    std::unique_ptr<QProgressDialog> progress;
-    if (list.rowCount() > 10000) {
-        progress = std::make_unique<QProgressDialog>(
-            QStringLiteral("Export do CSV…"), QStringLiteral("Zrušit"), 0, list.rowCount(), parent);
-        progress->setWindowModality(Qt::WindowModal);
-        progress->setMinimumDuration(300);
-    }
+    RowsProgress progress(QStringLiteral("Export do CSV…"), list.rowCount(), list.rowCount(),
+                          parent);
     for (int row = 0; row < list.rowCount(); ++row) {
-        if (progress && row % 1000 == 0) {
-            progress->setValue(row);
-            QApplication::processEvents();
-            if (progress->wasCanceled())
-                return; // the file stays as it was
-        }
+        if (row % 1000 == 0 && !progress.carryOn(row))
+            return; // the file stays as it was
         for (size_t index = 0; index < columns.size(); ++index) {
             if (index > 0)
                 text += u';';
@@ -61,8 +47,7 @@ void exportCsv(const DataGrid& grid, const QString& path, QWidget* parent) {
     }
     const QByteArray bytes = csvByteOrderMark() + csvLine(titles) + text.toUtf8();
     if (file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("Soubor %1 nelze zapsat: %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw fileWriteError(path, file.errorString());
 }
 
 } // namespace velmora

@@ -8,6 +8,7 @@
 #include "../widgets/Formats.h"
 #include "../widgets/WaitCursor.h"
 #include "ColumnFit.h"
+#include "RowsProgress.h"
 #include "SeasonTotals.h"
 
 #include <QApplication>
@@ -18,11 +19,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QProgressDialog>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <cmath>
-#include <memory>
 #include <numeric>
 
 namespace velmora {
@@ -32,7 +30,6 @@ namespace {
 constexpr double bodySizes[] = {7.0, 6.5, 6.0, 5.5};
 constexpr int filterLines = 3; // at most; a longer filter ends in "…"
 constexpr int totalsSlots = 3; // rows the totals take after the last lot
-constexpr int progressOver = 10000;
 
 struct PrintedColumn {
     QString title;
@@ -64,6 +61,10 @@ qsizetype shownLength(const db::ResultSet& rows, int record, int column) {
         return 19;
     return qsizetype(info.numeric ? withoutTrailingZeros(rows.raw(record, column)).size()
                                   : rows.raw(record, column).size());
+}
+
+QString reportTitle(const QString& season) {
+    return QStringLiteral("Evidence čištění – sezóna ") + season;
 }
 
 QString totalsLine(const LotTotals& totals) {
@@ -228,8 +229,7 @@ void ReportPages::paintHeading(QPainter& painter, int page) const {
     painter.setPen(Qt::black);
     painter.setFont(m_titleFont);
     const QRectF title(0, 0, m_width, m_titleHeight);
-    painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("Evidence čištění – sezóna ") + heading.season);
+    painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, reportTitle(heading.season));
     painter.setFont(m_headFont);
     painter.drawText(title, Qt::AlignRight | Qt::AlignVCenter,
                      QStringLiteral("vytištěno ") + displayDate(heading.printed.date()) +
@@ -308,9 +308,7 @@ SeasonReport::SeasonReport(const DataGrid& grid, ReportHeading heading)
     : m_rows(grid.dataSet()), m_heading(std::move(heading)) {
     if (!m_rows.isOpen())
         throw Error(QStringLiteral("Seznam není načtený; není co tisknout."));
-    for (const GridColumn& column : grid.columns())
-        if (column.visible)
-            m_columns.push_back(column);
+    m_columns = grid.visibleColumns();
 }
 
 QPageLayout SeasonReport::pageLayout() {
@@ -327,23 +325,14 @@ bool SeasonReport::paint(QPagedPaintDevice& device, QWidget* parent, int first, 
     const ReportPages pages(*this, device);
     first = first > 0 ? std::min(first, pages.pageCount()) : 1;
     last = last > 0 ? std::clamp(last, first, pages.pageCount()) : pages.pageCount();
-    std::unique_ptr<QProgressDialog> progress;
-    if (pages.rowCount() > progressOver) {
-        progress = std::make_unique<QProgressDialog>(
-            QStringLiteral("Tisk sezóny…"), QStringLiteral("Zrušit"), first - 1, last, parent);
-        progress->setWindowModality(Qt::WindowModal);
-        progress->setMinimumDuration(300);
-    }
+    RowsProgress progress(QStringLiteral("Tisk sezóny…"), pages.rowCount(), last - first + 1,
+                          parent);
     QPainter painter;
     if (!painter.begin(&device))
         throw Error(QStringLiteral("Na zvolenou tiskárnu nebo do souboru nelze tisknout."));
     for (int page = first - 1; page < last; ++page) {
-        if (progress) {
-            progress->setValue(page);
-            QApplication::processEvents();
-            if (progress->wasCanceled())
-                return false;
-        }
+        if (!progress.carryOn(page - (first - 1)))
+            return false;
         if (page > first - 1)
             device.newPage();
         pages.paintPage(painter, page);
@@ -352,18 +341,14 @@ bool SeasonReport::paint(QPagedPaintDevice& device, QWidget* parent, int first, 
 }
 
 void SeasonReport::writePdf(const QString& path, QWidget* parent) const {
-    const auto failed = [&path](const QString& reason) {
-        return Error(QStringLiteral("Soubor %1 nelze zapsat: %2")
-                         .arg(QDir::toNativeSeparators(path), reason));
-    };
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw failed(file.errorString());
+        throw fileWriteError(path, file.errorString());
     bool done = false;
     {
         QPdfWriter writer(&file);
         writer.setPageLayout(pageLayout());
-        writer.setTitle(QStringLiteral("Evidence čištění – sezóna ") + m_heading.season);
+        writer.setTitle(reportTitle(m_heading.season));
         writer.setCreator(QStringLiteral("Velmora"));
         done = paint(writer, parent);
     } // the writer finishes the file as it goes
@@ -372,7 +357,7 @@ void SeasonReport::writePdf(const QString& path, QWidget* parent) const {
         return;
     }
     if (!file.commit())
-        throw failed(file.errorString());
+        throw fileWriteError(path, file.errorString());
 }
 
 SeasonReport::Preview& SeasonReport::preview() {

@@ -18,4 +18,9 @@ private:
     QByteArray m_utf8;
 };
 
+// "Soubor <path> nelze zapsat: <reason>" and "… nelze přečíst: …", the path written as the
+// workstation writes paths.
+Error fileWriteError(const QString& path, const QString& reason);
+Error fileReadError(const QString& path, const QString& reason);
+
 } // namespace velmora

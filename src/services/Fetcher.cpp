@@ -77,8 +77,7 @@ bool CurlFetcher::fetch(const QString& url, const QString& path, QString& failur
 
     if (transfer.writeFailed) {
         file.cancelWriting();
-        throw Error(QStringLiteral("Soubor %1 nelze zapsat: %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw fileWriteError(path, file.errorString());
     }
     if (result != CURLE_OK)
         failure = QString::fromUtf8(curl_easy_strerror(result));
@@ -89,8 +88,7 @@ bool CurlFetcher::fetch(const QString& url, const QString& path, QString& failur
         return false;
     }
     if (!file.commit())
-        throw Error(QStringLiteral("Soubor %1 nelze zapsat: %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw fileWriteError(path, file.errorString());
     return true;
 }
 

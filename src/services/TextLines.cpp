@@ -2,7 +2,6 @@
 
 #include "Error.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -13,8 +12,7 @@ namespace velmora {
 QStringList readLines(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Soubor %1 nelze přečíst: %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw fileReadError(path, file.errorString());
     return parseLines(file.readAll());
 }
 
@@ -34,8 +32,7 @@ void writeLines(const QString& path, const QStringList& lines) {
     const QByteArray bytes = QStringEncoder(QStringConverter::System).encode(text);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("Soubor %1 nelze zapsat: %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw fileWriteError(path, file.errorString());
 }
 
 } // namespace velmora

@@ -102,6 +102,12 @@ GridColumns DataGrid::columns() const {
     return result;
 }
 
+GridColumns DataGrid::visibleColumns() const {
+    GridColumns shown = columns();
+    std::erase_if(shown, [](const GridColumn& column) { return !column.visible; });
+    return shown;
+}
+
 int DataGrid::selectedIndex() const {
     const QModelIndex index = currentIndex();
     return index.isValid() ? index.column() : -1;

@@ -16,6 +16,8 @@ public:
     void setColumns(GridColumns columns);
     // The columns as the user arranged them: display order, widths, visibility.
     GridColumns columns() const;
+    // The columns the user sees, in display order: what exports and reports show.
+    GridColumns visibleColumns() const;
     DataSet& dataSet() const { return m_dataSet; }
 
     // Grid column (in the column description) of the selected cell; -1 when none.

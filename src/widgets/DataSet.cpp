@@ -29,6 +29,10 @@ void DataSet::open() {
         emit closed();
         throw;
     }
+    showFromFirstRow();
+}
+
+void DataSet::showFromFirstRow() {
     selectVisible();
     m_current = rowCount() > 0 ? 0 : -1;
     emit opened();
@@ -55,11 +59,7 @@ void DataSet::selectVisible() {
 void DataSet::setFiltered(bool on) {
     emit aboutToReset();
     m_filtered = on;
-    selectVisible();
-    m_current = rowCount() > 0 ? 0 : -1;
-    emit opened();
-    if (m_current >= 0)
-        emit afterScroll();
+    showFromFirstRow();
 }
 
 void DataSet::close() {

@@ -36,7 +36,7 @@ public:
     const db::ResultSet& rows() const { return m_query.rows(); }
     int record(int row) const { return m_filtered ? m_visible[size_t(row)] : row; }
 
-    // The record filter: asked for every record, at every opening and at applyFilter().
+    // The record filter: asked for every record at every opening and at setFiltered().
     using RecordFilter = std::function<bool(const db::ResultSet& records, int record)>;
     void setRecordFilter(RecordFilter filter) { m_filter = std::move(filter); }
     // Switches the filter on or off; the list shows the records it lets through.
@@ -78,6 +78,8 @@ signals:
 private:
     void requireCurrentRow() const;
     void selectVisible();
+    // The rows as the filter lets them through, the first current: opened(), afterScroll().
+    void showFromFirstRow();
     template <typename Matches> bool locateWhere(int column, Matches matches);
     void removeCurrent();
     QString keyCondition() const;

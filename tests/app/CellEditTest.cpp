@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringEncoder>
@@ -21,16 +20,15 @@ namespace {
 
 class CellEditing : public FormFixture {
 protected:
+    const CzechLocale czech;
     void SetUp() override {
         FormFixture::SetUp();
-        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
         for (int place = 1; place <= 5; ++place)
             ids << database.addLot(2025, place, QStringLiteral("25-100-0000%1").arg(place),
                                    "MNOZVU=18000, ODHADVU=100, VYNOS=7, PR=3");
         otherSeason = database.addLot(2026, 1, "26-100-00001");
         start();
     }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
     // "Změnit" on a cell; the note, which the designed grid does not show, from the note box.
     void change(int row, const QString& field) {

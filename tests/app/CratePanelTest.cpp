@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -18,11 +17,7 @@ namespace {
 
 class CratePanelTest : public FormFixture {
 protected:
-    void SetUp() override {
-        FormFixture::SetUp();
-        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
-    }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+    const CzechLocale czech;
 
     CratePanel& panel() { return *form->cratePanel; }
     // Lets the panel's reload, which waits for the register to come to rest, run.

@@ -6,7 +6,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -95,7 +94,7 @@ TEST_F(Register, GridHasTheDesignedColumns) {
 }
 
 TEST_F(Register, CellsShowValuesInTheWorkstationsFormats) {
-    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    const CzechLocale czech;
     database.addLot(2025, 1, "25-100-00001", "DAT_VU='2025-04-01', ODHADPR=82.5, UKONCENO=NULL");
     start();
     EXPECT_EQ(cell(0, "DAT_VU"), "01.04.2025");
@@ -105,7 +104,6 @@ TEST_F(Register, CellsShowValuesInTheWorkstationsFormats) {
     const QModelIndex poradi = form->DBGrid1->model()->index(0, 0);
     EXPECT_EQ(poradi.data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
               Qt::AlignHCenter);
-    QLocale::setDefault(QLocale::c());
 }
 
 TEST_F(Register, SeasonSelectorRebuildsOnEveryChange) {
@@ -289,7 +287,7 @@ TEST_F(Register, NoteFollowsADeletionThatEmptiesTheList) {
 }
 
 TEST_F(Register, WindowFitsTheScreenAndNumbersFitTheirColumns) {
-    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    const CzechLocale czech;
     const int id = database.addLot(2025, 1, "25-100-00001");
     database.execute(QStringLiteral("update pp_vu set UZN_PLOCH=154.59, SUMAPP=100534.61, "
                                     "ODHAD_VYN=9999.99 where id=%1")
@@ -315,7 +313,6 @@ TEST_F(Register, WindowFitsTheScreenAndNumbersFitTheirColumns) {
     }
     EXPECT_EQ(form->DBGrid1->textElideMode(), Qt::ElideRight)
         << "what still does not fit ends in an ellipsis, never loses digits unseen";
-    QLocale::setDefault(QLocale::c());
 }
 
 TEST_F(Register, EveryControlAUserReachesHasAnAccessibleName) {

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 
@@ -18,9 +17,9 @@ namespace {
 
 class CrateSheet : public FormFixture {
 protected:
+    const CzechLocale czech;
     void SetUp() override {
         FormFixture::SetUp();
-        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
         start();
         sheet->celkem = 1500;
         sheet->pace = "25-100-00001";
@@ -30,10 +29,7 @@ protected:
         sheet->naze = "pšenice ozimá Julie C1";
         sheet->cpc = "DU";
     }
-    void TearDown() override {
-        sheet->hide();
-        QLocale::setDefault(QLocale::c());
-    }
+    void TearDown() override { sheet->hide(); }
     // Shows the sheet as the active window, as the user has it in front of them.
     void open() {
         sheet->show();

@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 #include <QMenu>
 #include <QStringEncoder>
 #include <QTest>
@@ -22,16 +21,15 @@ namespace {
 
 class ListCommandsTest : public FormFixture {
 protected:
+    const CzechLocale czech;
     void SetUp() override {
         FormFixture::SetUp();
-        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
         ids << database.addLot(2025, 1, "25-100-00001", "NAZ_DRU='pšenice', VYNOS=12.5")
             << database.addLot(2025, 5, "25-100-00005", "NAZ_DRU='pšenice', VYNOS=99")
             << database.addLot(2025, 7, "25-100-00007", "NAZ_DRU='pšenice', VYNOS=12.4")
             << database.addLot(2025, 9, "25-100-00009", "NAZ_DRU='ječmen', VYNOS=3");
         start();
     }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
     void trigger(const char* action) { form->findChild<QAction*>(action)->trigger(); }
     QByteArray system(const QString& text) {

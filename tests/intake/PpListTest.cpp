@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -18,13 +17,12 @@ namespace {
 
 class PpList : public FormFixture {
 protected:
+    const CzechLocale czech;
     void SetUp() override {
         FormFixture::SetUp();
-        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
         connection.setParams(database.params());
         connection.open();
     }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
     void addDocument(const char* day, const QString& podnik, const QString& partie, double weight,
                      const QString& extra = {}) {

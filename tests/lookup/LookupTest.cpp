@@ -5,7 +5,6 @@
 #include <lookup/TFhledat.h>
 
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -17,9 +16,9 @@ namespace {
 
 class Lookup : public FormFixture {
 protected:
+    const CzechLocale czech;
     void SetUp() override {
         FormFixture::SetUp();
-        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
         const char* growers[] = {"ZD Žichlínek", "AGRO Hulín", "Statek Čejč", "ZD Žichlínek",
                                  "Rolnické družstvo Přerov"};
         for (int place = 1; place <= 5; ++place)
@@ -31,7 +30,6 @@ protected:
         start();
         select(0, "NAZEVPODNI");
     }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
     QStringList listed() {
         QStringList values;

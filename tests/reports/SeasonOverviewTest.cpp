@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QLocale>
 
 using namespace velmora;
 
@@ -25,11 +24,7 @@ namespace {
 
 class SeasonOverviewTest : public FormFixture {
 protected:
-    void SetUp() override {
-        FormFixture::SetUp();
-        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
-    }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+    const CzechLocale czech;
 
     // Two species of 2025 with figures worked out by hand, and a lot of 2026.
     void addSeason() {

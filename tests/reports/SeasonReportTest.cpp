@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QLocale>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -21,18 +20,15 @@ namespace {
 
 class SeasonReportTest : public FormFixture {
 protected:
+    const CzechLocale czech;
     void SetUp() override {
         FormFixture::SetUp();
-        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
         pdfPath = work.filePath("report.pdf");
         SeasonReport::preview() = [this](const SeasonReport& report, QWidget* parent) {
             report.writePdf(pdfPath, parent);
         };
     }
-    void TearDown() override {
-        SeasonReport::preview() = saved;
-        QLocale::setDefault(QLocale::c());
-    }
+    void TearDown() override { SeasonReport::preview() = saved; }
 
     void printReport() {
         form->findChild<QAction*>("TiskSezony1")->trigger();

@@ -1,4 +1,5 @@
 #pragma once
+#include "CzechLocale.h"
 #include "RecordingMessages.h"
 #include "TestDatabase.h"
 #include "WorkDir.h"

@@ -1,8 +1,8 @@
 #include <widgets/DateEdit.h>
 #include <widgets/NumberEdit.h>
 
+#include "support/CzechLocale.h"
 #include <QLineEdit>
-#include <QLocale>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -12,8 +12,7 @@ namespace {
 
 class CzechControls : public ::testing::Test {
 protected:
-    void SetUp() override { QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic)); }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+    const CzechLocale czech;
     const QString nbsp = QString(QChar(0x00A0));
 };
 
