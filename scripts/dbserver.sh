@@ -3,8 +3,10 @@
 #   dbserver.sh start DIR PORT   creates DIR/data on first use, starts the server, waits until ready
 #   dbserver.sh stop DIR PORT
 # The server's root user has no password and listens on 127.0.0.1 only.
+# VELMORA_DB_OPTIONS: further server options (the tests' own small servers use it).
 set -euo pipefail
 action=$1 dir=$(realpath -m "$2") port=$3
+read -r -a extra <<<"${VELMORA_DB_OPTIONS:-}"
 admin=(mariadb-admin --no-defaults -uroot --protocol=tcp -h127.0.0.1 -P"$port")
 
 case "$action" in
@@ -12,7 +14,8 @@ start)
     mkdir -p "$dir"
     if [ ! -d "$dir/data/mysql" ]; then
         mariadb-install-db --no-defaults --user=root --datadir="$dir/data" \
-            --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1
+            --auth-root-authentication-method=normal --skip-test-db ${extra[@]+"${extra[@]}"} \
+            >"$dir/install.log" 2>&1
     fi
     if "${admin[@]}" ping >/dev/null 2>&1; then
         exit 0
@@ -24,7 +27,8 @@ start)
         --port="$port" --socket="$dir/mysqld.sock" --pid-file="$dir/mysqld.pid" \
         --log-error="$dir/error.log" --skip-name-resolve --tmpdir="$dir/tmp" \
         --innodb-buffer-pool-size=512M --innodb-flush-log-at-trx-commit=2 \
-        --character-set-server=cp1250 --collation-server=cp1250_czech_cs >/dev/null 2>&1 &
+        --character-set-server=cp1250 --collation-server=cp1250_czech_cs \
+        ${extra[@]+"${extra[@]}"} >/dev/null 2>&1 &
     for _ in $(seq 1 100); do
         if "${admin[@]}" ping >/dev/null 2>&1; then
             exit 0
@@ -36,6 +40,11 @@ start)
     ;;
 stop)
     "${admin[@]}" shutdown >/dev/null 2>&1 || true
+    # Down means the port is free again for a new start.
+    for _ in $(seq 1 100); do
+        [ -e "$dir/mysqld.pid" ] || exit 0
+        sleep 0.1
+    done
     ;;
 *)
     echo "usage: $0 start|stop DIR PORT" >&2

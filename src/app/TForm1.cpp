@@ -1,6 +1,7 @@
 #include "TForm1.h"
 
 #include "../crates/TfrmBedny.h"
+#include "../db/DatabaseError.h"
 #include "../filter/GridMenu.h"
 #include "../filter/ListCommands.h"
 #include "../filter/ListStatements.h"
@@ -36,6 +37,10 @@
 
 namespace velmora {
 
+namespace {
+constexpr int pollInterval = 10000; // ms between two looks at the register table
+} // namespace
+
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent), FDQuery1(new DataSet(FDConnection1, this)), FDQuery2(FDConnection1),
       FormStorage1(this, QStringLiteral("TForm1")) {
@@ -47,7 +52,7 @@ TForm1::TForm1(QWidget* parent)
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(10000);
+    Timer1->setInterval(pollInterval);
     connect(Timer1, &QTimer::timeout, this, guarded([this] { Timer1Timer(); }));
 
     buildLayout();
@@ -61,7 +66,7 @@ TForm1::TForm1(QWidget* parent)
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() { FDConnection1.setStateListener({}); }
 
 void TForm1::buildLayout() {
     auto* central = new QWidget(this);
@@ -134,6 +139,12 @@ void TForm1::buildLayout() {
     auto* bottomBar = new QWidget(central);
     bottomBar->setObjectName(QStringLiteral("Panel2"));
     bottomBar->setFixedHeight(41);
+    lblSpojeni = new QLabel(QStringLiteral("spojení přerušeno – obnovuji…"), bottomBar);
+    lblSpojeni->setObjectName(QStringLiteral("lblSpojeni"));
+    lblSpojeni->setAccessibleDescription(QStringLiteral("stav spojení s databází"));
+    lblSpojeni->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
+    lblSpojeni->setGeometry(10, 12, 400, 17);
+    lblSpojeni->hide();
 
     column->addWidget(topBar);
     column->addLayout(middle, 1);
@@ -145,6 +156,7 @@ void TForm1::buildLayout() {
     connect(FDQuery1, &DataSet::opened, this, &TForm1::showNote);
     connect(FDQuery1, &DataSet::closed, this, &TForm1::showNote);
     connect(FDQuery1, &DataSet::afterScroll, this, &TForm1::showNote);
+    connect(FDQuery1, &DataSet::afterScroll, this, &TForm1::rememberLot);
     connect(FDQuery1, &DataSet::rowRefreshed, this, &TForm1::showNote);
     connect(FDQuery1, &DataSet::rowRemoved, this, &TForm1::showNote);
 }
@@ -201,6 +213,7 @@ void TForm1::FormCreate() {
     FDConnection1.close();
     const SharedSettings settings = readSharedSettings(IniFile(sharedSettingsPath()));
     FDConnection1.setParams(settings.connection);
+    FDConnection1.setStateListener([this](db::Connection::State now) { showConnectionState(now); });
     cisloPC = settings.cisloPC;
     updateUrl = settings.updateUrl;
     FormStorage1.setFile(fileProgramPath() + QStringLiteral("velmora.ini"));
@@ -338,8 +351,13 @@ void TForm1::udelejSQL() {
     FDQuery1->close();
     FDQuery1->sql() = registerStatement(state.filtrTXT, state.setridSQL1);
     writeTraceFile(FDQuery1->sql());
-    FDQuery1->open();
-    Ucas = registerUpdateTime().value_or(dayZero());
+    try {
+        FDQuery1->open();
+        Ucas = registerUpdateTime().value_or(dayZero());
+    } catch (const db::ConnectionLost&) {
+        waitForServer(); // change detection brings the register back with the server
+        throw;
+    }
     Timer1->start();
 }
 
@@ -357,19 +375,52 @@ std::optional<QDateTime> TForm1::registerUpdateTime() {
 
 void TForm1::Timer1Timer() {
     Timer1->stop();
-    const std::optional<QDateTime> time = registerUpdateTime();
+    std::optional<QDateTime> time;
+    try {
+        time = registerUpdateTime();
+    } catch (const db::ConnectionLost&) {
+        waitForServer(); // the label says so; no box at every tick
+        return;
+    }
+    if (m_serverAway) {
+        resumeAfterOutage();
+        return;
+    }
     if (!time || *time > Ucas)
         Button1->show();
     Timer1->start();
 }
 
+void TForm1::waitForServer() {
+    m_retryPause = m_retryPause == 0 ? 1000 : qMin(2 * m_retryPause, 30000);
+    Timer1->setInterval(m_retryPause);
+    Timer1->start();
+}
+
+void TForm1::resumeAfterOutage() {
+    m_serverAway = false;
+    m_retryPause = 0;
+    Timer1->setInterval(pollInterval);
+    Button1Click(); // what changed meanwhile, on the same lot and column
+}
+
+void TForm1::showConnectionState(db::Connection::State now) {
+    if (now == db::Connection::State::Away)
+        m_serverAway = true;
+    lblSpojeni->setVisible(now == db::Connection::State::Away);
+}
+
 void TForm1::Button1Click() {
     Timer1->stop();
-    const std::optional<qint64> id =
-        FDQuery1->isEmpty() ? std::nullopt : std::optional(FDQuery1->integer(QStringLiteral("id")));
+    const std::optional<qint64> lot = m_lot;
     udelejSQL();
-    if (id)
-        FDQuery1->locate(QStringLiteral("id"), *id);
+    if (lot)
+        FDQuery1->locate(QStringLiteral("id"), *lot);
+}
+
+void TForm1::rememberLot() {
+    if (!FDQuery1->isEmpty())
+        m_lot = FDQuery1->integer(QStringLiteral("id"));
 }
 
 void TForm1::showNote() {

@@ -41,6 +41,8 @@ public:
     // The register of the season shown, rebuilt from season, filter and order.
     void udelejSQL() override;
     // The change-detection tick: shows the notice when the register table has changed.
+    // While the server is away it tries again after growing pauses and, once the server
+    // is back, reads the register again on the lot and column the user was on.
     void Timer1Timer();
     // "změněná data - aktualizuj": rebuild and return to the same lot.
     void Button1Click();
@@ -92,6 +94,7 @@ public:
     SpinEdit* RxSpinEditROKS;
     QPushButton* Button1;
     QTimer* Timer1;
+    QLabel* lblSpojeni; // "spojení přerušeno – obnovuji…" while the server is away
     QPlainTextEdit* DBMemo1;
     QMenu* PopupMenu1;
     CellEditorStrip* editor;
@@ -127,6 +130,10 @@ private:
     // Last change of the register table as the server reports it; empty when unknown.
     std::optional<QDateTime> registerUpdateTime();
     void showNote();
+    void rememberLot();
+    void showConnectionState(db::Connection::State state);
+    void waitForServer();
+    void resumeAfterOutage();
     void openEditor(const EditableColumn& column, const QString& title);
     void refreshAfterSave(const QString& field, qint64 lotId);
 
@@ -136,6 +143,10 @@ private:
     QAction* addAction(QMenu* menu, const char* objectName, const QString& caption);
 
     bool m_shown = false;
+    // The lot the user was on, kept when an outage empties the register.
+    std::optional<qint64> m_lot;
+    bool m_serverAway = false;
+    int m_retryPause = 0; // ms before the next try while the server is away
 };
 
 } // namespace velmora

@@ -1,5 +1,6 @@
 #include "CrateWriter.h"
 
+#include "../db/DatabaseError.h"
 #include "../services/Messages.h"
 
 namespace velmora {
@@ -39,11 +40,8 @@ CrateState crateState(const CrateRow& row, const CrateLot& lot, db::Query& query
     return holdsSeed && !crateOfLot(holder, lot.pace) ? CrateState::OtherLot : CrateState::Free;
 }
 
-} // namespace
-
-void writeCrates(const std::vector<CrateRow>& rows, const CrateLot& lot, db::Query& query,
-                 const Quote& quote) {
-    QStringList notWritten;
+void writeRows(const std::vector<CrateRow>& rows, const CrateLot& lot, db::Query& query,
+               const Quote& quote, QStringList& written, QStringList& notWritten) {
     for (const CrateRow& row : rows) {
         if (row.dil.isEmpty())
             continue;
@@ -76,6 +74,31 @@ void writeCrates(const std::vector<CrateRow>& rows, const CrateLot& lot, db::Que
             break;
         }
         query.executeTraced(crateWriteStatement(row, lot, quote));
+        written << QString::number(row.number);
+    }
+}
+
+} // namespace
+
+void writeCrates(const std::vector<CrateRow>& rows, const CrateLot& lot, db::Query& query,
+                 const Quote& quote) {
+    QStringList notWritten;
+    QStringList written;
+    try {
+        writeRows(rows, lot, query, quote, written, notWritten);
+    } catch (const db::ConnectionLost& lost) {
+        // Each row is one statement: those before the loss are written, the rest are not
+        // and stay on the sheet for the next "Zapsat".
+        QString note =
+            QStringLiteral("\n\n") +
+            (written.isEmpty()
+                 ? QStringLiteral("Nebyl zapsán žádný řádek.")
+                 : QStringLiteral("Zapsány řádky: %1.").arg(written.join(QStringLiteral(", ")))) +
+            QStringLiteral(" Ostatní řádky zůstávají na listu; po obnovení spojení "
+                           "je zapište znovu.");
+        if (!notWritten.isEmpty())
+            note += QStringLiteral("\n\n") + notWritten.join(u'\n');
+        throw lost.withNote(note);
     }
     QString done = QStringLiteral("Zpracování dokončeno.");
     if (!notWritten.isEmpty())

@@ -2,7 +2,9 @@
 
 #include "../services/Error.h"
 #include "Cp1250.h"
+#include "DatabaseError.h"
 
+#include <atomic>
 #include <cstring>
 #include <mysql.h>
 #include <optional>
@@ -75,10 +77,38 @@ std::optional<unsigned> tcpPort(const QString& text) {
     return port == 0 ? defaultPort : port;
 }
 
-Connection::~Connection() { close(); }
+QStringList sessionSetup(const QString& serverVersion) {
+    if (serverVersion.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive))
+        return {};
+    bool numeric = false;
+    const int major = serverVersion.section(u'.', 0, 0).toInt(&numeric);
+    if (numeric && major >= 8)
+        return {QStringLiteral("SET SESSION information_schema_stats_expiry = 0")};
+    return {};
+}
 
-void Connection::open() {
+namespace {
+
+// Numbers the outages of every connection of the process, so that each is told once.
+std::atomic<quint64> lastOutage{0};
+
+// A network that drops without a word would leave a command waiting forever; every
+// statement of the program answers well within this.
+constexpr unsigned int readTimeoutSeconds = 60;
+
+} // namespace
+
+Connection::~Connection() {
+    m_listener = nullptr; // whoever listens may be gone already
     close();
+}
+
+QString Connection::serverAddress() const {
+    const std::optional<unsigned> port = tcpPort(m_params.port);
+    return m_params.server + u':' + QString::number(port.value_or(defaultPort));
+}
+
+MYSQL* Connection::connect() {
     const std::optional<unsigned> port = tcpPort(m_params.port);
     if (!port)
         throw Error(QStringLiteral("Nelze se připojit k databázi: port \u201E%1\u201C není číslo "
@@ -92,6 +122,9 @@ void Connection::open() {
     mysql_optionsv(mysql, MYSQL_OPT_PROTOCOL, &tcp);
     const unsigned int timeout = 10;
     mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_optionsv(mysql, MYSQL_OPT_READ_TIMEOUT, &readTimeoutSeconds);
+    mysql_optionsv(mysql, MYSQL_OPT_WRITE_TIMEOUT, &readTimeoutSeconds);
+    // Reconnection is ours: the library's own would drop the session state silently.
     const my_bool noReconnect = 0;
     mysql_optionsv(mysql, MYSQL_OPT_RECONNECT, &noReconnect);
     if (!mysql_real_connect(mysql, cp1250::encode(m_params.server).constData(),
@@ -99,17 +132,90 @@ void Connection::open() {
                             cp1250::encode(m_params.password).constData(),
                             cp1250::encode(m_params.database).constData(), *port, nullptr,
                             CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
-        const Error error(QString::fromLocal8Bit(mysql_error(mysql)));
+        const unsigned code = mysql_errno(mysql);
+        const QString reason = QString::fromLocal8Bit(mysql_error(mysql));
         mysql_close(mysql);
-        throw error;
+        throwDatabaseError(code, reason, serverAddress());
     }
+    for (const QString& statement :
+         sessionSetup(QString::fromLatin1(mysql_get_server_info(mysql)))) {
+        const QByteArray bytes = statement.toLatin1();
+        if (mysql_real_query(mysql, bytes.constData(), static_cast<unsigned long>(bytes.size()))) {
+            const unsigned code = mysql_errno(mysql);
+            const QString reason = QString::fromLocal8Bit(mysql_error(mysql));
+            mysql_close(mysql);
+            throwDatabaseError(code, reason, serverAddress());
+        }
+    }
+    return mysql;
+}
+
+void Connection::open() {
+    close();
+    startSession(connect());
+}
+
+void Connection::startSession(MYSQL* mysql) {
     m_mysql = mysql;
+    ++m_generation;
+    m_held = 0;
+    m_outage = 0;
+    m_backslashEscapes = !(m_mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
+    m_lastUse.start();
+    setState(State::Online);
 }
 
 void Connection::close() {
     if (m_mysql)
         mysql_close(m_mysql);
     m_mysql = nullptr;
+    if (m_state != State::Closed) {
+        ++m_generation;
+        m_held = 0;
+        m_outage = 0;
+        setState(State::Closed);
+    }
+}
+
+void Connection::setState(State state) {
+    if (state == m_state)
+        return;
+    m_state = state;
+    if (m_listener)
+        m_listener(state);
+}
+
+void Connection::releaseSession(quint64 generation) {
+    if (generation == m_generation && m_held > 0)
+        --m_held;
+}
+
+void Connection::dropLostSession() {
+    if (m_mysql)
+        mysql_close(m_mysql);
+    m_mysql = nullptr;
+    ++m_generation; // what the lost session held went with it
+    m_held = 0;
+    if (m_outage == 0)
+        m_outage = ++lastOutage;
+    setState(State::Away);
+}
+
+void Connection::throwLost(unsigned code, const QString& reason) {
+    dropLostSession();
+    throw ConnectionLost(code, reason, serverAddress(), m_outage);
+}
+
+// A new session in place of the lost one; while the server cannot be reached the command
+// fails as part of the same outage.
+void Connection::reconnect() {
+    MYSQL* mysql = nullptr;
+    try {
+        mysql = connect();
+    } catch (const DatabaseError& error) {
+        throwLost(error.code(), error.reason());
+    }
+    startSession(mysql);
 }
 
 MYSQL* Connection::checkedHandle() const {
@@ -119,9 +225,13 @@ MYSQL* Connection::checkedHandle() const {
 }
 
 // The server words its messages in the connection's character set.
-void Connection::fail() const {
+void Connection::fail() {
+    const unsigned code = mysql_errno(m_mysql);
     const char* message = mysql_error(m_mysql);
-    throw Error(cp1250::decode(message, qsizetype(strlen(message))));
+    const QString reason = cp1250::decode(message, qsizetype(strlen(message)));
+    if (isConnectionLoss(code))
+        throwLost(code, reason);
+    throwDatabaseError(code, reason, serverAddress());
 }
 
 void Connection::send(const QString& sql) {
@@ -133,10 +243,11 @@ void Connection::send(const QString& sql) {
 
 // Walks every result of the command just sent, in order; the first statement that
 // failed ends the walk with its message (the ones before it keep their effect).
-void Connection::walkResults(const std::function<void(ResultSet&&)>& take) {
+void Connection::walkResults(const Take& take) {
+    int withRows = 0;
     for (;;) {
         if (MYSQL_RES* result = mysql_store_result(m_mysql))
-            take(readResult(result));
+            take(readResult(result), withRows++);
         else if (mysql_field_count(m_mysql) != 0)
             fail();
         const int next = mysql_next_result(m_mysql);
@@ -147,26 +258,70 @@ void Connection::walkResults(const std::function<void(ResultSet&&)>& take) {
     }
 }
 
-ResultSet Connection::query(const QString& sql) {
-    send(sql);
+// A session the server ended during a long pause is found by a ping and replaced before
+// the command goes out, so even a batch is sent as if nothing had happened.
+void Connection::checkAfterPause() {
+    if (!m_mysql || !m_lastUse.isValid() || m_lastUse.elapsed() < m_idleCheck.count())
+        return;
+    if (mysql_ping(m_mysql) == 0)
+        return;
+    const unsigned code = mysql_errno(m_mysql);
+    const QString reason = QString::fromLocal8Bit(mysql_error(m_mysql));
+    if (m_held > 0)
+        throwLost(code, reason); // a transaction or lock of the command died with it
+    dropLostSession();
+    reconnect();
+}
+
+void Connection::run(const QString& sql, Resend resend, const Take& take) {
+    if (m_state == State::Closed)
+        checkedHandle(); // "not open"
+    if (m_state == State::Away)
+        reconnect();
+    else
+        checkAfterPause();
+    const bool mayResend = resend == Resend::Once && m_held == 0;
+    try {
+        send(sql);
+        walkResults(take);
+    } catch (const ConnectionLost&) {
+        if (!mayResend) {
+            // Not sent again, but the next command should find a session ready.
+            try {
+                reconnect();
+            } catch (const ConnectionLost&) {
+            }
+            throw;
+        }
+        reconnect();
+        send(sql);
+        walkResults(take);
+    }
+    m_backslashEscapes = !(m_mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
+    m_lastUse.restart();
+}
+
+ResultSet Connection::query(const QString& sql, Resend resend) {
     std::optional<ResultSet> first;
-    walkResults([&first](ResultSet&& rows) {
-        if (!first)
-            first = std::move(rows);
+    run(sql, resend, [&first](ResultSet&& rows, int index) {
+        if (index == 0)
+            first = std::move(rows); // a resent command starts again at its first result
     });
     return first ? std::move(*first) : ResultSet();
 }
 
-void Connection::execute(const QString& sql) {
-    send(sql);
-    walkResults([](ResultSet&&) {});
+void Connection::execute(const QString& sql, Resend resend) {
+    run(sql, resend, [](ResultSet&&, int) {});
 }
 
 QString Connection::escape(const QString& text, QChar delimiter) const {
-    MYSQL* mysql = checkedHandle();
+    if (m_state == State::Closed)
+        checkedHandle();
     cp1250::encode(text); // refuses what the connection cannot carry
-    return escapeLiteral(text, delimiter,
-                         !(mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES));
+    const bool backslashEscapes =
+        m_mysql ? !(m_mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES)
+                : m_backslashEscapes; // as the session had it, until a new one is open
+    return escapeLiteral(text, delimiter, backslashEscapes);
 }
 
 QString escapeLiteral(const QString& text, QChar delimiter, bool backslashEscapes) {

@@ -1,7 +1,10 @@
 #pragma once
 #include "ResultSet.h"
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -26,11 +29,29 @@ QString escapeLiteral(const QString& text, QChar delimiter, bool backslashEscape
 constexpr unsigned defaultPort = 3306;
 std::optional<unsigned> tcpPort(const QString& text);
 
+// The statements that make a new session what the program expects, for a server that
+// announces itself with `serverVersion` (mysql_get_server_info): MySQL 8.0 and later keep
+// table statistics for a day unless told not to, which would hide every change of the
+// register from the change notice; MariaDB has no such cache.
+QStringList sessionSetup(const QString& serverVersion);
+
+// Whether a command lost with its connection is sent again on a new one: reads are,
+// batches never (the user sends them again).
+enum class Resend { Never, Once };
+
 // The program's one connection to the shared database: character set cp1250, several
-// statements per command. It opens only when asked; a closed or lost connection fails
-// every statement with the client library's text and is never re-opened by itself.
+// statements per command. It opens only when asked. A connection the server ended (idle
+// time-out, restart, network) is noticed here and opened again with the same settings
+// and session set-up: before a command after a long pause (a ping), or when a command
+// meets the loss. A command lost with it is sent again once where `Resend::Once` allows
+// and no session state (transaction, named lock) died with it; otherwise it fails with
+// ConnectionLost, and the next command opens a new session.
 class Connection {
 public:
+    // Online: a session is open. Away: it was lost and could not be made again yet.
+    enum class State { Closed, Online, Away };
+    using StateListener = std::function<void(State)>;
+
     Connection() = default;
     ~Connection();
     Connection(const Connection&) = delete;
@@ -39,16 +60,30 @@ public:
     void setParams(ConnectionParams params) { m_params = std::move(params); }
     const ConnectionParams& params() const { return m_params; }
 
-    // Throws Error with the client's text (never the password) when it cannot connect.
+    // Throws DatabaseError (never with the password) when it cannot connect.
     void open();
     void close();
-    bool isOpen() const { return m_mysql != nullptr; }
+    // Open, or away and to be opened again by the next command.
+    bool isOpen() const { return m_state != State::Closed; }
+    State state() const { return m_state; }
+    // Told of every change of state (the main window shows when the server is away).
+    void setStateListener(StateListener listener) { m_listener = std::move(listener); }
+    // After a pause this long the next command pings first, so that a session the server
+    // ended meanwhile is replaced before the command is sent.
+    void setIdleCheck(std::chrono::milliseconds pause) { m_idleCheck = pause; }
+    // Counts each session opened; state tied to a session belongs to one generation.
+    quint64 generation() const { return m_generation; }
+    // A transaction or named lock now lives in the session: until released, a lost
+    // session makes commands fail instead of being replaced silently.
+    void holdSession() { ++m_held; }
+    // Releases what holdSession() took in `generation`; a later session holds nothing.
+    void releaseSession(quint64 generation);
 
     // Sends a command and returns the first result with rows; every statement of the
     // command runs, and the first that fails throws with the server's message.
-    ResultSet query(const QString& sql);
+    ResultSet query(const QString& sql, Resend resend = Resend::Once);
     // Sends a command of any number of statements, stopping at the first that fails.
-    void execute(const QString& sql);
+    void execute(const QString& sql, Resend resend = Resend::Never);
 
     // The body of a text literal delimited by `delimiter` (' or "): the delimiter is
     // doubled, and so is the backslash where the server reads backslash escapes, so no
@@ -58,13 +93,34 @@ public:
     QString quote(const QString& text) const;
 
 private:
+    // Takes each result with rows and its place among them.
+    using Take = std::function<void(ResultSet&&, int)>;
+    void run(const QString& sql, Resend resend, const Take& take);
     void send(const QString& sql);
-    void walkResults(const std::function<void(ResultSet&&)>& take);
-    [[noreturn]] void fail() const;
+    void walkResults(const Take& take);
+    [[noreturn]] void fail();
+    st_mysql* connect();
+    void startSession(st_mysql* mysql);
+    void reconnect();
+    void checkAfterPause();
+    // Ends the lost session; the outage that it begins keeps its number until a new
+    // session is open.
+    void dropLostSession();
+    [[noreturn]] void throwLost(unsigned code, const QString& reason);
+    void setState(State state);
+    QString serverAddress() const;
     st_mysql* checkedHandle() const;
 
     ConnectionParams m_params;
     st_mysql* m_mysql = nullptr;
+    State m_state = State::Closed;
+    StateListener m_listener;
+    quint64 m_generation = 0;
+    int m_held = 0;
+    quint64 m_outage = 0; // the outage in progress; 0 while online
+    bool m_backslashEscapes = true;
+    std::chrono::milliseconds m_idleCheck{60000};
+    QElapsedTimer m_lastUse;
 };
 
 } // namespace velmora::db

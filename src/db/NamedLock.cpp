@@ -11,9 +11,14 @@ NamedLock::NamedLock(Connection& connection, const QString& name, int waitSecond
     if (got.rowCount() == 0 || got.text(0, 0) != QLatin1String("1"))
         throw Error(QStringLiteral("Pořadí sezóny právě mění jiná pracovní stanice; nic nebylo "
                                    "uloženo. Zkuste to prosím znovu."));
+    m_session = connection.generation();
+    connection.holdSession();
 }
 
 NamedLock::~NamedLock() {
+    if (m_connection.generation() != m_session)
+        return; // the session that held the lock is gone, and the lock with it
+    m_connection.releaseSession(m_session);
     try {
         m_connection.execute(QStringLiteral("DO RELEASE_LOCK(%1)").arg(m_literal));
     } catch (...) {
@@ -30,12 +35,16 @@ QString sequenceLockName(const QString& season) {
 namespace velmora::db {
 
 Transaction::Transaction(Connection& connection) : m_connection(connection) {
-    connection.execute(QStringLiteral("START TRANSACTION"));
+    // Nothing has happened yet: on a lost session it is begun again on a new one.
+    connection.execute(QStringLiteral("START TRANSACTION"), Resend::Once);
+    m_session = connection.generation();
+    connection.holdSession();
 }
 
 Transaction::~Transaction() {
-    if (m_done)
-        return;
+    if (m_done || m_connection.generation() != m_session)
+        return; // committed, or rolled back by the server with its lost session
+    m_connection.releaseSession(m_session);
     try {
         m_connection.execute(QStringLiteral("ROLLBACK"));
     } catch (...) {
@@ -45,6 +54,7 @@ Transaction::~Transaction() {
 
 void Transaction::commit() {
     m_connection.execute(QStringLiteral("COMMIT"));
+    m_connection.releaseSession(m_session);
     m_done = true;
 }
 

@@ -16,6 +16,7 @@ public:
 private:
     Connection& m_connection;
     QString m_literal; // the name as a quoted literal
+    quint64 m_session = 0;
 };
 
 // The lock that serialises changes of a season's cleaning sequence (PORADI).
@@ -27,7 +28,8 @@ namespace velmora::db {
 
 // A transaction on one connection: begun on construction, committed by commit(), rolled
 // back when it ends without (a failed statement, a lost connection: the server then rolls
-// back by itself). The statements in it keep their own texts.
+// back by itself). The statements in it keep their own texts. While it is open a lost
+// connection is never replaced silently: its statements would run outside it.
 class Transaction {
 public:
     explicit Transaction(Connection& connection);
@@ -38,6 +40,7 @@ public:
 
 private:
     Connection& m_connection;
+    quint64 m_session = 0;
     bool m_done = false;
 };
 

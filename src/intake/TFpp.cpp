@@ -180,12 +180,15 @@ void TFpp::Button2Click() {
                 .arg(lot.slouPartie));
     const Quote quote = [this](const QString& text) { return m_connection.quote(text); };
     {
-        // Two take-overs at once must not read the same highest position.
+        // Two take-overs at once must not read the same highest position, and a lot is
+        // taken over whole or not at all (a connection lost between the statements).
         const db::NamedLock turn(m_connection, db::sequenceLockName(m_season()));
+        db::Transaction whole(m_connection);
         FDQuery2.executeTraced(takeOverInsert(lot, m_season(), quote));
+        if (withUpdate)
+            FDQuery2.executeTraced(takeOverUpdate(lot, quote));
+        whole.commit();
     }
-    if (withUpdate)
-        FDQuery2.executeTraced(takeOverUpdate(lot, quote));
     accept();
 }
 

@@ -1,5 +1,6 @@
 #include "ErrorReport.h"
 
+#include "../db/DatabaseError.h"
 #include "../services/Error.h"
 #include "../services/Messages.h"
 
@@ -7,11 +8,24 @@
 
 namespace velmora {
 
+namespace {
+
+// The outage the user was last told of: later commands that meet it end quietly (the main
+// window shows that the server is away).
+quint64 toldOutage = 0;
+
+} // namespace
+
 bool reportErrors(const std::function<void()>& action) {
     QString text;
+    bool told = false;
     try {
         action();
         return true;
+    } catch (const db::ConnectionLost& lost) {
+        told = lost.outage() == toldOutage && !lost.hasNews();
+        toldOutage = lost.outage();
+        text = lost.message();
     } catch (const Error& error) {
         text = error.message();
     } catch (const std::exception& error) {
@@ -20,7 +34,8 @@ bool reportErrors(const std::function<void()>& action) {
     // A statement that failed must not leave its wait cursor over the message.
     while (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
-    messages().error(text);
+    if (!told)
+        messages().error(text);
     return false;
 }
 

@@ -155,16 +155,6 @@ TEST_F(Register, UnknownTableTimeShowsTheNoticeAtEveryTick) {
     EXPECT_TRUE(form->Button1->isVisible());
 }
 
-TEST_F(Register, FailingTickReportsOnceAndRestsDetection) {
-    seedSeason();
-    start();
-    database.execute("kill " + form->FDConnection1.query("select connection_id()").text(0, 0));
-    form->Timer1->start(1); // the real tick, through the error report
-    QTest::qWait(200);
-    EXPECT_EQ(boxes.errors.size(), 1);
-    EXPECT_FALSE(form->Timer1->isActive());
-}
-
 TEST_F(Register, RefreshReturnsToTheSameLot) {
     seedSeason();
     start();

@@ -93,17 +93,15 @@ TEST(Batches, QueryReturnsTheFirstResultWithRows) {
     EXPECT_TRUE(failing.contains("missing_t"));
 }
 
-TEST(Connecting, ClosedAndLostConnectionsFailWithTheClientText) {
+TEST(Connecting, AConnectionNeverOpenedOrClosedFailsEveryCommand) {
     TestDatabase database;
     Connection connection;
     connection.setParams(database.params());
-    EXPECT_FALSE(errorOf([&] { connection.query("select 1"); }).isEmpty());
+    EXPECT_EQ(errorOf([&] { connection.query("select 1"); }), "Spojení s databází není otevřené.");
     connection.open();
-    const QString id = connection.query("select connection_id()").text(0, 0);
-    database.execute("kill " + id);
-    EXPECT_FALSE(errorOf([&] { connection.query("select 1"); }).isEmpty());
-    EXPECT_FALSE(errorOf([&] { connection.query("select 1"); }).isEmpty())
-        << "a lost connection is not re-established by itself";
+    connection.close();
+    EXPECT_EQ(errorOf([&] { connection.execute("do 1"); }), "Spojení s databází není otevřené.")
+        << "a connection closed on purpose is not opened again by itself";
 }
 
 TEST(Connecting, PortSettingGivesTheTcpPortOrIsRefused) {

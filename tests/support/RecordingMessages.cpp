@@ -6,6 +6,8 @@ RecordingMessages::~RecordingMessages() { velmora::setMessages(nullptr); }
 
 bool RecordingMessages::question(const QString& text, const QString& caption) {
     questions << caption + QStringLiteral(": ") + text;
+    if (onQuestion)
+        onQuestion(text);
     return nextAnswer();
 }
 

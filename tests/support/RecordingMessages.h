@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 // Message boxes for tests: every box is recorded, and questions take their answers from
 // a script (No when the script is empty), so no test ever waits on a modal box.
@@ -24,6 +25,9 @@ public:
     QStringList refusals;
     QStringList questions;
     QList<bool> answers;
+    // Called with each question as it is asked, before its answer: a test acts at that
+    // moment of a command (stops the server between two rows, say).
+    std::function<void(const QString& question)> onQuestion;
 
 private:
     bool nextAnswer();

@@ -19,23 +19,25 @@ QString TestDatabase::port() {
     return value;
 }
 
-static ConnectionParams serverParams(const QString& database) {
-    return {QStringLiteral("127.0.0.1"), TestDatabase::port(), database, QStringLiteral("root"),
-            QString()};
+static ConnectionParams serverParams(const QString& port, const QString& database) {
+    return {QStringLiteral("127.0.0.1"), port, database, QStringLiteral("root"), QString()};
 }
 
-TestDatabase::TestDatabase() {
+TestDatabase::TestDatabase(const QString& serverPort) : m_port(serverPort) {
     static int serial = 0;
     m_name = QStringLiteral("vt_%1_%2").arg(getpid()).arg(++serial);
     Connection server;
-    server.setParams(serverParams(QString()));
+    server.setParams(serverParams(m_port, QString()));
     server.open();
     server.execute(QStringLiteral("DROP DATABASE IF EXISTS %1; CREATE DATABASE %1 DEFAULT "
                                   "CHARACTER SET cp1250")
                        .arg(m_name));
     m_connection = std::make_unique<Connection>();
-    m_connection->setParams(serverParams(m_name));
+    m_connection->setParams(serverParams(m_port, m_name));
     m_connection->open();
+    // A test's own server is stopped and started again: the helper's next statement finds
+    // a session ready, whatever kind it is.
+    m_connection->setIdleCheck(std::chrono::milliseconds(0));
     QFile schema(QStringLiteral(VELMORA_SOURCE_DIR "/sql/schema.sql"));
     if (!schema.open(QIODevice::ReadOnly))
         throw std::runtime_error("sql/schema.sql cannot be read");
@@ -49,7 +51,7 @@ TestDatabase::~TestDatabase() {
     }
 }
 
-ConnectionParams TestDatabase::params() const { return serverParams(m_name); }
+ConnectionParams TestDatabase::params() const { return serverParams(m_port, m_name); }
 
 QString TestDatabase::value(const QString& sql) {
     const velmora::db::ResultSet rows = m_connection->query(sql);

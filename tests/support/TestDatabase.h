@@ -10,7 +10,9 @@
 // dropped again at the end of the test.
 class TestDatabase {
 public:
-    TestDatabase();
+    TestDatabase() : TestDatabase(port()) {}
+    // The same on the server at `serverPort` (a test's own server).
+    explicit TestDatabase(const QString& serverPort);
     ~TestDatabase();
 
     static QString port();
@@ -37,6 +39,7 @@ public:
     void addPlace(const QString& misto, const QString& kod, int pocetmist, int cislo);
 
 private:
+    QString m_port;
     QString m_name;
     std::unique_ptr<velmora::db::Connection> m_connection;
 };

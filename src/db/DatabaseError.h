@@ -1,0 +1,53 @@
+#pragma once
+#include "../services/Error.h"
+
+#include <QString>
+
+namespace velmora::db {
+
+// A failure the client library or the server numbered. The message is what a plant user
+// reads: for the common numbers a Czech sentence, with the original text and number on a
+// second line for the administrator; for the others the original text.
+class DatabaseError : public Error {
+public:
+    DatabaseError(const QString& message, unsigned code, const QString& reason)
+        : Error(message), m_code(code), m_reason(reason) {}
+    unsigned code() const { return m_code; }
+    // The client's or server's own text.
+    const QString& reason() const { return m_reason; }
+
+private:
+    unsigned m_code;
+    QString m_reason;
+};
+
+// The connection went away (idle time-out, server restart, network). Each outage has its
+// own number, so that the user is told once per outage however many commands meet it.
+class ConnectionLost : public DatabaseError {
+public:
+    ConnectionLost(unsigned code, const QString& reason, const QString& server, quint64 outage);
+    quint64 outage() const { return m_outage; }
+    // The same loss with what the command managed before it (rows written): news the user
+    // must read even when the outage itself was told already.
+    ConnectionLost withNote(const QString& note) const;
+    bool hasNews() const { return m_news; }
+
+private:
+    ConnectionLost(const QString& message, unsigned code, const QString& reason, quint64 outage)
+        : DatabaseError(message, code, reason), m_outage(outage), m_news(true) {}
+    quint64 m_outage;
+    bool m_news = false;
+};
+
+// Whether an error number means the session is gone: the client's "gone away" and "lost"
+// errors, the server's shutdown, MySQL 8's inactivity time-out, MariaDB's killed session.
+bool isConnectionLoss(unsigned code);
+// Whether it means no session could be made (the server not running or not reachable).
+bool isUnreachable(unsigned code);
+
+// The message a user reads for an error number: see DatabaseError.
+QString databaseErrorText(unsigned code, const QString& reason, const QString& server);
+// An error as the client library or server reports it, typed by its number.
+[[noreturn]] void throwDatabaseError(unsigned code, const QString& reason, const QString& server);
+
+} // namespace velmora::db

@@ -1,0 +1,251 @@
+#include "support/FormFixture.h"
+#include "support/OwnServer.h"
+
+#include <app/CellEditorStrip.h>
+#include <app/CratePanel.h>
+#include <crates/TfrmBedny.h>
+#include <intake/TFpp.h>
+#include <widgets/DateEdit.h>
+#include <widgets/DigitsEdit.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <thread>
+
+using namespace velmora;
+
+namespace {
+
+const QString lostSentence = "Spojení s databází bylo přerušeno.";
+
+// The program's session ended by the server while the user did something else (the idle
+// time-out of a night, a firewall): the user never learns of it.
+TEST_F(FormFixture, ASessionEndedWhileIdleIsInvisibleToEveryCommand) {
+    for (int place = 1; place <= 3; ++place)
+        database.addLot(2025, place, QStringLiteral("25-100-0000%1").arg(place));
+    start();
+    const auto endSession = [this] {
+        database.execute("kill " + form->FDConnection1.query("select connection_id()").text(0, 0));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> command;
+    } commands[] = {
+        {"change detection", [&] { form->Timer1Timer(); }},
+        {"crate panel", [&] { form->cratePanel->CheckBox1->toggle(); }},
+        {"sort", [&] { form->findChild<QAction*>("Setditpodlesloupce1")->trigger(); }},
+        {"refresh", [&] { form->Button1->click(); }},
+        {"season", [&] { form->RxSpinEditROKS->setValue(2026); }},
+        {"cell save",
+         [&] {
+             form->RxSpinEditROKS->setValue(2025);
+             select(0, "LINKA1");
+             form->findChild<QAction*>("Zmnit1")->trigger();
+             QTest::keyClicks(QApplication::focusWidget(), "L7");
+             endSession(); // while the editor is open
+             form->editor->vstButton3->click();
+         }},
+    };
+    for (const auto& c : commands) {
+        endSession();
+        c.command();
+        EXPECT_TRUE(boxes.errors.isEmpty())
+            << c.what << ": " << boxes.errors.join(" | ").toStdString();
+        EXPECT_FALSE(form->lblSpojeni->isVisible()) << c.what;
+    }
+    EXPECT_EQ(database.value("select LINKA1 from pp_vu where PORADI=1"), "L7");
+    EXPECT_FALSE(form->editor->vstButton3->isVisible()) << "saved and closed";
+}
+
+TEST_F(FormFixture, ChangeDetectionReadsTheRegisterAgainOnTheSameLotAndColumnAfterALoss) {
+    for (int place = 1; place <= 3; ++place)
+        database.addLot(2025, place, QStringLiteral("25-100-0000%1").arg(place));
+    start();
+    select(1, "LINKA2");
+    database.execute("update pp_vu set LINKA2='X' where PORADI=2");
+    database.execute("kill " + form->FDConnection1.query("select connection_id()").text(0, 0));
+    form->Timer1->start(1); // the real tick, through the error report
+    QTest::qWait(200);
+    EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join(" | ").toStdString();
+    EXPECT_EQ(cell(1, "LINKA2"), "X") << "read again without the user's click";
+    EXPECT_EQ(form->DBGrid1->currentIndex().row(), 1);
+    EXPECT_EQ(form->DBGrid1->selectedField().toUpper(), "LINKA2");
+    EXPECT_EQ(form->Timer1->interval(), 10000);
+    EXPECT_TRUE(form->Timer1->isActive());
+}
+
+// The main window on a server of the test's own, which is stopped and started again.
+class ServerRestart : public FormFixture {
+protected:
+    void SetUp() override { work.writeSettings(own.params()); }
+    void addLots(int count) {
+        for (int place = 1; place <= count; ++place)
+            own.addLot(2025, place, QStringLiteral("25-100-0000%1").arg(place));
+    }
+    // Every update of pp_vu waits while `pauses` holds seconds, long enough for the test
+    // to stop the server in the middle of a command.
+    void slowUpdates() {
+        own.execute("create table pauses (seconds int); insert into pauses values (3); "
+                    "create trigger slow before update on pp_vu for each row "
+                    "set @pause = sleep((select coalesce(sum(seconds), 0) from pauses))");
+    }
+    // Stops the server a second from now, while the command runs.
+    std::thread stopSoon() {
+        return std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            server.stop();
+        });
+    }
+    void restart() {
+        server.start();
+        own.execute("delete from pauses");
+    }
+    QString editorText() { return form->editor->Edit1->text(); }
+
+    OwnServer server;
+    TestDatabase own{server.port()};
+};
+
+TEST_F(ServerRestart, DuringASaveCostsOneMessageAndNoTypedValue) {
+    addLots(3);
+    slowUpdates();
+    start();
+    select(0, "LINKA1");
+    form->findChild<QAction*>("Zmnit1")->trigger();
+    QTest::keyClicks(QApplication::focusWidget(), "L7");
+    std::thread stopper = stopSoon();
+    form->editor->vstButton3->click();
+    stopper.join();
+    ASSERT_EQ(boxes.errors.size(), 1);
+    EXPECT_TRUE(boxes.errors[0].startsWith(lostSentence)) << boxes.errors[0].toStdString();
+    EXPECT_TRUE(boxes.errors[0].contains("127.0.0.1:" + server.port()))
+        << boxes.errors[0].toStdString();
+    EXPECT_TRUE(form->editor->vstButton3->isVisible()) << "the editor stays open";
+    EXPECT_EQ(editorText(), "L7");
+    EXPECT_TRUE(form->lblSpojeni->isVisible());
+    savePicture(*form, "server-away");
+
+    form->editor->vstButton3->click(); // the server is still down
+    EXPECT_EQ(boxes.errors.size(), 1) << "one message per outage";
+    EXPECT_EQ(editorText(), "L7");
+
+    restart();
+    form->editor->vstButton3->click();
+    EXPECT_EQ(boxes.errors.size(), 1) << boxes.errors.join(" | ").toStdString();
+    EXPECT_EQ(own.value("select LINKA1 from pp_vu where PORADI=1"), "L7");
+    EXPECT_FALSE(form->editor->vstButton3->isVisible());
+    EXPECT_FALSE(form->lblSpojeni->isVisible());
+    EXPECT_TRUE(form->Timer1->isActive()) << "change detection goes on";
+}
+
+TEST_F(ServerRestart, ChangeDetectionWaitsLongerAndLongerThenReadsTheRegisterOnce) {
+    addLots(3);
+    start();
+    select(2, "LINKA2");
+    server.stop();
+    QList<int> pauses;
+    for (int tick = 0; tick < 7; ++tick) {
+        form->Timer1Timer();
+        pauses << form->Timer1->interval();
+        EXPECT_TRUE(form->Timer1->isActive());
+    }
+    EXPECT_EQ(pauses, (QList<int>{1000, 2000, 4000, 8000, 16000, 30000, 30000}));
+    EXPECT_TRUE(boxes.errors.isEmpty()) << "no box at any tick";
+    EXPECT_TRUE(form->lblSpojeni->isVisible());
+    EXPECT_EQ(form->lblSpojeni->text(), "spojení přerušeno – obnovuji…");
+
+    server.start();
+    own.execute("update pp_vu set LINKA2='X' where PORADI=3");
+    form->Timer1Timer();
+    EXPECT_FALSE(form->lblSpojeni->isVisible());
+    EXPECT_EQ(cell(2, "LINKA2"), "X");
+    EXPECT_EQ(form->DBGrid1->currentIndex().row(), 2) << "on the lot the user was on";
+    EXPECT_EQ(form->DBGrid1->selectedField().toUpper(), "LINKA2");
+    EXPECT_EQ(form->Timer1->interval(), 10000);
+    EXPECT_FALSE(form->Button1->isVisible()) << "the register is already current";
+
+    // The first command during an outage that only change detection had met is told; a
+    // register it could not read comes back on the same lot with the server.
+    server.stop();
+    form->Timer1Timer();
+    form->Button1->click();
+    EXPECT_EQ(boxes.errors.size(), 1);
+    EXPECT_TRUE(form->Timer1->isActive());
+    server.start();
+    form->Timer1Timer();
+    EXPECT_EQ(form->FDQuery1->rowCount(), 3);
+    EXPECT_EQ(form->DBGrid1->currentIndex().row(), 2);
+    EXPECT_EQ(boxes.errors.size(), 1);
+}
+
+TEST_F(ServerRestart, DuringACrateWriteNamesTheRowsWrittenAndKeepsTheSheet) {
+    addLots(1);
+    for (int cislo : {5, 6, 7})
+        own.addCrate(cislo, "", "0");
+    start();
+    sheet->pace = "25-100-00001";
+    sheet->cpc = "DU";
+    sheet->show();
+    for (int row = 1; row <= 3; ++row) {
+        sheet->edDIL[row]->setText(QString::number(row));
+        sheet->edCISLO[row]->setText(QString::number(4 + row));
+        sheet->edMNOZSTVI[row]->setText("100");
+    }
+    boxes.answers = {true, true, true};
+    boxes.onQuestion = [this](const QString& question) {
+        if (question.startsWith("Řádek 2"))
+            server.stop();
+    };
+    sheet->btnZapsat->click();
+    boxes.onQuestion = nullptr;
+    ASSERT_EQ(boxes.errors.size(), 1);
+    EXPECT_TRUE(boxes.errors[0].startsWith(lostSentence)) << boxes.errors[0].toStdString();
+    EXPECT_TRUE(boxes.errors[0].contains("Zapsány řádky: 1. Ostatní řádky zůstávají na listu"))
+        << boxes.errors[0].toStdString();
+    EXPECT_TRUE(sheet->isVisible());
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(sheet->edCISLO[row]->text(), QString::number(4 + row)) << "row " << row;
+
+    server.start();
+    EXPECT_EQ(own.value("select group_concat(concat(cislo, '=', PARTIECELA) order by cislo) "
+                        "from sklpalety"),
+              "5=25-100-00001-01,6=,7=");
+    sheet->hide();
+}
+
+TEST_F(ServerRestart, DuringATakeOverLeavesNothingHalfDone) {
+    own.execute("insert into pp set den='2025-03-10', PODNIK='123', PARTIE='2512345', "
+                "HMOTNOSTPP=1000, DRUH='PSO', NAZ_DRU='pšenice ozimá'");
+    own.execute("insert into prihpre set CISLO_PRIH='12345', rok='2025', PODNIK='123', "
+                "UZN_PLOCH=10, ODHAD_VYN=60");
+    slowUpdates(); // the sums are written by the update after the insert
+    db::Connection connection;
+    connection.setParams(own.params());
+    connection.open();
+    TFpp list(connection, [] { return QStringLiteral("2025"); });
+    list.show();
+    list.DateEdit1->setDate(QDate(2025, 3, 1));
+    list.DateEdit2->setDate(QDate(2025, 3, 31));
+    ASSERT_EQ(list.FDQuery1->rowCount(), 1);
+
+    std::thread stopper = stopSoon();
+    list.Button2->click();
+    stopper.join();
+    ASSERT_EQ(boxes.errors.size(), 1);
+    EXPECT_TRUE(boxes.errors[0].startsWith(lostSentence)) << boxes.errors[0].toStdString();
+    EXPECT_TRUE(list.isVisible()) << "the list stays open on the lot";
+
+    restart();
+    EXPECT_EQ(own.count("pp_vu"), 0) << "the insert went with the lost update";
+    list.Button2->click();
+    EXPECT_EQ(list.result(), QDialog::Accepted) << boxes.errors.join(" | ").toStdString();
+    EXPECT_EQ(own.value("select concat_ws('|', PORADI, UZN_PLOCH, ODHAD_VYN) from pp_vu"),
+              "1|10.00|60.00");
+}
+
+} // namespace
