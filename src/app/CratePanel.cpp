@@ -84,12 +84,16 @@ void CratePanel::CheckBox1Click() { FDQuery1AfterScroll(); }
 void CratePanel::FDQuery1AfterScroll() {
     m_reload.stop();
     FDQuery1b->close();
-    if (m_lots.currentRow() < 0) {
-        showSums(0, 0); // no lot, no crates: never every crate of the plant
+    const QString lot =
+        m_lots.currentRow() < 0 ? QString() : m_lots.text(QStringLiteral("PARTIECELA"));
+    if (lot.isEmpty()) {
+        // No lot, or a register row without a lot code: no crates, never every crate
+        // of the plant that has no code.
+        showSums(0, 0);
         return;
     }
     FDQuery1b->sql() =
-        cratePanelStatement(m_lots.text(QStringLiteral("PARTIECELA")), CheckBox1->isChecked(),
+        cratePanelStatement(lot, CheckBox1->isChecked(),
                             [this](const QString& text) { return m_connection.quote(text); });
     FDQuery1b->open();
     const db::ResultSet& crates = FDQuery1b->rows();

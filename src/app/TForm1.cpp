@@ -290,8 +290,19 @@ void TForm1::setLookupDialog(TFhledat* dialog) {
 }
 
 void TForm1::Button2Click() {
-    if (!frmBedny || FDQuery1->isEmpty())
-        return; // crates belong to a lot
+    if (!frmBedny)
+        return;
+    // Crates belong to a lot, and a lot is known by its code.
+    if (FDQuery1->isEmpty()) {
+        messages().information(QStringLiteral("Registr je prázdný: bedny se přidávají k partii "
+                                              "v registru."));
+        return;
+    }
+    if (FDQuery1->text(QStringLiteral("partiecela")).isEmpty()) {
+        messages().information(QStringLiteral("Partie nemá kód (PARTIECELA je prázdná): bedny k "
+                                              "ní nelze přidat."));
+        return;
+    }
     frmBedny->celkem = int(FDQuery1->integer(QStringLiteral("mnozci")));
     frmBedny->pace = FDQuery1->text(QStringLiteral("partiecela"));
     frmBedny->nazd = FDQuery1->text(QStringLiteral("naz_dru"));

@@ -10,7 +10,7 @@ QString crateNumberRefusal(const QString& typed) {
     return QStringLiteral("Chybné číslo kontejneru!");
 }
 
-PlaceCheck checkPlace(const QString& typed, db::Query& query, const Quote& quote) {
+PlaceCheck checkPlace(const QString& typed, db::Query& query, const Quote& quote, int crate) {
     query.close();
     query.sql() = placeLookupStatement(typed, quote);
     const db::ResultSet& places = query.open();
@@ -23,7 +23,7 @@ PlaceCheck checkPlace(const QString& typed, db::Query& query, const Quote& quote
         };
         check.shown = places.text(0, column("misto"));
         const qint64 occupant = places.integer(0, column("cislo"));
-        if (places.integer(0, column("pocetmist")) == 1 && occupant > 0)
+        if (places.integer(0, column("pocetmist")) == 1 && occupant > 0 && occupant != crate)
             check.refusal =
                 QStringLiteral("POZOR! Toto místo již obsazeno: ") + QString::number(occupant);
     }

@@ -14,7 +14,8 @@ struct PlaceCheck {
 };
 
 // Looks the typed place up (by name with a hyphen, else by code) on `query`: an unknown
-// place and an occupied single-crate place are refused.
-PlaceCheck checkPlace(const QString& typed, db::Query& query, const Quote& quote);
+// place and a single-crate place occupied by a crate other than `crate` are refused.
+// The field check knows no crate yet (0): any occupant refuses.
+PlaceCheck checkPlace(const QString& typed, db::Query& query, const Quote& quote, int crate = 0);
 
 } // namespace velmora

@@ -11,7 +11,8 @@ QStringList cratePanelStatement(const QString& lotCode, bool withZeroBalances, c
     QStringList lines{QStringLiteral("select *, right(partiecela,2) as dil from sklpalety where "
                                      "(PARTIECELA = ") +
                           quote(lotCode) + QStringLiteral(" or PARTIECELA LIKE ") +
-                          quote(likeEscape(lotCode) + QStringLiteral("-%")) + u')',
+                          quote(likeEscape(lotCode) + QStringLiteral("-%")) +
+                          likeEscapeClause() + u')',
                       QStringLiteral(" and cislo < 4301")};
     if (!withZeroBalances)
         lines << QStringLiteral(" and zustatek > 0");
@@ -42,6 +43,11 @@ std::optional<QString> crateQuantity(const QString& typed) {
 bool isCrateNumber(const QString& typed) {
     static const QRegularExpression digits(QStringLiteral("^\\d{1,4}$"));
     return digits.match(typed).hasMatch() && typed.toInt() <= lastCrateNumber;
+}
+
+bool isPartNumber(const QString& typed) {
+    static const QRegularExpression digits(QStringLiteral("^\\d{1,2}$"));
+    return digits.match(typed).hasMatch();
 }
 
 QStringList crateContentStatement(const QString& cislo, const Quote& quote) {

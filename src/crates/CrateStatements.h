@@ -46,6 +46,8 @@ QString twoDigitPart(const QString& dil);
 std::optional<QString> crateQuantity(const QString& typed);
 // Whether a crate number text names a crate the sheet may write: 0 to 4300.
 bool isCrateNumber(const QString& typed);
+// Whether a part number text is one the crate code can carry: one or two digits.
+bool isPartNumber(const QString& typed);
 
 // What the crate holds now, asked before it is overwritten.
 QStringList crateContentStatement(const QString& cislo, const Quote& quote);

@@ -1,13 +1,21 @@
 #include "CrateWriter.h"
 
 #include "../db/DatabaseError.h"
+#include "../services/Error.h"
 #include "../services/Messages.h"
+#include "../widgets/Formats.h"
+#include "CrateChecks.h"
 
 namespace velmora {
 namespace {
 
 // Why a row cannot be written as it stands; empty when it can.
 QString rowProblem(const CrateRow& row) {
+    if (!isPartNumber(row.dil))
+        return QStringLiteral("Řádek %1: díl \u201E%2\u201C není jedno- ani dvoumístné číslo; "
+                              "řádek nebyl zapsán.")
+            .arg(row.number)
+            .arg(row.dil);
     if (!crateQuantity(row.mnozstvi))
         return QStringLiteral("Řádek %1: množství \u201E%2\u201C není číslo v kg; řádek nebyl "
                               "zapsán.")
@@ -22,31 +30,91 @@ QString rowProblem(const CrateRow& row) {
     return {};
 }
 
-enum class CrateState { Missing, Free, OtherLot };
+// The earlier row of the sheet that already names the row's crate, if any: a row that
+// is processed (its part number given and its own texts sound).
+const CrateRow* earlierRowOfCrate(const std::vector<CrateRow>& rows, const CrateRow& row) {
+    for (const CrateRow& earlier : rows) {
+        if (earlier.number >= row.number)
+            break;
+        if (!earlier.dil.isEmpty() && rowProblem(earlier).isEmpty() &&
+            earlier.cislo.toInt() == row.cislo.toInt())
+            return &earlier;
+    }
+    return nullptr;
+}
 
-// Whether the crate is in the stock and, if so, whether it holds another lot's seed.
-CrateState crateState(const CrateRow& row, const CrateLot& lot, db::Query& query,
-                      const Quote& quote, QString& holder, QString& balance) {
+// A stored or typed amount of kg as the workstation writes numbers ("1 234,5").
+QString kg(const QString& amount) {
+    return displayAmount(tenThousandths(amount.toLatin1().toStdString()));
+}
+
+struct CrateContent {
+    bool found = false;
+    QString holder;  // the lot code the crate holds
+    QString balance; // ZUSTATEK as the server writes it
+};
+
+CrateContent crateContent(const CrateRow& row, db::Query& query, const Quote& quote) {
     query.close();
     query.sql() = crateContentStatement(row.cislo, quote);
     const db::ResultSet& crate = query.open();
-    const bool found = crate.rowCount() > 0;
-    holder = found ? crate.text(0, 0) : QString();
-    balance = found ? crate.text(0, 1) : QString();
-    const bool holdsSeed = found && crate.number(0, 1) > 0;
+    CrateContent content;
+    content.found = crate.rowCount() > 0;
+    if (content.found) {
+        content.holder = crate.text(0, 0);
+        content.balance = crate.text(0, 1);
+    }
     query.close();
-    if (!found)
-        return CrateState::Missing;
-    return holdsSeed && !crateOfLot(holder, lot.pace) ? CrateState::OtherLot : CrateState::Free;
+    return content;
 }
 
-void writeRows(const std::vector<CrateRow>& rows, const CrateLot& lot, db::Query& query,
+// What the user is asked before the crate's stored seed is overwritten; empty when the
+// crate holds nothing the write would lose: another lot's seed, or this lot's with a
+// balance other than the one written (stock moved since, or the crate is on the sheet
+// twice).
+QString overwriteQuestion(const CrateRow& row, const CrateLot& lot, const CrateContent& crate) {
+    const qint64 stored = tenThousandths(crate.balance.toLatin1().toStdString());
+    if (!crateOfLot(crate.holder, lot.pace))
+        return stored > 0 ? QStringLiteral("Bedna %1 obsahuje %2 kg partie %3. Přepsat ji "
+                                           "partií %4?")
+                                .arg(row.cislo, kg(crate.balance), crate.holder, lot.pace)
+                          : QString();
+    const QString written = crateQuantity(row.mnozstvi).value_or(QString());
+    if (stored == tenThousandths(written.toLatin1().toStdString()))
+        return {};
+    return QStringLiteral("Bedna %1 partie %2 má zůstatek %3 kg; zápis ho přepíše na %4 kg. "
+                          "Přepsat ji?")
+        .arg(row.cislo, crate.holder, kg(crate.balance), kg(written.isEmpty() ? "0" : written));
+}
+
+void writeRows(std::vector<CrateRow>& rows, const CrateLot& lot, db::Query& query,
                const Quote& quote, QStringList& written, QStringList& notWritten) {
-    for (const CrateRow& row : rows) {
+    for (CrateRow& row : rows) {
         if (row.dil.isEmpty())
             continue;
         if (const QString problem = rowProblem(row); !problem.isEmpty()) {
             notWritten << problem;
+            continue;
+        }
+        if (const CrateRow* earlier = earlierRowOfCrate(rows, row)) {
+            notWritten << QStringLiteral("Řádek %1: bedna %2 je už na řádku %3; řádek nebyl "
+                                         "zapsán.")
+                              .arg(row.number)
+                              .arg(row.cislo)
+                              .arg(earlier->number);
+            continue;
+        }
+        // The place as the field check sees it now: it may have been taken meanwhile, or
+        // never checked (kept from an earlier opening, or left towards "Zpět").
+        const PlaceCheck place = checkPlace(row.misto, query, quote, row.cislo.toInt());
+        row.misto = place.shown;
+        if (!place.refusal.isEmpty()) {
+            QString reason = place.refusal;
+            if (reason.endsWith(u'.'))
+                reason.chop(1);
+            notWritten << QStringLiteral("Řádek %1: %2; řádek nebyl zapsán.")
+                              .arg(row.number)
+                              .arg(reason);
             continue;
         }
         const QString question = QStringLiteral("Řádek %1: Díl=%2, Číslo=%3, Místo=%4, Mn=%5")
@@ -55,24 +123,17 @@ void writeRows(const std::vector<CrateRow>& rows, const CrateLot& lot, db::Query
         if (!messages().question(question, QStringLiteral("Ukládám:")))
             continue;
 
-        QString holder, balance;
-        switch (crateState(row, lot, query, quote, holder, balance)) {
-        case CrateState::Missing:
+        const CrateContent crate = crateContent(row, query, quote);
+        if (!crate.found) {
             notWritten << QStringLiteral("Řádek %1: bedna %2 v evidenci beden není; nic nebylo "
                                          "zapsáno.")
                               .arg(row.number)
                               .arg(row.cislo);
             continue;
-        case CrateState::OtherLot:
-            if (!messages().riskyQuestion(
-                    QStringLiteral("Bedna %1 obsahuje %2 kg partie %3. Přepsat ji partií %4?")
-                        .arg(row.cislo, balance, holder, lot.pace),
-                    QStringLiteral("Ukládám:")))
-                continue;
-            break;
-        case CrateState::Free:
-            break;
         }
+        if (const QString overwrite = overwriteQuestion(row, lot, crate);
+            !overwrite.isEmpty() && !messages().riskyQuestion(overwrite, QStringLiteral("Ukládám:")))
+            continue;
         query.executeTraced(crateWriteStatement(row, lot, quote));
         written << QString::number(row.number);
     }
@@ -80,22 +141,23 @@ void writeRows(const std::vector<CrateRow>& rows, const CrateLot& lot, db::Query
 
 } // namespace
 
-void writeCrates(const std::vector<CrateRow>& rows, const CrateLot& lot, db::Query& query,
+void writeCrates(std::vector<CrateRow>& rows, const CrateLot& lot, db::Query& query,
                  const Quote& quote) {
     QStringList notWritten;
     QStringList written;
+    if (lot.pace.isEmpty())
+        throw Error(QStringLiteral("Partie nemá kód: bedny k ní nelze zapsat."));
     try {
         writeRows(rows, lot, query, quote, written, notWritten);
     } catch (const db::ConnectionLost& lost) {
         // Each row is one statement: those before the loss are written, the rest are not
         // and stay on the sheet for the next "Zapsat".
-        QString note =
-            QStringLiteral("\n\n") +
-            (written.isEmpty()
-                 ? QStringLiteral("Nebyl zapsán žádný řádek.")
-                 : QStringLiteral("Zapsány řádky: %1.").arg(written.join(QStringLiteral(", ")))) +
-            QStringLiteral(" Ostatní řádky zůstávají na listu; po obnovení spojení "
-                           "je zapište znovu.");
+        QString note = QStringLiteral("\n\n") +
+                       (written.isEmpty() ? QStringLiteral("Nebyl zapsán žádný řádek.")
+                                          : QStringLiteral("Zapsány řádky: %1.")
+                                                .arg(written.join(QStringLiteral(", ")))) +
+                       QStringLiteral(" Ostatní řádky zůstávají na listu; po obnovení spojení "
+                                      "je zapište znovu.");
         if (!notWritten.isEmpty())
             note += QStringLiteral("\n\n") + notWritten.join(u'\n');
         throw lost.withNote(note);

@@ -168,8 +168,22 @@ void TfrmBedny::btnZapsatClick() {
                         edMISTO[row]->text()});
     const CrateLot lot{pace, nazd, nazo, stup, naze, cpc};
     db::Connection& connection = FDQuery2.connection();
+    // The places as the write completed them, also when it ended early.
+    const auto showPlaces = qScopeGuard([this, &rows] {
+        for (const CrateRow& row : rows)
+            edMISTO[row.number]->setText(row.misto);
+    });
     writeCrates(rows, lot, FDQuery2,
                 [&connection](const QString& text) { return connection.quote(text); });
+}
+
+void TfrmBedny::keyPressEvent(QKeyEvent* event) {
+    // Esc is bound to nothing: the sheet closes by "Zpět" or the close box alone.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool TfrmBedny::EditCisloExit(QLineEdit* field) {

@@ -49,11 +49,15 @@ QString likeEscape(const QString& text) {
     QString escaped;
     escaped.reserve(text.size() + 4);
     for (const QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            escaped += u'\\';
+        if (c == likeEscapeCharacter || c == u'%' || c == u'_')
+            escaped += likeEscapeCharacter;
         escaped += c;
     }
     return escaped;
+}
+
+QString likeEscapeClause() {
+    return QStringLiteral(" ESCAPE '") + QChar(likeEscapeCharacter) + u'\'';
 }
 
 QString sqlDate(const QDate& date) { return u'\'' + VratDatumMy(date) + u'\''; }

@@ -18,9 +18,16 @@ QString sqlNumber(double value, int maxDecimals);
 std::string_view withoutTrailingZeros(std::string_view serverText);
 // A decimal as the server sends it ("-12.5") in ten-thousandths, so that sums stay exact.
 qint64 tenThousandths(std::string_view serverText);
-// A text to be matched literally inside a LIKE pattern: the backslash (LIKE's escape
-// character) and the wildcards % and _ are escaped. Quote the pattern as any text.
+// The escape character every LIKE of the program names with " ESCAPE '!'": under
+// NO_BACKSLASH_ESCAPES the server has no default one, and '!' needs no escaping in a
+// literal in either mode.
+constexpr char16_t likeEscapeCharacter = u'!';
+// A text to be matched literally inside a LIKE pattern: the escape character and the
+// wildcards % and _ are escaped with it. Quote the pattern as any text and follow it
+// with likeEscapeClause().
 QString likeEscape(const QString& text);
+// " ESCAPE '!'"
+QString likeEscapeClause();
 // 'yyyy-mm-dd' in single quotes.
 QString sqlDate(const QDate& date);
 

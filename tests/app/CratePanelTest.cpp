@@ -66,35 +66,39 @@ TEST_F(CratePanelTest, ListsTheLotsOwnCratesWithExactSums) {
          {"25-12-01", "25-10-01"},
          {"1", "4300"},
          "2" + nbsp + "100,5 | 2" + nbsp + "800,2"},
-        {"wildcards, quotes and a backslash in the code",
-         "25%1_\"x\\",
+        {"wildcards, quotes, a backslash and the escape character in the code",
+         "25%1_\"x\\!",
          false,
-         {"25AB1C\"x\\-01", "25%1_\"x\\\\-01", "25%1_\"x-01"},
+         {"25AB1C\"x\\!-01", "25%1_\"x\\\\!-01", "25%1_\"x!-01", "25%1_\"x\\-01"},
          {"1", "4300", "9"},
          positive},
     };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        database.execute("delete from sklpalety");
-        database.addCrate(1, step.lot + "-01", "100.50", "800");
-        database.addCrate(4300, step.lot + "-02", "2000", "2000.20");
-        database.addCrate(4301, step.lot + "-03", "999", "999"); // another line's numbers
-        database.addCrate(7, step.lot + "-01", "0", "500");
-        database.addCrate(8, step.lot + "-04", "-3.5", "10");
-        if (step.lot != "25-1")
-            database.addCrate(9, step.lot, "1", "1"); // the bare lot code is the lot's too
-        int other = 100;
-        for (const QString& code : step.lookalikes)
-            database.addCrate(other++, code, "50", "50");
-        database.execute(QStringLiteral("update pp_vu set PARTIECELA=%1 where id=%2")
-                             .arg(database.other().quote(step.lot), QString::number(id)));
-        panel().CheckBox1->setChecked(step.withZero);
-        form->udelejSQL();
-        settle();
-        EXPECT_EQ(listedCrates(), step.listed);
-        EXPECT_EQ(sums(), step.sums);
-        EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
-    }
+    // The server reads a LIKE pattern's escapes the same in both modes of literals.
+    for (const char* mode : {"DEFAULT", "'NO_BACKSLASH_ESCAPES'"})
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            SCOPED_TRACE(mode);
+            form->FDConnection1.execute(QStringLiteral("set session sql_mode = ") + mode);
+            database.execute("delete from sklpalety");
+            database.addCrate(1, step.lot + "-01", "100.50", "800");
+            database.addCrate(4300, step.lot + "-02", "2000", "2000.20");
+            database.addCrate(4301, step.lot + "-03", "999", "999"); // another line's numbers
+            database.addCrate(7, step.lot + "-01", "0", "500");
+            database.addCrate(8, step.lot + "-04", "-3.5", "10");
+            if (step.lot != "25-1")
+                database.addCrate(9, step.lot, "1", "1"); // the bare lot code is the lot's too
+            int other = 100;
+            for (const QString& code : step.lookalikes)
+                database.addCrate(other++, code, "50", "50");
+            database.execute(QStringLiteral("update pp_vu set PARTIECELA=%1 where id=%2")
+                                 .arg(database.other().quote(step.lot), QString::number(id)));
+            panel().CheckBox1->setChecked(step.withZero);
+            form->udelejSQL();
+            settle();
+            EXPECT_EQ(listedCrates(), step.listed);
+            EXPECT_EQ(sums(), step.sums);
+            EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+        }
     const QStringList columns{"dil", "CISLO", "MISTO", "zůstatek", "MJ", "pův.zůst."};
     for (int column = 0; column < columns.size(); ++column)
         EXPECT_EQ(panel().DBGrid2->model()->headerData(column, Qt::Horizontal).toString(),
@@ -119,12 +123,35 @@ TEST_F(CratePanelTest, NoCratesNullBalancesAndNoLotShowZero) {
     EXPECT_EQ(listedCrates(), (QStringList{"1", "2"}));
     EXPECT_EQ(sums(), "10,0 | 0,0") << "a NULL balance adds nothing";
 
+    // A register row without a lot code has no crates, not every crate without a code.
+    database.addLot(2025, 3, "");
+    database.addCrate(3, "", "20", "20");
+    form->udelejSQL();
+    form->FDQuery1->setCurrentRow(2);
+    settle();
+    EXPECT_EQ(listedCrates(), QStringList{});
+    EXPECT_EQ(sums(), "0,0 | 0,0");
+
     form->RxSpinEditROKS->setValue(2030); // a season without lots
     settle();
     EXPECT_EQ(listedCrates(), QStringList{});
     EXPECT_EQ(sums(), "0,0 | 0,0") << "no lot: no crates, never every crate of the plant";
     panel().CheckBox1->setChecked(false);
     EXPECT_EQ(listedCrates(), QStringList{});
+}
+
+TEST_F(CratePanelTest, AddCratesSaysWhyItDoesNothingWithoutALot) {
+    database.addLot(2025, 1, "");
+    start();
+    settle();
+    panel().Button2->click(); // the sheet would block the test if it opened
+    ASSERT_EQ(boxes.informations.size(), 1);
+    EXPECT_TRUE(boxes.informations[0].startsWith("Partie nemá kód"));
+    form->RxSpinEditROKS->setValue(2030);
+    panel().Button2->click();
+    ASSERT_EQ(boxes.informations.size(), 2);
+    EXPECT_TRUE(boxes.informations[1].startsWith("Registr je prázdný"));
+    EXPECT_FALSE(sheet->isVisible());
 }
 
 TEST_F(CratePanelTest, FollowsMovesSavesAndDeletions) {

@@ -187,6 +187,7 @@ TEST_F(ServerRestart, DuringACrateWriteNamesTheRowsWrittenAndKeepsTheSheet) {
     addLots(1);
     for (int cislo : {5, 6, 7})
         own.addCrate(cislo, "", "0");
+    own.addPlace("S-1", "S", 50, 0);
     start();
     sheet->pace = "25-100-00001";
     sheet->cpc = "DU";
@@ -195,6 +196,7 @@ TEST_F(ServerRestart, DuringACrateWriteNamesTheRowsWrittenAndKeepsTheSheet) {
         sheet->edDIL[row]->setText(QString::number(row));
         sheet->edCISLO[row]->setText(QString::number(4 + row));
         sheet->edMNOZSTVI[row]->setText("100");
+        sheet->edMISTO[row]->setText("S-1");
     }
     boxes.answers = {true, true, true};
     boxes.onQuestion = [this](const QString& question) {

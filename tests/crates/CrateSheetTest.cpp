@@ -249,8 +249,9 @@ TEST_F(CrateSheet, ZapsatFillsTheCrateWithExactlyTheStatement) {
 TEST_F(CrateSheet, RowsAreSkippedRefusedOrReportedAsTheyDeserve) {
     for (int cislo : {1, 2, 3, 4, 6})
         database.addCrate(cislo, "", "0");
-    database.addCrate(5, "25-777-00007-01", "640", "640");
+    database.addCrate(5, "25-777-00007-01", "1234.5", "1234.5");
     database.addCrate(7, "25-100-00001-01", "300", "300");
+    database.addPlace("A-1", "A", 50, 0);
     open();
     fill(1, "", "1", "100", "A");    // no part number: not asked
     fill(2, "1", "2", "200", "A");   // answered No
@@ -258,35 +259,108 @@ TEST_F(CrateSheet, RowsAreSkippedRefusedOrReportedAsTheyDeserve) {
     fill(4, "2", "999", "100", "A"); // no such crate
     fill(5, "3", "5", "100", "A");   // another lot's seed: asked, No
     fill(6, "4", "4", "1e5", "A");   // no quantity
-    fill(7, "5", "7", "50", "A");    // this lot's crate again: written without asking
+    fill(7, "5", "7", "50", "A");    // this lot's crate, another balance: asked, Yes
     fill(8, "6", "", "50", "A");     // no crate number
-    fill(9, "12", "6", "", "");      // part number alone: 0 kg
+    fill(9, "12", "6", "", "");      // part number alone: no place
     boxes.answers = {false, true, true, true, false, true, true};
     sheet->btnZapsat->click();
     EXPECT_EQ(boxes.questions,
-              (QStringList{"Ukládám:: Řádek 2: Díl=1, Číslo=2, Místo=A, Mn=200",
-                           "Ukládám:: Řádek 3: Díl=1, Číslo=3, Místo=A, Mn=12,5",
-                           "Ukládám:: Řádek 4: Díl=2, Číslo=999, Místo=A, Mn=100",
-                           "Ukládám:: Řádek 5: Díl=3, Číslo=5, Místo=A, Mn=100",
-                           "Ukládám:: Bedna 5 obsahuje 640.00 kg partie 25-777-00007-01. "
-                           "Přepsat ji partií 25-100-00001?",
-                           "Ukládám:: Řádek 7: Díl=5, Číslo=7, Místo=A, Mn=50",
-                           "Ukládám:: Řádek 9: Díl=12, Číslo=6, Místo=, Mn="}));
+              (QStringList{"Ukládám:: Řádek 2: Díl=1, Číslo=2, Místo=A-1, Mn=200",
+                           "Ukládám:: Řádek 3: Díl=1, Číslo=3, Místo=A-1, Mn=12,5",
+                           "Ukládám:: Řádek 4: Díl=2, Číslo=999, Místo=A-1, Mn=100",
+                           "Ukládám:: Řádek 5: Díl=3, Číslo=5, Místo=A-1, Mn=100",
+                           "Ukládám:: Bedna 5 obsahuje 1" + nbsp +
+                               "234,5 kg partie 25-777-00007-01. Přepsat ji partií 25-100-00001?",
+                           "Ukládám:: Řádek 7: Díl=5, Číslo=7, Místo=A-1, Mn=50",
+                           "Ukládám:: Bedna 7 partie 25-100-00001-01 má zůstatek 300 kg; zápis "
+                           "ho přepíše na 50 kg. Přepsat ji?"}));
     EXPECT_EQ(crate(1, "ZUSTATEK"), "0.00");
     EXPECT_EQ(crate(2, "ZUSTATEK"), "0.00");
-    EXPECT_EQ(crate(3, "concat_ws(' ', ZBYTEK, ZUSTATEK, PUVZUSTA)"), "12.50 12.50 12.50");
-    EXPECT_EQ(crate(5, "concat_ws(' ', PARTIECELA, ZUSTATEK)"), "25-777-00007-01 640.00");
+    EXPECT_EQ(crate(3, "concat_ws(' ', ZBYTEK, ZUSTATEK, PUVZUSTA, MISTO)"),
+              "12.50 12.50 12.50 A-1")
+        << "the place under its full name";
+    EXPECT_EQ(crate(5, "concat_ws(' ', PARTIECELA, ZUSTATEK)"), "25-777-00007-01 1234.50");
     EXPECT_EQ(crate(7, "concat_ws(' ', PARTIECELA, ZUSTATEK)"), "25-100-00001-05 50.00");
-    EXPECT_EQ(crate(6, "concat_ws(' ', PARTIECELA, ZUSTATEK, MISTO)"), "25-100-00001-12 0.00 ");
-    EXPECT_TRUE(work.readFile("a.txt").contains(" where cislo='6'"))
+    EXPECT_EQ(crate(6, "concat_ws(' ', PARTIECELA, ZUSTATEK, MISTO)"), " 0.00 SKLAD1");
+    EXPECT_TRUE(work.readFile("a.txt").contains(" where cislo='7'"))
         << "the trace holds the last row written";
+    EXPECT_EQ(sheet->edMISTO[3]->text(), "A-1") << "the sheet shows the completed place";
     ASSERT_EQ(boxes.informations.size(), 1);
     const QString done = boxes.informations[0];
     EXPECT_TRUE(done.startsWith("Zpracování dokončeno.")) << done.toStdString();
     EXPECT_TRUE(done.contains("Řádek 4: bedna 999 v evidenci beden není")) << done.toStdString();
     EXPECT_TRUE(done.contains("Řádek 6: množství „1e5“")) << done.toStdString();
     EXPECT_TRUE(done.contains("Řádek 8: „“ není číslo bedny")) << done.toStdString();
+    EXPECT_TRUE(done.contains("Řádek 9: POZOR! Toto místo nenalezeno; řádek nebyl zapsán."))
+        << done.toStdString();
     EXPECT_FALSE(done.contains("Řádek 2")) << "a row the user declined is no problem";
+}
+
+// What the field checks may have missed (a place kept from an earlier opening or taken
+// since, a row left towards "Zpět", a pasted part number) is checked again at "Zapsat",
+// and a crate is written once per press, never over stock that moved without a question.
+TEST_F(CrateSheet, TheWriteChecksEveryRowAgain) {
+    for (int cislo : {1, 2, 3})
+        database.addCrate(cislo, "", "0");
+    database.addCrate(40, "25-100-00001-01", "100", "100", "B-1");
+    database.addPlace("B-1", "B", 1, 40); // a single-crate place holding crate 40
+    database.addPlace("C-1", "C", 1, 0);
+    open();
+    fill(1, "1", "1", "100", "C");     // a free single-crate place by its code
+    fill(2, "2", "2", "100", "B");     // taken by another crate
+    fill(3, "3", "1", "100", "C-1");   // crate 1 again
+    fill(4, "a", "3", "100", "C-1");   // a pasted part number
+    fill(5, "1", "3", "100", "nikde"); // no such place
+    fill(6, "1", "40", "100", "B-1");  // the crate in its own place, balance unchanged
+    boxes.answers = {true, true};
+    sheet->btnZapsat->click();
+    EXPECT_EQ(boxes.questions,
+              (QStringList{"Ukládám:: Řádek 1: Díl=1, Číslo=1, Místo=C-1, Mn=100",
+                           "Ukládám:: Řádek 6: Díl=1, Číslo=40, Místo=B-1, Mn=100"}))
+        << "no question over a balance that is already the one written";
+    EXPECT_EQ(crate(1, "concat_ws(' ', PARTIECELA, MISTO)"), "25-100-00001-01 C-1");
+    EXPECT_EQ(crate(2, "PARTIECELA"), "");
+    EXPECT_EQ(crate(3, "PARTIECELA"), "");
+    EXPECT_EQ(sheet->edMISTO[2]->text(), "B-1");
+    ASSERT_EQ(boxes.informations.size(), 1);
+    const QString done = boxes.informations[0];
+    for (const char* named : {"Řádek 2: POZOR! Toto místo již obsazeno: 40; řádek nebyl zapsán.",
+                              "Řádek 3: bedna 1 je už na řádku 1; řádek nebyl zapsán.",
+                              "Řádek 4: díl „a“ není jedno- ani dvoumístné číslo",
+                              "Řádek 5: POZOR! Toto místo nenalezeno; řádek nebyl zapsán."})
+        EXPECT_TRUE(done.contains(QString::fromUtf8(named))) << named << "\n" << done.toStdString();
+
+    // Stock moved since: the crate now holds 30 kg of this lot.
+    database.execute("update sklpalety set ZUSTATEK=30 where cislo=1");
+    for (int row = 2; row <= 6; ++row)
+        fill(row, "", "", "", "");
+    boxes.questions.clear();
+    boxes.answers = {true, false};
+    sheet->btnZapsat->click();
+    EXPECT_EQ(boxes.questions,
+              (QStringList{"Ukládám:: Řádek 1: Díl=1, Číslo=1, Místo=C-1, Mn=100",
+                           "Ukládám:: Bedna 1 partie 25-100-00001-01 má zůstatek 30 kg; zápis ho "
+                           "přepíše na 100 kg. Přepsat ji?"}));
+    EXPECT_EQ(crate(1, "ZUSTATEK"), "30.00") << "answered No: the stock stays as it moved";
+
+    // The place was taken by another crate meanwhile.
+    database.execute("update sklmista set cislo=2 where misto='C-1'");
+    boxes.questions.clear();
+    boxes.informations.clear();
+    sheet->btnZapsat->click();
+    EXPECT_TRUE(boxes.questions.isEmpty());
+    ASSERT_EQ(boxes.informations.size(), 1);
+    EXPECT_TRUE(boxes.informations[0].contains("Řádek 1: POZOR! Toto místo již obsazeno: 2;"));
+}
+
+TEST_F(CrateSheet, EscClosesNothing) {
+    open();
+    fill(1, "1", "1", "100", "");
+    QTest::keyClick(sheet->edDIL[1], Qt::Key_Escape);
+    QTest::keyClick(sheet->btnZpet, Qt::Key_Escape);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->result(), 0);
+    EXPECT_EQ(sheet->edDIL[1]->text(), "1");
 }
 
 TEST_F(CrateSheet, UnwritableTraceFileStopsTheCommand) {
@@ -295,6 +369,7 @@ TEST_F(CrateSheet, UnwritableTraceFileStopsTheCommand) {
     QFile::remove(work.filePath("a.txt"));         // the register's trace of the start
     ASSERT_TRUE(QDir(work.path()).mkdir("a.txt")); // a folder where the file should be
     open();
+    database.addPlace("A-1", "A", 50, 0);
     fill(1, "1", "1", "100", "A");
     fill(2, "2", "2", "100", "A");
     boxes.answers = {true, true};
