@@ -11,18 +11,23 @@ admin=(mariadb-admin --no-defaults -uroot --protocol=tcp -h127.0.0.1 -P"$port")
 
 case "$action" in
 start)
-    mkdir -p "$dir"
+    # Temporary files of its own (beside, not inside, the data folder, where a folder
+    # would read as a database), so nothing else on the machine cleans up under it, and
+    # two servers made at once do not take each other's temporary tables.
+    mkdir -p "$dir/tmp"
     if [ ! -d "$dir/data/mysql" ]; then
-        mariadb-install-db --no-defaults --user=root --datadir="$dir/data" \
+        if ! mariadb-install-db --no-defaults --user=root --datadir="$dir/data" \
+            --tmpdir="$dir/tmp" \
             --auth-root-authentication-method=normal --skip-test-db ${extra[@]+"${extra[@]}"} \
-            >"$dir/install.log" 2>&1
+            >"$dir/install.log" 2>&1; then
+            grep -i -m 5 error "$dir/install.log" >&2 || tail -n 20 "$dir/install.log" >&2
+            echo "The database could not be made; see $dir/install.log" >&2
+            exit 1
+        fi
     fi
     if "${admin[@]}" ping >/dev/null 2>&1; then
         exit 0
     fi
-    # Temporary files of its own (beside, not inside, the data folder, where a folder
-    # would read as a database), so nothing else on the machine cleans up under it.
-    mkdir -p "$dir/tmp"
     mariadbd --no-defaults --user=root --datadir="$dir/data" --bind-address=127.0.0.1 \
         --port="$port" --socket="$dir/mysqld.sock" --pid-file="$dir/mysqld.pid" \
         --log-error="$dir/error.log" --skip-name-resolve --tmpdir="$dir/tmp" \

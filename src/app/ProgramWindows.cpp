@@ -5,8 +5,9 @@ namespace velmora {
 ProgramWindows createProgramWindows() {
     ProgramWindows windows;
     windows.form1 = std::make_unique<TForm1>();
-    windows.Fhledat = std::make_unique<TFhledat>(windows.form1->FDConnection1);
-    windows.form1->setLookupDialog(windows.Fhledat.get());
+    // A child of the main window: one taskbar button, above its caller, centred on it.
+    windows.Fhledat = new TFhledat(windows.form1->FDConnection1, windows.form1.get());
+    windows.form1->setLookupDialog(windows.Fhledat);
     windows.frmBedny = std::make_unique<TfrmBedny>(windows.form1->FDConnection1);
     windows.form1->frmBedny = windows.frmBedny.get();
     return windows;

@@ -9,10 +9,11 @@ namespace velmora {
 
 // The windows that live for the whole run, created in the program's order: the main
 // window (which opens the connection), the lookup dialog, then the crate sheet, both on
-// that connection. They are windows of their own, so any can be destroyed first.
+// that connection. The crate sheet is a window of its own; the lookup dialog is the main
+// window's child (one taskbar button, above its caller) and goes with it.
 struct ProgramWindows {
     std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TFhledat> Fhledat;
+    TFhledat* Fhledat = nullptr; // owned by form1
     std::unique_ptr<TfrmBedny> frmBedny;
 };
 

@@ -11,8 +11,8 @@ QStringList cratePanelStatement(const QString& lotCode, bool withZeroBalances, c
     QStringList lines{QStringLiteral("select *, right(partiecela,2) as dil from sklpalety where "
                                      "(PARTIECELA = ") +
                           quote(lotCode) + QStringLiteral(" or PARTIECELA LIKE ") +
-                          quote(likeEscape(lotCode) + QStringLiteral("-%")) +
-                          likeEscapeClause() + u')',
+                          quote(likeEscape(lotCode) + QStringLiteral("-%")) + likeEscapeClause() +
+                          u')',
                       QStringLiteral(" and cislo < 4301")};
     if (!withZeroBalances)
         lines << QStringLiteral(" and zustatek > 0");

@@ -112,9 +112,8 @@ void writeRows(std::vector<CrateRow>& rows, const CrateLot& lot, db::Query& quer
             QString reason = place.refusal;
             if (reason.endsWith(u'.'))
                 reason.chop(1);
-            notWritten << QStringLiteral("Řádek %1: %2; řádek nebyl zapsán.")
-                              .arg(row.number)
-                              .arg(reason);
+            notWritten
+                << QStringLiteral("Řádek %1: %2; řádek nebyl zapsán.").arg(row.number).arg(reason);
             continue;
         }
         const QString question = QStringLiteral("Řádek %1: Díl=%2, Číslo=%3, Místo=%4, Mn=%5")
@@ -132,7 +131,8 @@ void writeRows(std::vector<CrateRow>& rows, const CrateLot& lot, db::Query& quer
             continue;
         }
         if (const QString overwrite = overwriteQuestion(row, lot, crate);
-            !overwrite.isEmpty() && !messages().riskyQuestion(overwrite, QStringLiteral("Ukládám:")))
+            !overwrite.isEmpty() &&
+            !messages().riskyQuestion(overwrite, QStringLiteral("Ukládám:")))
             continue;
         query.executeTraced(crateWriteStatement(row, lot, quote));
         written << QString::number(row.number);
@@ -152,12 +152,13 @@ void writeCrates(std::vector<CrateRow>& rows, const CrateLot& lot, db::Query& qu
     } catch (const db::ConnectionLost& lost) {
         // Each row is one statement: those before the loss are written, the rest are not
         // and stay on the sheet for the next "Zapsat".
-        QString note = QStringLiteral("\n\n") +
-                       (written.isEmpty() ? QStringLiteral("Nebyl zapsán žádný řádek.")
-                                          : QStringLiteral("Zapsány řádky: %1.")
-                                                .arg(written.join(QStringLiteral(", ")))) +
-                       QStringLiteral(" Ostatní řádky zůstávají na listu; po obnovení spojení "
-                                      "je zapište znovu.");
+        QString note =
+            QStringLiteral("\n\n") +
+            (written.isEmpty()
+                 ? QStringLiteral("Nebyl zapsán žádný řádek.")
+                 : QStringLiteral("Zapsány řádky: %1.").arg(written.join(QStringLiteral(", ")))) +
+            QStringLiteral(" Ostatní řádky zůstávají na listu; po obnovení spojení "
+                           "je zapište znovu.");
         if (!notWritten.isEmpty())
             note += QStringLiteral("\n\n") + notWritten.join(u'\n');
         throw lost.withNote(note);

@@ -46,14 +46,14 @@ ListCommands::ListCommands(ListWindow& window, const GridMenuActions& menu, TFhl
     }
 }
 
-QString ListCommands::selectedField() const {
+QString ListCommands::selectedField(const QString& doing) const {
     const DataGrid& grid = m_window.listGrid();
     if (!grid.dataSet().isOpen())
         throw Error(QStringLiteral("Seznam není načtený (jeho dotaz skončil chybou); nejdřív "
                                    "ho načtěte znovu nebo odeberte poslední podmínku filtru."));
     if (grid.dataSet().isEmpty())
-        throw Error(QStringLiteral("Seznam je prázdný: není buňka, podle které by se dalo "
-                                   "filtrovat nebo hledat."));
+        throw Error(QStringLiteral("Seznam je prázdný: není buňka, podle které by se dalo ") +
+                    doing + u'.');
     // Only a column of the grid's own list: nothing typed ever names the field.
     const QString field = grid.selectedField();
     if (field.isEmpty())
@@ -90,11 +90,11 @@ FilterCell ListCommands::selectedCell(const QString& field) const {
 
 void ListCommands::Filtr1Click() {
     const DataGrid& grid = m_window.listGrid();
-    QString title, value;
-    if (grid.dataSet().isOpen() && !grid.dataSet().isEmpty() && grid.selectedIndex() >= 0) {
-        title = grid.selectedTitle();
-        value = grid.selectedText();
-    }
+    // Without a cell the captions stay as they are: their commands refuse with a reason.
+    if (!grid.dataSet().isOpen() || grid.dataSet().isEmpty() || grid.selectedIndex() < 0)
+        return;
+    const QString title = grid.selectedTitle();
+    const QString value = grid.selectedText();
     for (int index = 0; index < 6; ++index)
         m_menu.operators[size_t(index)]->setText(
             title + operatorCaption(QString::fromLatin1(filterOperators[index])) + value);
@@ -107,7 +107,7 @@ void ListCommands::filterWith(int operatorIndex) {
 
 void ListCommands::UdelejFiltr() {
     ListState& state = m_window.listState();
-    const QString field = selectedField();
+    const QString field = selectedField(QStringLiteral("filtrovat"));
     const FilterCell cell = selectedCell(field);
     const DataGrid& grid = m_window.listGrid();
     db::Connection& connection = grid.dataSet().connection();
@@ -139,14 +139,15 @@ void ListCommands::smazatposledn1Click() {
 }
 
 void ListCommands::sortBy(bool descending) {
-    m_window.listState().setridSQL1 = sortClause(selectedField(), descending);
+    m_window.listState().setridSQL1 =
+        sortClause(selectedField(QStringLiteral("třídit")), descending);
     m_window.udelejSQL();
 }
 
 void ListCommands::Vyhledatvesloupci1Click() {
     if (!m_lookup)
         return;
-    const QString field = selectedField();
+    const QString field = selectedField(QStringLiteral("hledat"));
     DataSet& rows = m_window.listGrid().dataSet();
     m_lookup->Tag = m_window.lookupMode();
     m_lookup->sloup = field;

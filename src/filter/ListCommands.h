@@ -50,7 +50,8 @@ private:
     void filterWith(int operatorIndex);
     void sortBy(bool descending);
     // The selected column's field, or an Error saying why there is none to act on.
-    QString selectedField() const;
+    // The selected cell's field; refuses, naming what the user was `doing`, without one.
+    QString selectedField(const QString& doing) const;
     // The selected cell of that field, as a filter condition takes it.
     FilterCell selectedCell(const QString& field) const;
 

@@ -3,6 +3,7 @@
 #include "../filter/ListStatements.h"
 #include "../services/Messages.h"
 #include "../widgets/ErrorReport.h"
+#include "../widgets/Formats.h"
 #include "../widgets/WindowLook.h"
 
 #include <QHeaderView>
@@ -18,6 +19,7 @@ TFhledat::TFhledat(db::Connection& connection, QWidget* parent)
     setObjectName(QStringLiteral("Fhledat"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
     resizeWithinScreen(this, QSize(1040, 684));
+    setFixedSize(size()); // a single, fixed frame
     FDQuery2->setObjectName(QStringLiteral("FDQuery2"));
     FDQuery2->setRecordFilter([this](const db::ResultSet& records, int record) {
         return FDQuery2FilterRecord(records, record);
@@ -70,6 +72,8 @@ TFhledat::TFhledat(db::Connection& connection, QWidget* parent)
     Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, guarded([this] { Timer1Timer(); }));
     Edit1->installEventFilter(this);
+    // Text changed without keys (the field's own menu, a middle-click paste) counts too.
+    connect(Edit1, &QLineEdit::textEdited, Timer1, qOverload<>(&QTimer::start));
     connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
     connect(Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { Button1->click(); });
@@ -90,7 +94,8 @@ void TFhledat::FormShow() {
     FDQuery2->close();
     FDQuery2->sql() = lookupStatement(Tag, sloup, vyhl);
     Edit1->setFocus();
-    FDQuery2->open();
+    m_failed = false;
+    openList();
     FDQuery2->setFiltered(true);
 }
 
@@ -111,18 +116,31 @@ bool TFhledat::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TFhledat::FDQuery2FilterRecord(const db::ResultSet& records, int record) const {
-    // Letters compare without regard to case, as Unicode folds them: the same as the
-    // upper case of the Czech locale (which has no rules of its own), without making an
-    // upper-case copy of every value at every step.
-    return m_phrase.isEmpty() || records.text(record, 1).contains(m_phrase, Qt::CaseInsensitive);
+    // The phrase is what the user sees in the list ("09.2025", "12,5"), so it is compared
+    // with the value as shown. Letters compare without regard to case, as Unicode folds
+    // them: the same as the upper case of the Czech locale (which has no rules of its
+    // own), without making an upper-case copy of every value at every step.
+    return m_phrase.isEmpty() ||
+           displayValue(records, record, 1).contains(m_phrase, Qt::CaseInsensitive);
 }
 
 void TFhledat::Timer1Timer() {
     Timer1->stop();
-    if (!isVisible())
+    // A list whose statement failed is not read again at every pause in typing: the
+    // error was told once, and the next opening tries again.
+    if (!isVisible() || m_failed)
         return;
     m_phrase = Edit1->text();
-    FDQuery2->open(); // the rows read again, the filter applied with the phrase as it stands
+    openList(); // the rows read again, the filter applied with the phrase as it stands
+}
+
+void TFhledat::openList() {
+    try {
+        FDQuery2->open();
+    } catch (...) {
+        m_failed = true;
+        throw;
+    }
 }
 
 void TFhledat::Button1Click() {

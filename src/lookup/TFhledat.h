@@ -48,8 +48,10 @@ private:
     void FormShow();
     void FormClose();
     bool FDQuery2FilterRecord(const db::ResultSet& records, int record) const;
+    void openList();
 
-    QString m_phrase; // as it stood at the last refresh
+    QString m_phrase;      // as it stood at the last refresh
+    bool m_failed = false; // the list's statement failed at this opening
 };
 
 } // namespace velmora

@@ -157,7 +157,7 @@ TEST_F(ListCommandsTest, ThePpListHasItsOwnHistoryAndFiltersSingleDocuments) {
     select(0, "NAZ_DRU");
     trigger("Nf1");
     TFpp list(
-        form->FDConnection1, [] { return QStringLiteral("2025"); }, lookup.get());
+        form->FDConnection1, [] { return QStringLiteral("2025"); }, lookup);
     list.show();
     list.DateEdit1->setDate(QDate(2025, 3, 1));
     list.DateEdit2->setDate(QDate(2025, 3, 31));
@@ -184,6 +184,16 @@ TEST_F(ListCommandsTest, FilterMenuShowsTheCellsValue) {
     EXPECT_EQ(form->findChild<QAction*>("Nf6")->text(), "výnos kg <= 99");
     savePicture(*filter, "filter-submenu");
     filter->close();
+
+    // On an empty list the captions stay; the commands say why they do nothing.
+    form->RxSpinEditROKS->setValue(2030);
+    filter->popup(form->mapToGlobal(QPoint(400, 200)));
+    QTest::qWait(50);
+    EXPECT_EQ(form->findChild<QAction*>("Nf6")->text(), "výnos kg <= 99");
+    filter->close();
+    form->findChild<QAction*>("Setditpodlesloupce1")->trigger();
+    ASSERT_EQ(boxes.errors.size(), 1);
+    EXPECT_EQ(boxes.errors[0], "Seznam je prázdný: není buňka, podle které by se dalo třídit.");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <filter/ListCommands.h>
 #include <lookup/TFhledat.h>
 
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -101,6 +102,70 @@ TEST_F(Lookup, NarrowsOnceAfterTypingStopsByCzechCaseRules) {
         type("žichlínek");
         QTest::qWait(650);
         savePicture(*lookup, "lookup-narrowed");
+    });
+}
+
+// The user types what the list shows: dates as dd.mm.yyyy, decimals with a comma.
+TEST_F(Lookup, NarrowsOnTheTextTheListShows) {
+    database.execute("update pp_vu set DAT_VU='2025-09-03', MNOZVU=12.5 where PORADI=1");
+    database.execute("update pp_vu set DAT_VU='2025-10-09', MNOZVU=1250 where PORADI=2");
+    form->udelejSQL();
+    const struct {
+        const char* field;
+        const char* phrase;
+        QStringList values;
+    } cases[] = {
+        {"DAT_VU", "09.2025", {"03.09.2025"}},
+        {"DAT_VU", "2025-10", {}},
+        {"DAT_VU", "10.2025", {"09.10.2025"}},
+        {"MNOZVU", "12,5", {"12,5"}},
+        {"MNOZVU", "12.5", {}},
+        {"MNOZVU", "125", {"1250"}},
+    };
+    for (const auto& c : cases) {
+        select(0, c.field);
+        search([&] {
+            type(c.phrase);
+            QTest::qWait(650);
+            EXPECT_EQ(listed(), c.values) << c.field << " " << c.phrase;
+        });
+    }
+}
+
+TEST_F(Lookup, TextChangedWithoutKeysNarrowsToo) {
+    search([&] {
+        QApplication::clipboard()->setText("Čejč");
+        lookup->Edit1->paste(); // as the field's own menu or a middle click pastes
+        QTest::qWait(650);
+        EXPECT_EQ(listed(), QStringList{"Statek Čejč"});
+        lookup->Edit1->selectAll();
+        lookup->Edit1->del(); // "Delete" of the field's menu
+        QTest::qWait(650);
+        EXPECT_EQ(listed().size(), 6);
+    });
+}
+
+TEST_F(Lookup, AFailedListIsToldOnceAndNotReadAgainWhileTyping) {
+    lookup->Tag = 12; // the PP list's table has no such column
+    lookup->sloup = "PORADI";
+    lookup->vyhl = " where den>='2025-01-01'";
+    QTimer::singleShot(0, [&] {
+        type("a");
+        QTest::qWait(650);
+        type("b");
+        QTest::qWait(650);
+        lookup->Button2->click();
+    });
+    lookup->exec();
+    EXPECT_EQ(boxes.errors.size(), 1) << boxes.errors.join(" | ").toStdString();
+}
+
+TEST_F(Lookup, IsAFixedFrameAboveTheMainWindow) {
+    EXPECT_EQ(lookup->parentWidget(), form.get());
+    EXPECT_EQ(lookup->minimumSize(), lookup->maximumSize());
+    search([&] {
+        // Centred on its caller, up to the frame the window system adds.
+        EXPECT_LT((lookup->geometry().center() - form->geometry().center()).manhattanLength(), 40);
     });
 }
 

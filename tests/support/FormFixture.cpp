@@ -9,7 +9,7 @@ velmora::TForm1& FormFixture::start() {
     velmora::ProgramWindows windows = velmora::createProgramWindows();
     form = std::move(windows.form1);
     sheet = std::move(windows.frmBedny);
-    lookup = std::move(windows.Fhledat);
+    lookup = windows.Fhledat;
     form->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     return *form;

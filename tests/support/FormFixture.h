@@ -32,7 +32,7 @@ protected:
     RecordingMessages boxes;
     std::unique_ptr<velmora::TForm1> form;
     std::unique_ptr<velmora::TfrmBedny> sheet;
-    std::unique_ptr<velmora::TFhledat> lookup;
+    velmora::TFhledat* lookup = nullptr; // the main window's child
 };
 
 // Types as a user would; QTest types ASCII only, so other characters arrive as the key
