@@ -7,8 +7,10 @@ namespace velmora {
 // What the enterprise system's shared settings file tells this workstation.
 struct SharedSettings {
     db::ConnectionParams connection;
-    QString cisloPC;   // the workstation number
-    QString updateUrl; // the folder of the published builds, ending in "/soubory/"
+    QString cisloPC;              // the workstation number
+    QString updateUrl;            // the folder of the published builds, ending in "/soubory/"
+    bool updateAllowHttp = false; // UpdateAllowHttp=1: setup programs over http (with sha256)
+    int updateTimeout = 60;       // UpdateTimeout: seconds for the version file's fetch
 };
 
 // "..\tarkon05.ini": the parent of the working directory, not of the program folder.

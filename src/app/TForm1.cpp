@@ -216,6 +216,8 @@ void TForm1::FormCreate() {
     FDConnection1.setStateListener([this](db::Connection::State now) { showConnectionState(now); });
     cisloPC = settings.cisloPC;
     updateUrl = settings.updateUrl;
+    updateAllowHttp = settings.updateAllowHttp;
+    updateTimeout = settings.updateTimeout;
     FormStorage1.setFile(fileProgramPath() + QStringLiteral("velmora.ini"));
     FormStorage1.addProperty(
         QStringLiteral("RxSpinEditROKS.Value"),

@@ -80,7 +80,9 @@ public:
     ListState state; // filter, sort and WHERE clause of the register
     QDateTime Ucas;
     bool smazSlo = false;
-    QString updateUrl; // the update folder of the shared settings
+    QString updateUrl;            // the update folder of the shared settings
+    bool updateAllowHttp = false; // a setup program may come over plain http (with a checksum)
+    int updateTimeout = 60;       // seconds for the whole fetch of the version file
     // The installed program file whose time the version check compares: the running one.
     QString installedProgramFile;
 

@@ -13,8 +13,10 @@ namespace velmora {
 void TForm1::Kontrolanovverze1Click() {
     QApplication::processEvents(); // the menu closes before the check blocks the window
     const QString folder = fileProgramPath();
-    const UpdateSite site{updateUrl, QStringLiteral("veverizeve"), QStringLiteral("velmora.exe"),
-                          installedProgramFile, folder};
+    UpdateSite site{updateUrl, QStringLiteral("veverizeve"), QStringLiteral("velmora.exe"),
+                    installedProgramFile, folder};
+    site.allowHttp = updateAllowHttp;
+    site.versionTimeoutSeconds = updateTimeout;
     // The setup program can be large: its fetch shows how far it got and can be cancelled.
     QProgressDialog progress(QStringLiteral("Stahuji novou verzi programu…"),
                              QStringLiteral("Zrušit"), 0, 0, this);
@@ -35,14 +37,24 @@ void TForm1::Kontrolanovverze1Click() {
     }
     progress.reset();
 
+    const QString setupFile = folder + QStringLiteral("veverizeve.exe");
     if (answer.letter == u'A') {
         messages().information(QStringLiteral("Nyní bude aktualizován program Velmora. ") + u'\r' +
                                QStringLiteral("Bude proveden restart programu!"));
         QApplication::processEvents();
+        // Checked again right before it starts: the file may have been changed since.
+        if (!setupUnchanged(setupFile, answer.setupSha256)) {
+            messages().error(QStringLiteral("Chyba připojení. ") + u'\n' +
+                             QStringLiteral("Instalační program se od stažení změnil; nebyl "
+                                            "spuštěn."));
+            return;
+        }
         // The setup program installs the new build into this folder and starts it again.
-        startProcess(folder + QStringLiteral("veverizeve.exe"),
-                     {QStringLiteral("/DIR=\"") + folder + u'"'});
+        startProcess(setupFile, {QStringLiteral("/DIR=\"") + folder + u'"'});
         close(); // stores the form state; the last window closed ends the program
+    } else if (answer.cancelled) {
+        messages().information(QStringLiteral("Stahování nové verze bylo zrušeno; program "
+                                              "zůstává, jak je."));
     } else if (answer.letter == u'E') {
         messages().error(QStringLiteral("Chyba připojení. ") +
                          (answer.problem.isEmpty() ? QString() : u'\n' + answer.problem));

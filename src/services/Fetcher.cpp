@@ -3,6 +3,7 @@
 #include "Error.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <curl/curl.h>
@@ -13,12 +14,20 @@ namespace {
 struct Transfer {
     QSaveFile* file;
     const Fetcher::Progress* progress;
+    qint64 maxBytes = 0;
+    qint64 received = 0;
     bool writeFailed = false;
+    bool tooLarge = false;
 };
 
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const qint64 bytes = qint64(size * count);
+    transfer->received += bytes;
+    if (transfer->maxBytes > 0 && transfer->received > transfer->maxBytes) {
+        transfer->tooLarge = true; // a server that announces no length is stopped here
+        return 0;
+    }
     if (transfer->file->write(data, bytes) != bytes) {
         transfer->writeFailed = true;
         return 0; // ends the transfer
@@ -33,10 +42,73 @@ int reportProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t
     return (*transfer->progress)(qint64(received), total > 0 ? qint64(total) : -1) ? 0 : 1;
 }
 
+using Failure = Fetcher::Failure;
+
+// What a failed transfer means for the user.
+Fetcher::Result failed(Failure failure, const QString& reason) {
+    QString sentence;
+    switch (failure) {
+    case Failure::Unreachable:
+        sentence = QStringLiteral("K serveru aktualizací se nelze připojit.");
+        break;
+    case Failure::Status:
+        sentence = QStringLiteral("Server aktualizací soubor nevydal.");
+        break;
+    case Failure::Certificate:
+        sentence = QStringLiteral("Certifikát serveru aktualizací není platný; nic nebylo "
+                                  "staženo.");
+        break;
+    case Failure::Refused:
+        sentence = QStringLiteral("Server aktualizací přesměroval na nepovolenou adresu; nic "
+                                  "nebylo staženo.");
+        break;
+    case Failure::TimedOut:
+        sentence = QStringLiteral("Server aktualizací neodpověděl včas.");
+        break;
+    case Failure::TooLarge:
+        sentence = QStringLiteral("Soubor na serveru aktualizací je větší, než program přijme.");
+        break;
+    case Failure::Cancelled:
+        sentence = QStringLiteral("Stahování bylo zrušeno.");
+        break;
+    case Failure::Broken:
+    case Failure::None:
+        sentence = QStringLiteral("Přenos ze serveru aktualizací se nezdařil.");
+        break;
+    }
+    return {failure, sentence + QStringLiteral("\n(") + reason + u')'};
+}
+
+Failure failureOf(CURLcode code) {
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+        return Failure::Unreachable;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        return Failure::Certificate;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_TOO_MANY_REDIRECTS:
+        return Failure::Refused;
+    case CURLE_OPERATION_TIMEDOUT:
+        return Failure::TimedOut;
+    case CURLE_FILESIZE_EXCEEDED:
+        return Failure::TooLarge;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return Failure::Cancelled;
+    default:
+        return Failure::Broken;
+    }
+}
+
 } // namespace
 
-bool CurlFetcher::fetch(const QString& url, const QString& path, QString& failure,
-                        const Progress& progress) {
+Fetcher::Result CurlFetcher::fetch(const QString& url, const QString& path,
+                                   const Progress& progress, Limits limits) {
     // The body goes to a temporary file beside the target, renamed over it only when whole.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -45,11 +117,12 @@ bool CurlFetcher::fetch(const QString& url, const QString& path, QString& failur
                 .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()), file.errorString()));
     CURL* curl = curl_easy_init();
     if (!curl) {
-        failure = QStringLiteral("Knihovnu pro přenos nelze spustit.");
         file.cancelWriting();
-        return false;
+        return failed(Failure::Broken, QStringLiteral("curl_easy_init"));
     }
-    Transfer transfer{&file, &progress};
+    Transfer transfer{&file, &progress, limits.maxBytes};
+    // An https address must never be downgraded to plain http by a redirect.
+    const bool https = url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
     const QByteArray address = url.toUtf8();
     curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
     headers = curl_slist_append(headers, "Pragma: no-cache");
@@ -57,7 +130,14 @@ bool CurlFetcher::fetch(const QString& url, const QString& path, QString& failur
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "Velmora");
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+    const QByteArray caFile = QFile::encodeName(m_caFile);
+    if (!m_caFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+    if (limits.maxBytes > 0)
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.maxBytes));
+    if (limits.totalSeconds > 0)
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(limits.totalSeconds));
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(m_connectSeconds));
@@ -79,17 +159,20 @@ bool CurlFetcher::fetch(const QString& url, const QString& path, QString& failur
         file.cancelWriting();
         throw fileWriteError(path, file.errorString());
     }
-    if (result != CURLE_OK)
-        failure = QString::fromUtf8(curl_easy_strerror(result));
+    Result outcome;
+    if (transfer.tooLarge)
+        outcome = failed(Failure::TooLarge, QStringLiteral("> %1 B").arg(limits.maxBytes));
+    else if (result != CURLE_OK)
+        outcome = failed(failureOf(result), QString::fromUtf8(curl_easy_strerror(result)));
     else if (status < 200 || status > 299)
-        failure = QStringLiteral("server odpověděl %1").arg(status);
-    if (!failure.isEmpty()) {
+        outcome = failed(Failure::Status, QStringLiteral("HTTP %1").arg(status));
+    if (!outcome) {
         file.cancelWriting();
-        return false;
+        return outcome;
     }
     if (!file.commit())
         throw fileWriteError(path, file.errorString());
-    return true;
+    return {};
 }
 
 } // namespace velmora

@@ -3,6 +3,9 @@
 
 namespace velmora {
 
+// A message's text as a box shows it: every CR, alone or before LF, a line break.
+QString boxText(const QString& text);
+
 // The message boxes a user sees: QMessageBox, owned by the active window.
 class QtMessageBoxes : public MessageBoxes {
 public:

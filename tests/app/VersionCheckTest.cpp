@@ -5,23 +5,35 @@
 #include <services/VersionCheck.h>
 #include <services/XProcs.h>
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <widgets/QtMessageBoxes.h>
 
 using namespace velmora;
 
 namespace {
 
-// The update location: a local HTTP server over a folder the test fills.
+// The update location: a local HTTP server over a folder the test fills; with `https` it
+// speaks https with a certificate of its own, which caFile() holds.
 class UpdateServer {
 public:
-    UpdateServer() {
-        m_process.start(
-            QStringLiteral("python3"),
-            {QStringLiteral(VELMORA_SOURCE_DIR "/tests/support/httpserver.py"), m_files.path()});
+    explicit UpdateServer(bool https = false) : m_https(https) {
+        QStringList arguments{QStringLiteral(VELMORA_SOURCE_DIR "/tests/support/httpserver.py"),
+                              m_files.path()};
+        if (https) {
+            QProcess::execute("openssl",
+                              {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                               "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                               "-keyout", keyFile(), "-out", caFile()});
+            arguments << caFile() << keyFile();
+        }
+        m_process.start(QStringLiteral("python3"), arguments);
         if (m_process.waitForReadyRead(10000))
             m_port = m_process.readLine().trimmed().toInt();
     }
@@ -29,7 +41,12 @@ public:
         m_process.kill();
         m_process.waitForFinished();
     }
-    QString location() const { return QStringLiteral("http://127.0.0.1:%1/soubory/").arg(m_port); }
+    QString location() const {
+        return QStringLiteral("%1://127.0.0.1:%2/soubory/")
+            .arg(m_https ? "https" : "http")
+            .arg(m_port);
+    }
+    QString caFile() const { return m_keys.filePath("cert.pem"); }
     void publish(const QString& name, const QByteArray& content) {
         QFile file(m_files.filePath(name));
         file.open(QIODevice::WriteOnly);
@@ -43,7 +60,11 @@ public:
     }
 
 private:
+    QString keyFile() const { return m_keys.filePath("key.pem"); }
+
+    bool m_https;
     QTemporaryDir m_files;
+    QTemporaryDir m_keys; // outside the served folder
     QProcess m_process;
     int m_port = 0;
 };
@@ -69,11 +90,22 @@ protected:
         program.open(QIODevice::Append);
         program.setFileTime(time, QFileDevice::FileModificationTime);
     }
+    // The plant's test site: plain http, allowed with a published checksum.
     UpdateSite site() const {
-        return {server.location(), "veverizeve", "velmora.exe", folder + "velmora.exe", folder};
+        UpdateSite site{server.location(), "veverizeve", "velmora.exe", folder + "velmora.exe",
+                        folder};
+        site.allowHttp = true;
+        return site;
+    }
+    // Publishes the setup program; the version file published next carries its checksum.
+    void publishSetup(const QByteArray& content) {
+        server.publish("veverizeve.exe", content);
+        setupSum = QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
     }
     void publishVersion(const QByteArray& secondLine, const QByteArray& more = {}) {
-        server.publish("veverizeve.ver", "Velmora\r\n" + secondLine + "\r\n" + more);
+        const QByteArray third =
+            more.isEmpty() && !setupSum.isEmpty() ? "sha256 " + setupSum + "\r\n" : more;
+        server.publish("veverizeve.ver", "Velmora\r\n" + secondLine + "\r\n" + third);
     }
     QChar check(bool fetchSetup = false) { return zjistinv(fetcher, site(), fetchSetup).letter; }
     bool has(const char* name) const { return QFile::exists(folder + name); }
@@ -85,6 +117,7 @@ protected:
     UpdateServer server;
     CurlFetcher fetcher{2, 1};
     QString folder;
+    QByteArray setupSum;
 };
 
 TEST_F(VersionCheck, PublishedBuildTimeIsComparedAsTheProgramDoes) {
@@ -149,8 +182,8 @@ TEST_F(VersionCheck, AVersionFileOfOneLineIsAnError) {
 }
 
 TEST_F(VersionCheck, OnlyAWholeSetupProgramIsKept) {
+    publishSetup(setupProgram);
     publishVersion("velmora.exe 2026-01-01 00:00:00.000");
-    server.publish("veverizeve.exe", setupProgram);
     for (const char* how : {"404", "500", "cut"}) {
         QFile::remove(folder + "veverizeve.exe");
         const bool cut = QByteArray(how) == "cut";
@@ -185,11 +218,14 @@ TEST_F(VersionCheck, ThePublishedChecksumGuardsTheSetupProgram) {
 }
 
 TEST_F(VersionCheck, CancellingTheSetupFetchLeavesNothing) {
+    publishSetup(QByteArray(200000, 'x'));
     publishVersion("velmora.exe 2026-01-01 00:00:00.000");
-    server.publish("veverizeve.exe", QByteArray(200000, 'x'));
     const VersionAnswer answer =
         zjistinv(fetcher, site(), true, [](qint64 received, qint64) { return received == 0; });
     EXPECT_EQ(answer.letter, 'E');
+    EXPECT_TRUE(answer.cancelled);
+    EXPECT_TRUE(answer.problem.startsWith("Stahování bylo zrušeno."))
+        << answer.problem.toStdString();
     EXPECT_FALSE(has("veverizeve.exe"));
     EXPECT_EQ(QDir(folder).entryList({"*.exe.*", "*veverizeve.exe*"}, QDir::Files), QStringList{});
 }
@@ -209,6 +245,7 @@ TEST_F(VersionCheck, TheMenuCommandStartsTheSetupAndEndsTheProgram) {
     form->updateUrl = server.location();
     form->installedProgramFile = folder + "velmora.exe";
     form->fetcher = std::make_unique<CurlFetcher>(2, 1);
+    form->updateAllowHttp = true;
     form->startProcess = [&](const QString& program, const QStringList& arguments) {
         started << program + ' ' + arguments.join(' ');
         return true;
@@ -219,6 +256,7 @@ TEST_F(VersionCheck, TheMenuCommandStartsTheSetupAndEndsTheProgram) {
     trigger();
     EXPECT_EQ(boxes.informations.last(), "Není nová verze.  ");
 
+    setupSum = QByteArray(64, 'a');
     publishVersion("velmora.exe 2026-01-01 00:00:00.000");
     QFile old(folder + "veverizeve.exe"); // left by an earlier update
     old.open(QIODevice::WriteOnly);
@@ -229,7 +267,8 @@ TEST_F(VersionCheck, TheMenuCommandStartsTheSetupAndEndsTheProgram) {
     EXPECT_TRUE(started.isEmpty()) << "a stale copy is never started";
     EXPECT_TRUE(form->isVisible());
 
-    server.publish("veverizeve.exe", setupProgram);
+    publishSetup(setupProgram);
+    publishVersion("velmora.exe 2026-01-01 00:00:00.000");
     form->RxSpinEditROKS->setValue(2027);
     trigger();
     EXPECT_EQ(boxes.informations.last(),
@@ -238,6 +277,150 @@ TEST_F(VersionCheck, TheMenuCommandStartsTheSetupAndEndsTheProgram) {
     EXPECT_FALSE(form->isVisible()) << "the program ends for the setup to replace it";
     EXPECT_TRUE(work.readProgramFile("velmora.ini").contains("RxSpinEditROKS_Value=2027"))
         << "closing stored the form state";
+}
+
+// Downloaded code is started only from a site it can be trusted from: https with its
+// certificate checked, or plain http where the plant allows it, with a matching checksum.
+TEST_F(VersionCheck, TheSetupProgramComesOnlyFromATrustedSite) {
+    UpdateServer secure(true);
+    CurlFetcher checked{2, 1, secure.caFile()};
+    const QByteArray sum =
+        QCryptographicHash::hash(setupProgram, QCryptographicHash::Sha256).toHex();
+    for (UpdateServer* at : {&server, &secure})
+        at->publish("veverizeve.exe", setupProgram);
+    const struct {
+        const char* what;
+        bool https;
+        bool allowHttp;
+        QByteArray third;
+        char letter;
+        const char* problem; // the start of the reason, for 'E'
+    } cases[] = {
+        {"http, not allowed", false, false, "sha256 " + sum, 'E',
+         "Instalační program se "
+         "stahuje jen přes https"},
+        {"http allowed, no checksum", false, true, "", 'E', "Přes nešifrované http"},
+        {"http allowed, checksum", false, true, "sha256 " + sum, 'A', ""},
+        {"https, no checksum", true, false, "", 'A', ""},
+        {"https, checksum in capitals", true, false, "SHA256 " + sum.toUpper(), 'A', ""},
+        {"https, a colon after sha256", true, false, "sha256: " + sum, 'E', "Třetí řádek"},
+        {"https, 63 digits", true, false, "sha256 " + sum.left(63), 'E', "Třetí řádek"},
+        {"https, the word alone", true, false, "Sha256", 'E', "Třetí řádek"},
+        {"https, a note on the third line", true, false, "poznámka", 'A', ""},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(folder + "veverizeve.exe");
+        UpdateServer& at = c.https ? secure : server;
+        at.publish("veverizeve.ver",
+                   "Velmora\r\nvelmora.exe 2026-01-01 00:00:00.000\r\n" + c.third + "\r\n");
+        UpdateSite where = site();
+        where.location = at.location();
+        where.allowHttp = c.allowHttp;
+        const VersionAnswer answer = zjistinv(checked, where, true);
+        EXPECT_EQ(answer.letter, QChar(c.letter)) << c.what << ": " << answer.problem.toStdString();
+        if (c.letter == 'A')
+            EXPECT_EQ(answer.problem, "") << c.what;
+        else
+            EXPECT_TRUE(answer.problem.startsWith(QString::fromUtf8(c.problem)))
+                << c.what << ": " << answer.problem.toStdString();
+        EXPECT_EQ(has("veverizeve.exe"), c.letter == 'A') << c.what;
+    }
+}
+
+TEST_F(VersionCheck, ACertificateThatDoesNotCheckOutOrADowngradeIsTold) {
+    UpdateServer secure(true);
+    publishVersion("velmora.exe 2026-01-01 00:00:00.000");
+    UpdateSite where = site();
+    where.location = secure.location();
+    secure.publish("veverizeve.ver", "Velmora\r\nvelmora.exe 2026-01-01 00:00:00.000\r\n");
+    VersionAnswer answer = zjistinv(fetcher, where, true); // the system's authorities only
+    EXPECT_EQ(answer.letter, 'N');
+    EXPECT_TRUE(answer.problem.startsWith("Certifikát serveru aktualizací není platný"))
+        << answer.problem.toStdString();
+    EXPECT_FALSE(has("verze.log"));
+
+    CurlFetcher checked{2, 1, secure.caFile()};
+    secure.mark("veverizeve.ver", "redirect", (server.location() + "veverizeve.ver").toUtf8());
+    answer = zjistinv(checked, where, true);
+    EXPECT_EQ(answer.letter, 'N') << "an https site never leads to plain http";
+    EXPECT_TRUE(answer.problem.startsWith("Server aktualizací přesměroval na nepovolenou adresu"))
+        << answer.problem.toStdString();
+
+    secure.unmark("veverizeve.ver", "redirect");
+    where.location.chop(1); // "…/soubory" as a plant may type it
+    EXPECT_EQ(zjistinv(checked, where, false).letter, 'A');
+}
+
+TEST_F(VersionCheck, TheVersionFileIsBoundedInTimeAndSize) {
+    server.publish("veverizeve.ver", "x");
+    server.mark("veverizeve.ver", "trickle"); // a byte every 0.2 s: never a stall of 1 s
+    UpdateSite where = site();
+    where.versionTimeoutSeconds = 2;
+    QElapsedTimer waited;
+    waited.start();
+    VersionAnswer answer = zjistinv(fetcher, where, true);
+    EXPECT_LT(waited.elapsed(), 5000);
+    EXPECT_EQ(answer.letter, 'N');
+    EXPECT_TRUE(answer.problem.startsWith("Server aktualizací neodpověděl včas"))
+        << answer.problem.toStdString();
+
+    server.unmark("veverizeve.ver", "trickle");
+    publishVersion("velmora.exe 2026-01-01 00:00:00.000",
+                   QByteArray(maxVersionFileBytes, '#') + "\r\n");
+    answer = zjistinv(fetcher, where, true);
+    EXPECT_EQ(answer.letter, 'N');
+    EXPECT_TRUE(answer.problem.startsWith("Soubor na serveru aktualizací je větší"))
+        << answer.problem.toStdString();
+    EXPECT_FALSE(has("veverizeve.ver"));
+}
+
+TEST_F(VersionCheck, TheMenuCommandTellsACancelAndStartsOnlyTheFileItChecked) {
+    start();
+    QStringList started;
+    form->updateUrl = server.location();
+    form->updateAllowHttp = true;
+    form->installedProgramFile = folder + "velmora.exe";
+    form->fetcher = std::make_unique<CurlFetcher>(2, 1);
+    form->startProcess = [&](const QString& program, const QStringList&) {
+        started << program;
+        return true;
+    };
+    publishSetup(setupProgram);
+    publishVersion("velmora.exe 2026-01-01 00:00:00.000");
+    // Someone swaps the file while the user reads that the update begins.
+    boxes.onInformation = [this](const QString&) {
+        QFile swapped(folder + "veverizeve.exe");
+        swapped.open(QIODevice::WriteOnly);
+        swapped.write("#!/bin/sh\necho something else\n");
+    };
+    form->findChild<QAction*>("Kontrolanovverze1")->trigger();
+    boxes.onInformation = nullptr;
+    EXPECT_TRUE(started.isEmpty());
+    ASSERT_FALSE(boxes.errors.isEmpty());
+    EXPECT_EQ(boxes.errors.last(), "Chyba připojení. \nInstalační program se od stažení změnil; "
+                                   "nebyl spuštěn.");
+    EXPECT_TRUE(form->isVisible());
+
+    auto* cancelling = new CurlFetcher(2, 1);
+    form->fetcher.reset(cancelling);
+    QTimer::singleShot(600, [] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(window);
+                progress && progress->isVisible())
+                progress->cancel();
+    });
+    server.mark("veverizeve.exe", "trickle");
+    form->findChild<QAction*>("Kontrolanovverze1")->trigger();
+    EXPECT_EQ(boxes.informations.last(),
+              "Stahování nové verze bylo zrušeno; program zůstává, jak je.");
+    EXPECT_TRUE(started.isEmpty());
+}
+
+TEST(MessageBoxes, ACarriageReturnBreaksTheLine) {
+    EXPECT_EQ(boxText("Nyní bude aktualizován program Velmora. \rBude proveden restart "
+                      "programu!"),
+              "Nyní bude aktualizován program Velmora. \nBude proveden restart programu!");
+    EXPECT_EQ(boxText("a\r\nb\nc\rd"), "a\nb\nc\nd");
 }
 
 } // namespace

@@ -13,7 +13,11 @@ public:
     RecordingMessages();
     ~RecordingMessages() override;
 
-    void information(const QString& text) override { informations << text; }
+    void information(const QString& text) override {
+        informations << text;
+        if (onInformation)
+            onInformation(text);
+    }
     void error(const QString& text) override { errors << text; }
     bool question(const QString& text, const QString& caption) override;
     bool confirmDelete(const QString& text) override;
@@ -28,6 +32,8 @@ public:
     // Called with each question as it is asked, before its answer: a test acts at that
     // moment of a command (stops the server between two rows, say).
     std::function<void(const QString& question)> onQuestion;
+    // The same for each information box, once it is shown.
+    std::function<void(const QString& text)> onInformation;
 
 private:
     bool nextAnswer();
