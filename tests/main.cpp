@@ -1,4 +1,4 @@
-#include <widgets/WindowLook.h>
+#include <app/ProgramWindows.h>
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -10,8 +10,7 @@ int main(int argc, char* argv[]) {
     if (platform.isEmpty() || platform == "offscreen")
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" VELMORA_TEST_SCREEN);
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
-    velmora::useWindowFont();
+    velmora::setUpApplication(); // as the program starts
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,9 @@
 #include "ProgramWindows.h"
 
+#include "../widgets/WindowLook.h"
+
+#include <QApplication>
+
 namespace velmora {
 
 ProgramWindows createProgramWindows() {
@@ -11,6 +15,11 @@ ProgramWindows createProgramWindows() {
     windows.frmBedny = std::make_unique<TfrmBedny>(windows.form1->FDConnection1);
     windows.form1->frmBedny = windows.frmBedny.get();
     return windows;
+}
+
+void setUpApplication() {
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    useWindowFont();
 }
 
 } // namespace velmora

@@ -19,4 +19,8 @@ struct ProgramWindows {
 
 ProgramWindows createProgramWindows();
 
+// The application as the program runs it: its name and window font. No display name:
+// Qt would append it to every window title ("… — Velmora"), and the titles are fixed.
+void setUpApplication();
+
 } // namespace velmora

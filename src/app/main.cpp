@@ -1,6 +1,5 @@
 #include "../services/Messages.h"
 #include "../widgets/QtMessageBoxes.h"
-#include "../widgets/WindowLook.h"
 #include "ProgramWindows.h"
 
 #include <QApplication>
@@ -10,9 +9,7 @@
 // The program's entry: the main window first; it owns the connection every window uses.
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velmora"));
-    // No display name: Qt would append it to every window title, which the program fixes.
-    velmora::useWindowFont();
+    velmora::setUpApplication();
 
     QCommandLineParser options;
     options.addHelpOption();

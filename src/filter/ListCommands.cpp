@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QStandardPaths>
 
@@ -158,6 +159,10 @@ void ListCommands::Vyhledatvesloupci1Click() {
         rows.locate(QStringLiteral("id"), m_lookup->vyhl);
 }
 
+QString withExtension(const QString& path, const QString& extension) {
+    return QFileInfo(path).suffix().isEmpty() ? path + u'.' + extension : path;
+}
+
 ListCommands::SavePathDialog& ListCommands::savePathDialog() {
     static SavePathDialog dialog = [](QWidget* parent, const QString& proposed) {
         return QFileDialog::getSaveFileName(parent, QStringLiteral("Export do CSV"), proposed,
@@ -173,7 +178,7 @@ void ListCommands::ExportdoCSV1Click() {
             .filePath(m_window.exportFileName());
     const QString path = savePathDialog()(grid.window(), proposed);
     if (!path.isEmpty())
-        exportCsv(grid, path, grid.window());
+        exportCsv(grid, withExtension(path, QStringLiteral("csv")), grid.window());
 }
 
 } // namespace velmora

@@ -9,6 +9,10 @@ class QWidget;
 
 namespace velmora {
 
+// The path a save dialog gave, with `extension` added to a bare name ("export" is
+// "export.csv"); a name with an extension of its own is kept.
+QString withExtension(const QString& path, const QString& extension);
+
 class ListWindow;
 class TFhledat;
 

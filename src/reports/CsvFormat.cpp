@@ -4,8 +4,22 @@
 
 namespace velmora {
 
+namespace {
+
+// A text a spreadsheet would read as a formula (or a formula behind a tab or line break).
+bool looksLikeFormula(const QString& text) {
+    if (text.isEmpty())
+        return false;
+    const QChar first = text.front();
+    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' ||
+           first == u'\r';
+}
+
+} // namespace
+
 void appendCsvField(QString& out, const QString& text) {
-    bool plain = true;
+    // A neutralised text keeps its apostrophe inside quotes, as spreadsheets expect.
+    bool plain = !text.startsWith(u'\'');
     for (const QChar c : text)
         if (c == u';' || c == u'"' || c == u'\n' || c == u'\r') {
             plain = false;
@@ -47,8 +61,11 @@ QString csvValue(const db::ResultSet& rows, int row, int column) {
     case db::FieldType::Other:
         break;
     }
-    if (!field.numeric)
-        return rows.text(row, column);
+    if (!field.numeric) {
+        // Texts typed by users or taken from other systems are never run as formulas.
+        const QString text = rows.text(row, column);
+        return looksLikeFormula(text) ? u'\'' + text : text;
+    }
     // "1234.50" as the server writes it: the decimal comma, no trailing zeros.
     const std::string_view number = withoutTrailingZeros(raw);
     return QString::fromLatin1(number.data(), qsizetype(number.size())).replace(u'.', u',');

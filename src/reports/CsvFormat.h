@@ -6,7 +6,9 @@
 
 // The list as a Czech spreadsheet opens it directly: UTF-8 with a byte-order mark, ";"
 // between fields, CR LF between rows, decimal comma, dates dd.mm.yyyy, and a field in
-// double quotes (its quotes doubled) when it holds ";", a quote or a line break.
+// double quotes (its quotes doubled) when it holds ";", a quote or a line break. A text
+// that a spreadsheet would run as a formula (beginning with =, +, -, @, a tab or a CR)
+// gets a leading apostrophe, inside quotes; numbers and dates are never touched.
 namespace velmora {
 
 // Appends the field to a line being built.

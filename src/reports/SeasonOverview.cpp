@@ -22,12 +22,15 @@ namespace {
 
 GridColumns overviewColumns() {
     constexpr Qt::Alignment right = Qt::AlignRight;
-    return {gridColumn("NAZ_DRU", "druh", 170),
-            gridColumn("PARTII", "partií", 55, right),
-            gridColumn("UKONCENYCH", "ukončených", 75, right),
-            gridColumn("MNOZVU", "do velmrora kg", 110, right),
-            gridColumn("MNOZCI", "čistého kg", 110, right),
-            gridColumn("PR", "výnos %", 70, right)};
+    GridColumns columns{gridColumn("NAZ_DRU", "druh", 170),
+                        gridColumn("PARTII", "partií", 55, right),
+                        gridColumn("UKONCENYCH", "ukončených", 75, right),
+                        gridColumn("MNOZVU", "do velmrora kg", 110, right),
+                        gridColumn("MNOZCI", "čistého kg", 110, right),
+                        gridColumn("PR", "výnos %", 70, right)};
+    for (GridColumn& column : columns)
+        column.grouped = true; // totals read as the report's totals line
+    return columns;
 }
 
 } // namespace
@@ -103,11 +106,13 @@ void SeasonOverview::drawChart() {
     QStringList names;
     double highest = 100;
     // The last row totals all species. A horizontal chart draws its first category at
-    // the bottom, so the species are added from the last to read top down.
+    // the bottom, so the species are added from the last to read top down. A species
+    // without a yield (nothing finished) has no bar, as the grid has no figure.
     for (int row = rows.rowCount() - 2; row >= 0; --row) {
-        const QString name = rows.text(row, species);
-        names << (name.isEmpty() ? QStringLiteral("(bez druhu)") : name);
-        const double value = rows.isNull(row, yield) ? 0 : rows.number(row, yield);
+        if (rows.isNull(row, yield))
+            continue;
+        names << rows.text(row, species);
+        const double value = rows.number(row, yield);
         *bars << value;
         highest = std::max(highest, value);
     }
@@ -121,8 +126,10 @@ void SeasonOverview::drawChart() {
     chart->setLocalizeNumbers(true);
     chart->setLocale(QLocale());
     chart->addSeries(series);
-    chart->setTitle(names.isEmpty() ? QStringLiteral("Výnos podle druhů: žádné partie")
-                                    : QStringLiteral("Výnos podle druhů (ukončené partie)"));
+    chart->setTitle(rows.rowCount() <= 1 ? QStringLiteral("Výnos podle druhů: žádné partie")
+                    : names.isEmpty()
+                        ? QStringLiteral("Výnos podle druhů: žádná ukončená partie s výnosem")
+                        : QStringLiteral("Výnos podle druhů (ukončené partie)"));
     chart->legend()->hide();
     auto* speciesAxis = new QBarCategoryAxis;
     speciesAxis->append(names);

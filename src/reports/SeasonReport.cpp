@@ -220,8 +220,9 @@ void ReportPages::paintPage(QPainter& painter, int page) const {
     const int end = std::min(rowCount(), first + m_rowsPerPage);
     for (int row = first; row < end; ++row)
         paintRow(painter, row, m_bodyTop + (row - first) * m_rowHeight);
+    // The totals may have a page of their own, when the last lots leave too little room.
     if (page == m_pages - 1)
-        paintTotals(painter, m_bodyTop + (end - first) * m_rowHeight);
+        paintTotals(painter, m_bodyTop + std::max(0, end - first) * m_rowHeight);
 }
 
 void ReportPages::paintHeading(QPainter& painter, int page) const {

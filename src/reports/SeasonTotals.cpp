@@ -42,7 +42,12 @@ void LotTotaller::add(int record) {
 QStringList seasonTotalsStatement(const QString& where) {
     // A lot has a yield when it is finished and something was delivered for it.
     const QString withYield = QStringLiteral("UKONCENO is not null and SUMAPP > 0");
-    return {QStringLiteral("select ifnull(NAZ_DRU, 'celkem') as NAZ_DRU, count(*) as PARTII,"),
+    // Lots without a species (NULL or empty) are one group under a name of their own; the
+    // grouping key is never NULL but in the rollup row, which is the total.
+    return {QStringLiteral("select if(druh_klic is null, 'celkem', if(druh_klic = '', "
+                           "'(bez druhu)', druh_klic)) as NAZ_DRU,"),
+            QStringLiteral(" PARTII, UKONCENYCH, MNOZVU, MNOZCI, PR from ("),
+            QStringLiteral("select coalesce(NAZ_DRU, '') as druh_klic, count(*) as PARTII,"),
             QStringLiteral(" sum(UKONCENO is not null) as UKONCENYCH,"),
             QStringLiteral(" sum(MNOZVU) as MNOZVU, sum(MNOZCI) as MNOZCI,"),
             QStringLiteral(" round(sum(if(%1, PR*SUMAPP, 0)) / nullif(sum(if(%1, SUMAPP, 0)), 0), "
@@ -50,7 +55,8 @@ QStringList seasonTotalsStatement(const QString& where) {
                 .arg(withYield),
             QStringLiteral(" from pp_vu"),
             where,
-            QStringLiteral(" group by pp_vu.NAZ_DRU with rollup")};
+            QStringLiteral(" group by coalesce(pp_vu.NAZ_DRU, '') with rollup) souhrn"),
+            QStringLiteral(" order by druh_klic is null, druh_klic")};
 }
 
 } // namespace velmora

@@ -38,9 +38,9 @@ private:
 };
 
 // The season's totals per species (NAZ_DRU) for a WHERE clause of the register, in one
-// grouped statement, the species in the server's order and a last row "celkem" for all
-// of them. Columns: NAZ_DRU, PARTII, UKONCENYCH, MNOZVU, MNOZCI, PR (NULL where no lot
-// has a yield).
+// grouped statement, the species in the server's order (lots without one, NULL or
+// empty alike, as "(bez druhu)") and a last row "celkem" for all of them. Columns:
+// NAZ_DRU, PARTII, UKONCENYCH, MNOZVU, MNOZCI, PR (NULL where no lot has a yield).
 QStringList seasonTotalsStatement(const QString& where);
 
 } // namespace velmora

@@ -64,8 +64,12 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
     const int fieldColumn = m_fieldColumns[size_t(index.column())];
     if (fieldColumn < 0)
         return {};
-    if (role == Qt::DisplayRole)
-        return displayValue(m_dataSet.rows(), m_dataSet.record(index.row()), fieldColumn);
+    if (role == Qt::DisplayRole) {
+        const int record = m_dataSet.record(index.row());
+        return m_columns[size_t(index.column())].grouped
+                   ? displayGroupedValue(m_dataSet.rows(), record, fieldColumn)
+                   : displayValue(m_dataSet.rows(), record, fieldColumn);
+    }
     if (role == Qt::TextAlignmentRole) {
         const GridColumn& column = m_columns[size_t(index.column())];
         const bool numeric = m_dataSet.rows().field(fieldColumn).numeric;

@@ -47,6 +47,12 @@ QString displayValue(const db::ResultSet& rows, int record, int column) {
     return info.numeric ? displayDecimal(rows.raw(record, column)) : rows.text(record, column);
 }
 
+QString displayGroupedValue(const db::ResultSet& rows, int record, int column) {
+    if (rows.isNull(record, column) || !rows.field(column).numeric)
+        return displayValue(rows, record, column);
+    return displayAmount(tenThousandths(rows.raw(record, column)));
+}
+
 QString displayAmount(qint64 tenThousandths) {
     // Rounded to hundredths half away from zero, in whole numbers so nothing is lost.
     const qint64 hundredths = (tenThousandths + (tenThousandths < 0 ? -50 : 50)) / 100;

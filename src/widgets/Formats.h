@@ -15,6 +15,8 @@ QString displayDate(const QDate& date);
 QString displayDecimal(std::string_view serverText);
 // A value of a list as grids and reports show it; a NULL is the empty text.
 QString displayValue(const db::ResultSet& rows, int record, int column);
+// The same, a number with its thousands grouped as totals show them ("1 800,5").
+QString displayGroupedValue(const db::ResultSet& rows, int record, int column);
 // An exact amount in ten-thousandths as a total shows it: grouped digits, the
 // workstation's separators, at most two decimals and no trailing zeros ("1 234 567,5").
 QString displayAmount(qint64 tenThousandths);

@@ -14,6 +14,7 @@ struct GridColumn {
     std::optional<Qt::Alignment> alignment; // unset: numbers right, the rest left
     Qt::Alignment titleAlignment = Qt::AlignLeft;
     bool visible = true;
+    bool grouped = false; // numbers with grouped thousands, as totals show them
 
     QString caption() const { return title.isEmpty() ? field : title; }
     Qt::Alignment cellAlignment(bool numeric) const {

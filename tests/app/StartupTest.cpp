@@ -1,5 +1,6 @@
 #include "support/FormFixture.h"
 
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
@@ -106,6 +107,18 @@ TEST_F(Startup, CloseBoxEndsTheProgram) {
     start();
     EXPECT_TRUE(form->close());
     EXPECT_FALSE(form->isVisible());
+}
+
+// Qt appends an application display name to every window title on X11 and Windows
+// ("Evidence beden (Dadure) — Velmora"); the program sets none, so the display name
+// follows the application name and the titles stay as designed.
+TEST(Application, SetsNoDisplayNameThatWouldEndEveryWindowTitle) {
+    const QString name = QCoreApplication::applicationName();
+    velmora::setUpApplication();
+    EXPECT_EQ(QCoreApplication::applicationName(), "Velmora");
+    QCoreApplication::setApplicationName("jiný název");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "jiný název");
+    QCoreApplication::setApplicationName(name);
 }
 
 } // namespace

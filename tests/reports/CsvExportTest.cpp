@@ -56,6 +56,43 @@ TEST_F(CsvExport, WritesWhatTheRegisterShowsForACzechSpreadsheet) {
                    "1;25-100-00001;1234,5;15.09.2025;\"suché; \"\"čisté\"\"\r\nřádek 2\"\r\n"));
 }
 
+// Users type the lines and the notes, and names come from the PP table: none of them may
+// reach a spreadsheet as a formula. Numbers, negative ones too, stay numbers.
+TEST_F(CsvExport, TextsThatWouldRunAsFormulasAreNeutralised) {
+    const struct {
+        const char* typed;
+        const char* written;
+    } cases[] = {
+        {"=1+1", "\"'=1+1\""},
+        {"+420 777", "\"'+420 777\""},
+        {"-linka", "\"'-linka\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\""},
+        {"\tx", "\"'\tx\""},
+        {"\rx", "\"'\rx\""},
+        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"L7 = 3", "L7 = 3"},
+        {"'quoted", "\"'quoted\""},
+    };
+    QFile layout(work.filePath("velmora.slo"));
+    layout.open(QIODevice::WriteOnly);
+    layout.write("PORADI;40;center;left;1;pořadí\nPOZNAMKA;80;auto;left;1;\n"
+                 "VYNOS;80;auto;right;1;výnos kg\n");
+    layout.close();
+    int place = 0;
+    for (const auto& c : cases)
+        database.addLot(2025, ++place, "25-100-00001",
+                        "VYNOS=-5, POZNAMKA=" + database.other().quote(QString::fromUtf8(c.typed)));
+    start();
+    answerPath = work.filePath("vzorce"); // a bare name gets its extension
+    form->findChild<QAction*>("ExportdoCSV1")->trigger();
+    ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+    QByteArray expected = "\xEF\xBB\xBFpořadí;POZNAMKA;výnos kg\r\n";
+    place = 0;
+    for (const auto& c : cases)
+        expected += QByteArray::number(++place) + ';' + c.written + ";-5\r\n";
+    EXPECT_EQ(work.readFile("vzorce.csv"), expected);
+}
+
 TEST_F(CsvExport, AFileThatCannotBeWrittenIsNamed) {
     database.addLot(2025, 1, "25-100-00001");
     start();

@@ -55,7 +55,7 @@ protected:
         for (int row = 0; row < model->rowCount(); ++row) {
             QStringList cells;
             for (int column = 0; column < model->columnCount(); ++column)
-                cells << model->index(row, column).data().toString();
+                cells << model->index(row, column).data().toString().replace(QChar(0xA0), ' ');
             rows << cells.join(" | ");
         }
         return rows;
@@ -84,9 +84,9 @@ TEST_F(SeasonOverviewTest, TotalsPerSpeciesOfTheSeasonInOneStatement) {
     EXPECT_EQ(overview.windowTitle(), "Přehled sezóny");
     EXPECT_EQ(shownRows(overview), (QStringList{"ječmen jarní | 1 | 1 | 10,25 | 9,75 | ",
                                                 // (80 * 1000 + 70 * 500) / 1500 = 76.666…
-                                                "pšenice ozimá | 3 | 2 | 1800,5 | 1150 | 76,67",
-                                                "celkem | 4 | 3 | 1810,75 | 1159,75 | 76,67"}));
-    EXPECT_EQ(bars(overview), (QStringList{"ječmen jarní 0", "pšenice ozimá 76.67"}));
+                                                "pšenice ozimá | 3 | 2 | 1 800,5 | 1 150 | 76,67",
+                                                "celkem | 4 | 3 | 1 810,75 | 1 159,75 | 76,67"}));
+    EXPECT_EQ(bars(overview), (QStringList{"pšenice ozimá 76.67"})) << "no bar without a yield";
     EXPECT_EQ(overview.LabelNadpis->text(), "Sezóna 2025, bez filtru");
     savePicture(overview, "season-overview-fixture");
 }
@@ -111,7 +111,7 @@ TEST_F(SeasonOverviewTest, FollowsTheRegistersSeasonFilterAndSavedFigures) {
     typeText(edit, "400");
     form->editor->vstButton3->click();
     ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
-    EXPECT_EQ(shownRows(overview).value(1), "pšenice ozimá | 3 | 2 | 1800,5 | 1200 | 80");
+    EXPECT_EQ(shownRows(overview).value(1), "pšenice ozimá | 3 | 2 | 1 800,5 | 1 200 | 80");
 
     select(shownLots().indexOf("25-D"), "NAZ_DRU");
     form->findChild<QAction*>("Nf2")->trigger(); // all species but the barley
@@ -119,7 +119,7 @@ TEST_F(SeasonOverviewTest, FollowsTheRegistersSeasonFilterAndSavedFigures) {
     EXPECT_TRUE(overview.LabelNadpis->text().startsWith("Sezóna 2025, filtr: "))
         << overview.LabelNadpis->text().toStdString();
     EXPECT_TRUE(overview.LabelNadpis->text().contains("ječmen jarní"));
-    EXPECT_EQ(shownRows(overview).value(0), "pšenice ozimá | 3 | 2 | 1800,5 | 1200 | 80");
+    EXPECT_EQ(shownRows(overview).value(0), "pšenice ozimá | 3 | 2 | 1 800,5 | 1 200 | 80");
     EXPECT_EQ(shownRows(overview).size(), 2);
 
     // Hidden, it does not read; shown again, it reads what the register lists now.
@@ -151,10 +151,28 @@ TEST_F(SeasonOverviewTest, TheServersTotalsAgreeWithTheRegistersRows) {
     const QString yield = displayAmount(totals.yieldHundredths().value() * 100);
     EXPECT_EQ(rows.last(), QString("celkem | 120 | %1 | %2 | %3 | %4")
                                .arg(totals.finished)
-                               .arg(displayAmount(totals.intake).remove(QChar(0xA0)),
-                                    displayAmount(totals.clean).remove(QChar(0xA0)), yield));
+                               .arg(displayAmount(totals.intake).replace(QChar(0xA0), ' '),
+                                    displayAmount(totals.clean).replace(QChar(0xA0), ' '), yield));
     overview.resize(900, 640);
     savePicture(overview, "season-overview");
+}
+
+// Lots without a species are one group of their own, never read as the season's total.
+TEST_F(SeasonOverviewTest, LotsWithoutASpeciesAreNotTheTotal) {
+    database.execute("alter table pp_vu modify NAZ_DRU varchar(40) null");
+    database.addLot(2025, 1, "25-A", "NAZ_DRU=NULL, UKONCENO='2025-08-01', SUMAPP=100, PR=50");
+    database.addLot(2025, 2, "25-B", "NAZ_DRU='', UKONCENO='2025-08-01', SUMAPP=300, PR=70");
+    database.addLot(2025, 3, "25-C", "NAZ_DRU='oves', UKONCENO=NULL, MNOZVU=2500");
+    start();
+    SeasonOverview& overview = openOverview();
+    const QStringList rows = shownRows(overview);
+    ASSERT_EQ(rows.size(), 3) << rows.join("\n").toStdString();
+    // (50 * 100 + 70 * 300) / 400 = 65
+    EXPECT_TRUE(rows[0].startsWith("(bez druhu) | 2 | 2 |")) << rows[0].toStdString();
+    EXPECT_TRUE(rows[0].endsWith("| 65")) << rows[0].toStdString();
+    EXPECT_TRUE(rows[1].startsWith("oves | 1 | 0 | 2 500 |")) << rows[1].toStdString();
+    EXPECT_TRUE(rows[2].startsWith("celkem | 3 | 2 |")) << rows[2].toStdString();
+    EXPECT_EQ(bars(overview), QStringList{"(bez druhu) 65"});
 }
 
 TEST_F(SeasonOverviewTest, EveryControlHasAName) {

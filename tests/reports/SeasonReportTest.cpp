@@ -144,6 +144,62 @@ TEST_F(SeasonReportTest, ASeasonOf200LotsOnNumberedPagesWithItsTotals) {
     savePdfPicture("season-report");
 }
 
+// Where the words of the last page lie (points from the top), as poppler reads them.
+struct Word {
+    QString text;
+    double top;
+};
+
+TEST_F(SeasonReportTest, TheTotalsLieBelowTheColumnTitlesWhereverThePagesBreak) {
+    const auto season = [this](int count) {
+        database.execute("delete from pp_vu");
+        QStringList values;
+        for (int lot = 1; lot <= count; ++lot)
+            values << QString("(2025, %1, '%2', 100, 1000, 900)").arg(lot).arg(lotCode(lot));
+        database.execute("insert into pp_vu (ROKS, PORADI, PARTIECELA, SUMAPP, MNOZVU, MNOZCI) "
+                         "values " +
+                         values.join(", "));
+        form->udelejSQL();
+        printReport();
+    };
+    const auto lastPageWords = [this] {
+        const QString html = run("pdftotext", {"-bbox", pdfPath, "-"});
+        const QString last = html.mid(html.lastIndexOf("<page"));
+        static const QRegularExpression word(
+            R"re(<word xMin="[\d.]+" yMin="([\d.]+)"[^>]*>([^<]*)</word>)re");
+        QList<Word> words;
+        for (auto match = word.globalMatch(last); match.hasNext();) {
+            const QRegularExpressionMatch found = match.next();
+            words.push_back({found.captured(2), found.captured(1).toDouble()});
+        }
+        return words;
+    };
+    start();
+    season(150);
+    const int perPage = int(printedLots(pages()[0]).size());
+    ASSERT_GE(perPage, 30);
+    for (int count : {perPage - 4, perPage - 3, perPage - 2, perPage - 1, perPage, perPage + 1,
+                      2 * perPage - 2, 2 * perPage}) {
+        season(count);
+        const QStringList texts = pages();
+        const int expectedPages = (count + 3 + perPage - 1) / perPage; // the totals take 3 rows
+        ASSERT_EQ(texts.size(), expectedPages) << count << " lots";
+        expectNumberedPages(texts, "Evidence čištění – sezóna 2025");
+        double titles = -1, totals = -1, lastLot = -1;
+        for (const Word& word : lastPageWords()) {
+            if (word.text == "čistého" && titles < 0)
+                titles = word.top;
+            if (word.text == "Celkem")
+                totals = word.top;
+            if (word.text.startsWith("25-100-"))
+                lastLot = word.top;
+        }
+        EXPECT_GT(titles, 0) << count;
+        EXPECT_GT(totals, titles + 5) << count << " lots: the totals below the column titles";
+        EXPECT_GT(totals, lastLot) << count << " lots: and below the last lot";
+    }
+}
+
 TEST_F(SeasonReportTest, TheDemoSeasonPrintsEveryLotOnce) {
     database.loadDemoData(300, 2025);
     start();
