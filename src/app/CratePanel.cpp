@@ -92,9 +92,7 @@ void CratePanel::FDQuery1AfterScroll() {
         showSums(0, 0);
         return;
     }
-    FDQuery1b->sql() =
-        cratePanelStatement(lot, CheckBox1->isChecked(),
-                            [this](const QString& text) { return m_connection.quote(text); });
+    FDQuery1b->sql() = cratePanelStatement(lot, CheckBox1->isChecked(), m_connection.quoter());
     FDQuery1b->open();
     const db::ResultSet& crates = FDQuery1b->rows();
     const int zustatek = crates.fieldIndex(QStringLiteral("zustatek"));

@@ -46,7 +46,7 @@ void TForm1::vstButton3Click() {
     const CellValue value = editor->value(); // refuses a date that is not one
     CellSave save{QString::fromLatin1(column.field), QString::number(lotId), seasonText(),
                   editor->loadedPoradi(), value};
-    const auto quote = [this](const QString& text) { return FDConnection1.quote(text); };
+    const Quote quote = FDConnection1.quoter();
     {
         // Workstations take turns with the season's sequence, and a lot moves from where
         // it is now, not from where this register loaded it.

@@ -173,8 +173,7 @@ void TfrmBedny::btnZapsatClick() {
         for (const CrateRow& row : rows)
             edMISTO[row.number]->setText(row.misto);
     });
-    writeCrates(rows, lot, FDQuery2,
-                [&connection](const QString& text) { return connection.quote(text); });
+    writeCrates(rows, lot, FDQuery2, connection.quoter());
 }
 
 void TfrmBedny::keyPressEvent(QKeyEvent* event) {
@@ -193,8 +192,7 @@ bool TfrmBedny::EditCisloExit(QLineEdit* field) {
 
 bool TfrmBedny::EditMistoExit(QLineEdit* field) {
     db::Connection& connection = FDQuery2.connection();
-    const PlaceCheck check = checkPlace(
-        field->text(), FDQuery2, [&connection](const QString& t) { return connection.quote(t); });
+    const PlaceCheck check = checkPlace(field->text(), FDQuery2, connection.quoter());
     field->setText(check.shown);
     return check.refusal.isEmpty() || refuse(field, check.refusal);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "../services/SqlValues.h"
 #include "ResultSet.h"
 
 #include <QElapsedTimer>
@@ -91,6 +92,10 @@ public:
     QString escape(const QString& text, QChar delimiter = u'\'') const;
     // A complete single-quoted text literal.
     QString quote(const QString& text) const;
+    // quote() as the routine the statement builders take.
+    Quote quoter() const {
+        return [this](const QString& text) { return quote(text); };
+    }
 
 private:
     // Takes each result with rows and its place among them.

@@ -111,10 +111,8 @@ void ListCommands::UdelejFiltr() {
     const QString field = selectedField(QStringLiteral("filtrovat"));
     const FilterCell cell = selectedCell(field);
     const DataGrid& grid = m_window.listGrid();
-    db::Connection& connection = grid.dataSet().connection();
-    const FilterStep step =
-        withCondition(state, field, grid.selectedTitle(), cell,
-                      [&connection](const QString& text) { return connection.quote(text); });
+    const FilterStep step = withCondition(state, field, grid.selectedTitle(), cell,
+                                          grid.dataSet().connection().quoter());
     // Recorded first: a step that cannot be written leaves the filter as it was.
     PridejFiltr(state.JakySLO, step.filtrSQL1, step.textFiltr);
     state.filtrSQL1 = step.filtrSQL1;

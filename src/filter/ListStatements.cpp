@@ -12,10 +12,15 @@ QStringList registerStatement(const QString& where, const QString& order) {
     return {QStringLiteral("select * from pp_vu "), where, order};
 }
 
-QString ppWhere(const QString& fromDate, const QString& toDate, const QString& onlyNew,
-                const QString& filtrSQL1) {
-    return QStringLiteral(" where den>=") + fromDate + QStringLiteral(" and den<=") + toDate +
-           onlyNew + filtrSQL1;
+QString ppWhere(const QDate& from, const QDate& to, const std::optional<QString>& onlyNewIn,
+                const QString& filtrSQL1, const Quote& quote) {
+    const QString onlyNew =
+        onlyNewIn ? QStringLiteral(" and not exists (select 1 from pp_vu where pp_vu.ROKS=") +
+                        quote(*onlyNewIn) +
+                        QStringLiteral(" and pp_vu.PODNIK=pp.PODNIK and pp_vu.PARTIE=pp.PARTIE)")
+                  : QString();
+    return QStringLiteral(" where den>=") + sqlDate(from) + QStringLiteral(" and den<=") +
+           sqlDate(to) + onlyNew + filtrSQL1;
 }
 
 QStringList ppStatement(const QString& where) {

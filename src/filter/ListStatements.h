@@ -2,7 +2,9 @@
 #include "../services/SqlValues.h"
 #include "ListState.h"
 
+#include <QDate>
 #include <QStringList>
+#include <optional>
 
 // Statement texts of the two lists and of the commands they share: filter conditions,
 // sort order and the lookup dialog's list.
@@ -11,10 +13,10 @@ namespace velmora {
 // The register of a season: three lines, the WHERE clause and the order in the middle.
 QString registerWhere(const QString& season, const QString& filtrSQL1);
 QStringList registerStatement(const QString& where, const QString& order);
-// The PP list of a date range, grouped by grower and lot; `onlyNew` is empty or a
-// condition beginning " and ".
-QString ppWhere(const QString& fromDate, const QString& toDate, const QString& onlyNew,
-                const QString& filtrSQL1);
+// The PP list of a date range, grouped by grower and lot; with `onlyNewIn` (a season)
+// only the lots that season's register does not hold yet.
+QString ppWhere(const QDate& from, const QDate& to, const std::optional<QString>& onlyNewIn,
+                const QString& filtrSQL1, const Quote& quote);
 QStringList ppStatement(const QString& where);
 
 // A cell the user filters on, as the list holds it.

@@ -140,17 +140,11 @@ void TFpp::FormShow() {
         DateEdit2->setDate(QDate::currentDate());
 }
 
-QString TFpp::onlyNewLots() const {
-    if (!CheckBox1->isChecked())
-        return {};
-    return QStringLiteral(" and not exists (select 1 from pp_vu where pp_vu.ROKS=") +
-           m_connection.quote(m_season()) +
-           QStringLiteral(" and pp_vu.PODNIK=pp.PODNIK and pp_vu.PARTIE=pp.PARTIE)");
-}
-
 void TFpp::udelejSQL() {
-    state.filtrTXT = ppWhere(sqlDate(DateEdit1->date()), sqlDate(DateEdit2->date()), onlyNewLots(),
-                             state.filtrSQL1);
+    const std::optional<QString> onlyNewIn =
+        CheckBox1->isChecked() ? std::optional(m_season()) : std::nullopt;
+    state.filtrTXT = ppWhere(DateEdit1->date(), DateEdit2->date(), onlyNewIn, state.filtrSQL1,
+                             m_connection.quoter());
     FDQuery1->close();
     FDQuery1->sql() = ppStatement(state.filtrTXT);
     FDQuery1->open();
@@ -178,7 +172,7 @@ void TFpp::Button2Click() {
             QStringLiteral("Seznam přihlášek partie \u201E%1\u201C není platný: čekám čísla "
                            "oddělená čárkami. Partie nebyla převzata.")
                 .arg(lot.slouPartie));
-    const Quote quote = [this](const QString& text) { return m_connection.quote(text); };
+    const Quote quote = m_connection.quoter();
     {
         // Two take-overs at once must not read the same highest position, and a lot is
         // taken over whole or not at all (a connection lost between the statements).

@@ -66,7 +66,6 @@ private:
     void FormCreate();
     void FormShow();
     void buildLayout();
-    QString onlyNewLots() const;
     PpLot currentLot() const;
 
     db::Connection& m_connection;

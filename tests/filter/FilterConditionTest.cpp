@@ -126,6 +126,14 @@ TEST(FilterConditions, CaptionsAndStatements) {
     EXPECT_EQ(lookupStatement(12, "SIDLO", " where den>='2025-03-01'"),
               QStringList{"select concat(PODNIK,PARTIE) as id, SIDLO as nazev from pp  where "
                           "den>='2025-03-01' GROUP BY PODNIK,PARTIE order by SIDLO"});
+    const Quote quote = [](const QString& text) { return "'" + text + "'"; };
+    EXPECT_EQ(ppWhere(QDate(2025, 3, 1), QDate(2025, 3, 31), std::nullopt, "", quote),
+              " where den>='2025-03-01' and den<='2025-03-31'");
+    EXPECT_EQ(ppWhere(QDate(2025, 3, 1), QDate(2025, 3, 31), QString("2025"), " and PODNIK = '123'",
+                      quote),
+              " where den>='2025-03-01' and den<='2025-03-31' and not exists (select 1 from "
+              "pp_vu where pp_vu.ROKS='2025' and pp_vu.PODNIK=pp.PODNIK and "
+              "pp_vu.PARTIE=pp.PARTIE) and PODNIK = '123'");
 }
 
 } // namespace
