@@ -12,6 +12,14 @@
 namespace velmora {
 namespace {
 
+VersionAnswer failedSetup(const QString& problem, bool cancelled = false) {
+    VersionAnswer answer;
+    answer.letter = u'E';
+    answer.problem = problem;
+    answer.cancelled = cancelled;
+    return answer;
+}
+
 // The checksum the version file may carry on its third line: none, a valid one, or a
 // line that means to be one and is not (which must never count as none).
 struct PublishedChecksum {
@@ -86,7 +94,8 @@ VersionAnswer zjistinv(Fetcher& fetcher, const UpdateSite& site, bool fetchSetup
     const QString location = site.location.endsWith(u'/') ? site.location : site.location + u'/';
     const QString versionFile = site.folder + site.baseName + QStringLiteral(".ver");
     const QString setupFile = site.folder + site.baseName + QStringLiteral(".exe");
-    VersionAnswer answer{u'N', {}};
+    VersionAnswer answer;
+    answer.letter = u'N';
 
     // A stale copy is never compared: the old version file goes first.
     QFile::remove(versionFile);
@@ -122,20 +131,20 @@ VersionAnswer zjistinv(Fetcher& fetcher, const UpdateSite& site, bool fetchSetup
     // be started.
     const PublishedChecksum checksum = publishedChecksum(lines);
     if (const QString refusal = setupRefusal(location, site, checksum); !refusal.isEmpty())
-        return {u'E', refusal};
+        return failedSetup(refusal);
     try {
         const Fetcher::Result fetched = fetcher.fetch(
             location + site.baseName + QStringLiteral(".exe"), setupFile, setupProgress);
         if (!fetched)
-            return {u'E', fetched.problem, fetched.failure == Fetcher::Failure::Cancelled};
+            return failedSetup(fetched.problem, fetched.failure == Fetcher::Failure::Cancelled);
     } catch (const Error& error) {
-        return {u'E', error.message()};
+        return failedSetup(error.message());
     }
     answer.setupSha256 = fileChecksum(setupFile);
     if (!checksum.sha256.isEmpty() && answer.setupSha256 != checksum.sha256) {
         QFile::remove(setupFile);
-        return {u'E', QStringLiteral("Stažený instalační program neodpovídá kontrolnímu součtu "
-                                     "ze souboru verze; nebyl spuštěn.")};
+        return failedSetup(QStringLiteral("Stažený instalační program neodpovídá kontrolnímu "
+                                          "součtu ze souboru verze; nebyl spuštěn."));
     }
     QFile(setupFile).setPermissions(QFile(setupFile).permissions() | QFile::ExeOwner |
                                     QFile::ExeGroup | QFile::ExeOther);
