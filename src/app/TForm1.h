@@ -1,7 +1,7 @@
 #pragma once
 #include "../db/Connection.h"
 #include "../db/Query.h"
-#include "../filter/ListWindow.h"
+#include "../widgets/ListWindow.h"
 #include "../widgets/DataGrid.h"
 #include "../widgets/FormStorage.h"
 #include "../widgets/SpinEdit.h"

@@ -8,7 +8,7 @@
 #include "../widgets/ErrorReport.h"
 #include "../widgets/Formats.h"
 #include "FilterHistory.h"
-#include "ListWindow.h"
+#include "../widgets/ListWindow.h"
 
 #include <QAction>
 #include <QDir>

@@ -86,13 +86,4 @@ QString sortClause(const QString& field, bool descending) {
     return QStringLiteral("order by ") + field + (descending ? QStringLiteral(" DESC") : QString());
 }
 
-QStringList lookupStatement(int mode, const QString& sloup, const QString& vyhl) {
-    if (mode == 12)
-        return {QStringLiteral("select concat(PODNIK,PARTIE) as id, ") + sloup +
-                QStringLiteral(" as nazev from pp ") + vyhl +
-                QStringLiteral(" GROUP BY PODNIK,PARTIE order by ") + sloup};
-    return {QStringLiteral("select id, ") + sloup + QStringLiteral(" as nazev from pp_vu ") + vyhl +
-            QStringLiteral(" order by ") + sloup};
-}
-
 } // namespace velmora

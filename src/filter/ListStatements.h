@@ -1,6 +1,6 @@
 #pragma once
 #include "../services/SqlValues.h"
-#include "ListState.h"
+#include "../widgets/ListState.h"
 
 #include <QDate>
 #include <QStringList>
@@ -48,7 +48,6 @@ FilterStep withCondition(const ListState& state, const QString& field, const QSt
 // "order by N" or "order by N DESC".
 QString sortClause(const QString& field, bool descending);
 
-// The lookup dialog's list: 11 lists the register's rows, 12 the PP list's lots.
-QStringList lookupStatement(int mode, const QString& sloup, const QString& vyhl);
+
 
 } // namespace velmora

@@ -1,6 +1,6 @@
 #pragma once
 #include "../db/Query.h"
-#include "../filter/ListWindow.h"
+#include "../widgets/ListWindow.h"
 #include "../widgets/DataGrid.h"
 #include "../widgets/FormStorage.h"
 #include "TakeOver.h"

@@ -1,6 +1,6 @@
 #include "TFhledat.h"
 
-#include "../filter/ListStatements.h"
+#include "LookupStatement.h"
 #include "../services/Messages.h"
 #include "../widgets/ErrorReport.h"
 #include "../widgets/Formats.h"

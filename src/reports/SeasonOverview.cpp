@@ -1,6 +1,6 @@
 #include "SeasonOverview.h"
 
-#include "../filter/ListWindow.h"
+#include "../widgets/ListWindow.h"
 #include "../widgets/DataGrid.h"
 #include "../widgets/DataSet.h"
 #include "../widgets/ErrorReport.h"

@@ -1,6 +1,7 @@
 #include "support/TestDatabase.h"
 
 #include <filter/ListStatements.h>
+#include <lookup/LookupStatement.h>
 #include <services/Error.h>
 
 #include <gtest/gtest.h>

@@ -1,0 +1,14 @@
+#include "LookupStatement.h"
+
+namespace velmora {
+
+QStringList lookupStatement(int mode, const QString& sloup, const QString& vyhl) {
+    if (mode == 12)
+        return {QStringLiteral("select concat(PODNIK,PARTIE) as id, ") + sloup +
+                QStringLiteral(" as nazev from pp ") + vyhl +
+                QStringLiteral(" GROUP BY PODNIK,PARTIE order by ") + sloup};
+    return {QStringLiteral("select id, ") + sloup + QStringLiteral(" as nazev from pp_vu ") + vyhl +
+            QStringLiteral(" order by ") + sloup};
+}
+
+} // namespace velmora
