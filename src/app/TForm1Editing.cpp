@@ -52,7 +52,7 @@ void TForm1::vstButton3Click() {
         // it is now, not from where this register loaded it.
         std::optional<db::NamedLock> turn;
         if (save.field == QLatin1String("PORADI")) {
-            turn.emplace(FDConnection1, db::sequenceLockName(save.season));
+            turn.emplace(FDConnection1, db::sequenceLockName(save.season), db::sequenceLockWait());
             save.oldPoradi = currentPoradi(FDConnection1, save.id);
         }
         // A batch takes effect whole or not at all: a connection lost between its
@@ -65,6 +65,11 @@ void TForm1::vstButton3Click() {
     refreshAfterSave(save.field, lotId);
     Ucas = registerUpdateTime().value_or(dayZero());
     vstButton4Click();
+    // Another workstation deleted the lot while it was being edited: the update met no
+    // row, and the list has followed the table.
+    if (!FDQuery1->locate(QStringLiteral("id"), lotId))
+        throw Error(QStringLiteral("Partie už v registru není (smazala ji jiná pracovní "
+                                   "stanice); změna nebyla uložena."));
 }
 
 void TForm1::refreshAfterSave(const QString& field, qint64 lotId) {

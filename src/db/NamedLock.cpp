@@ -30,6 +30,14 @@ QString sequenceLockName(const QString& season) {
     return QStringLiteral("velmora.poradi.") + season;
 }
 
+namespace {
+int lockWait = 10;
+} // namespace
+
+int sequenceLockWait() { return lockWait; }
+
+void setSequenceLockWait(int seconds) { lockWait = seconds; }
+
 } // namespace velmora::db
 
 namespace velmora::db {

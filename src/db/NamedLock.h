@@ -21,6 +21,9 @@ private:
 
 // The lock that serialises changes of a season's cleaning sequence (PORADI).
 QString sequenceLockName(const QString& season);
+// How long a workstation waits for it, in seconds (10; tests shorten it).
+int sequenceLockWait();
+void setSequenceLockWait(int seconds);
 
 } // namespace velmora::db
 

@@ -176,7 +176,8 @@ void TFpp::Button2Click() {
     {
         // Two take-overs at once must not read the same highest position, and a lot is
         // taken over whole or not at all (a connection lost between the statements).
-        const db::NamedLock turn(m_connection, db::sequenceLockName(m_season()));
+        const db::NamedLock turn(m_connection, db::sequenceLockName(m_season()),
+                                 db::sequenceLockWait());
         db::Transaction whole(m_connection);
         FDQuery2.executeTraced(takeOverInsert(lot, m_season(), quote));
         if (withUpdate)
