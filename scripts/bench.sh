@@ -3,7 +3,7 @@
 # VELMORA_BENCH_PROGRAM names another program of bench/ to run the same way (the soak).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh build -DVELMORA_BENCH=ON
 server=$PWD/build/bench-db
 port=${VELMORA_BENCH_PORT:-3408}
 scripts/dbserver.sh start "$server" "$port"

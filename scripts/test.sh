@@ -2,10 +2,12 @@
 # Builds and runs the whole test suite against a private MariaDB server that it starts
 # on 127.0.0.1 and stops at the end: once as built for use, once built with Address- and
 # UndefinedBehaviorSanitizer (build-sanitize/). Extra arguments go to ctest.
-# VELMORA_SANITIZE=0 skips the sanitizer run.
+# VELMORA_SANITIZE=0 skips the sanitizer run; VELMORA_WERROR=1 (set by CI) makes every
+# compiler warning an error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+werror=-DVELMORA_WERROR=$([ "${VELMORA_WERROR:-0}" = 1 ] && echo ON || echo OFF)
+scripts/setup.sh build "$werror"
 
 server=$PWD/build/test-db
 port=${VELMORA_TEST_PORT:-3406}
@@ -17,7 +19,7 @@ ctest --test-dir build --output-on-failure "$@"
 
 if [ "${VELMORA_SANITIZE:-1}" != 0 ]; then
     echo "The same suite, built with the sanitizers:"
-    scripts/setup.sh build-sanitize -DVELMORA_SANITIZE=ON
+    scripts/setup.sh build-sanitize -DVELMORA_SANITIZE=ON "$werror"
     # Qt's and the font library's caches live until the process ends: not leaks of ours.
     export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
     ctest --test-dir build-sanitize --output-on-failure "$@"

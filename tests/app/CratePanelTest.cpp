@@ -218,19 +218,19 @@ TEST_F(CratePanelTest, AddCratesOpensTheSheetForTheLotAndShowsWhatWasWritten) {
     settle();
     bool shown = false;
     QTimer::singleShot(0, [&] {
-        TfrmBedny& sheet = *this->sheet;
-        shown = sheet.isVisible() && sheet.isModal();
-        EXPECT_EQ(sheet.celkem, 1235);
-        EXPECT_EQ(sheet.pace, "25-100-00001");
-        EXPECT_EQ(sheet.nazd, "pšenice ozimá");
-        EXPECT_EQ(sheet.nazo, "Julie");
-        EXPECT_EQ(sheet.stup, "C1");
-        EXPECT_EQ(sheet.naze, "pšenice ozimá Julie C1");
-        EXPECT_EQ(sheet.cpc, "DU");
-        EXPECT_EQ(sheet.lblCelkemHodnota->text(), "1" + nbsp + "235");
+        TfrmBedny& shownSheet = *sheet;
+        shown = shownSheet.isVisible() && shownSheet.isModal();
+        EXPECT_EQ(shownSheet.celkem, 1235);
+        EXPECT_EQ(shownSheet.pace, "25-100-00001");
+        EXPECT_EQ(shownSheet.nazd, "pšenice ozimá");
+        EXPECT_EQ(shownSheet.nazo, "Julie");
+        EXPECT_EQ(shownSheet.stup, "C1");
+        EXPECT_EQ(shownSheet.naze, "pšenice ozimá Julie C1");
+        EXPECT_EQ(shownSheet.cpc, "DU");
+        EXPECT_EQ(shownSheet.lblCelkemHodnota->text(), "1" + nbsp + "235");
         database.other().execute("update sklpalety set PARTIECELA='25-100-00001-01', "
                                  "ZUSTATEK=400 where cislo=5");
-        sheet.btnZpet->click();
+        shownSheet.btnZpet->click();
     });
     panel().Button2->click();
     EXPECT_TRUE(shown);

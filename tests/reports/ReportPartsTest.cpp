@@ -30,9 +30,10 @@ TEST(ColumnFit, SharesThePageInProportionNoneBelowItsMinimum) {
         ASSERT_EQ(widths.size(), c.expected.size()) << c.what;
         for (size_t index = 0; index < widths.size(); ++index)
             EXPECT_NEAR(widths[index], c.expected[index], 1e-9) << c.what << ", column " << index;
-        if (!widths.empty())
+        if (!widths.empty()) {
             EXPECT_NEAR(std::accumulate(widths.begin(), widths.end(), 0.0), c.available, 1e-9)
                 << c.what;
+        }
     }
 }
 
