@@ -12,10 +12,11 @@ cd "$(dirname "$0")/.."
 # qt6-charts-dev needs libqt6opengl6-dev to be found by CMake but does not depend on it.
 # poppler-utils: the tests read the season report's PDF back as text and as a picture.
 # openssl: the version-check tests make a certificate for their https server.
+# desktop-file-utils: a test validates the installed desktop entry.
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev
           libmariadb-dev mariadb-server-core mariadb-client libsimpleini-dev libicu-dev
           libcurl4-openssl-dev libgtest-dev
-          python3 openssl xvfb xauth fonts-dejavu-core fonts-liberation2 locales poppler-utils)
+          python3 openssl desktop-file-utils xvfb xauth fonts-dejavu-core fonts-liberation2 locales poppler-utils)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
