@@ -214,7 +214,7 @@ void benchCratePanel(velmora::TForm1& form, unsigned port, int crates, int moves
         QApplication::processEvents();
     QObject::disconnect(counter);
     const bool onCursor = panel.FDQuery1b->text().contains(
-        form.FDQuery1->text(QStringLiteral("PARTIECELA")) + QStringLiteral("-%"));
+        form.FDQuery1->current(QStringLiteral("PARTIECELA")).text() + QStringLiteral("-%"));
     std::printf("Down held over 500 lots: %d panel reload(s) in %.1f ms; the panel shows the lot "
                 "where the cursor stopped: %s\n",
                 reloads, double(timer.nsecsElapsed()) / 1e6, onCursor ? "yes" : "no");
@@ -284,7 +284,8 @@ void benchSeasonReports(velmora::TForm1& form, unsigned port, const QString& pat
                 form.FDQuery1->rowCount(), count, ms, ms / count,
                 double(pdf.size()) / (1024.0 * 1024.0));
 
-    velmora::SeasonOverview overview(form, [&form] { return form.seasonText(); }, &form);
+    velmora::SeasonOverview overview(
+        form, [&form] { return form.seasonText(); }, &form);
     compare(
         QStringLiteral("season totals per species"), "refresh", 7, [] {},
         [&overview] { overview.refresh(); },

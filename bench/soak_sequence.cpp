@@ -50,7 +50,8 @@ void workstation(unsigned port, int operations, bool unsafe, int seed, Counts& c
                 lot.partie = QStringLiteral("25%1").arg(operation, 5, 10, QChar('0'));
                 std::optional<db::NamedLock> turn;
                 if (!unsafe)
-                    turn.emplace(*connection, db::sequenceLockName(season));
+                    turn.emplace(*connection,
+                                 db::sequenceLockName(connection->params().database, season));
                 connection->execute(takeOverInsert(lot, season, quote).join("\r\n"));
                 ++counts.takeOvers;
                 continue;
@@ -68,7 +69,8 @@ void workstation(unsigned port, int operations, bool unsafe, int seed, Counts& c
                 save.oldPoradi = currentPoradi(*connection, id);
                 std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
             } else {
-                turn.emplace(*connection, db::sequenceLockName(season));
+                turn.emplace(*connection,
+                             db::sequenceLockName(connection->params().database, season));
                 save.oldPoradi = currentPoradi(*connection, id);
             }
             connection->execute(saveBatch(save, quote).join("\r\n"));

@@ -91,8 +91,8 @@ void CellEditorStrip::open(const EditableColumn& column, const QString& title,
     hideAll();
     load(column, rows);
     m_column = &column;
-    m_lotId = rows.integer(QStringLiteral("id"));
-    m_loadedPoradi = rows.integer(QStringLiteral("PORADI"));
+    m_lotId = rows.current(QStringLiteral("id")).integer();
+    m_loadedPoradi = rows.current(QStringLiteral("PORADI")).integer();
 
     QWidget* editor = editorFor(column.editor);
     vstLabel->setText(title);
@@ -113,19 +113,21 @@ void CellEditorStrip::load(const EditableColumn& column, const DataSet& rows) {
     const QString field = QString::fromLatin1(column.field);
     switch (column.load) {
     case CellLoad::Integer:
-        static_cast<NumberEdit*>(editorFor(column.editor))->setValue(double(rows.integer(field)));
+        static_cast<NumberEdit*>(editorFor(column.editor))
+            ->setValue(double(rows.current(field).integer()));
         break;
     case CellLoad::Decimal:
-        static_cast<NumberEdit*>(editorFor(column.editor))->setValue(rows.number(field));
+        static_cast<NumberEdit*>(editorFor(column.editor))->setValue(rows.current(field).number());
         break;
     case CellLoad::DateOrToday:
-        vstDateEdit->setDate(rows.isNull(field) ? QDate::currentDate() : rows.date(field));
+        vstDateEdit->setDate(rows.current(field).isNull() ? QDate::currentDate()
+                                                          : rows.current(field).date());
         break;
     case CellLoad::Text:
-        Edit1->setText(rows.text(field));
+        Edit1->setText(rows.current(field).text());
         break;
     case CellLoad::Lines:
-        Memo1->setPlainText(noteForEditing(rows.text(field)));
+        Memo1->setPlainText(noteForEditing(rows.current(field).text()));
         break;
     }
 }

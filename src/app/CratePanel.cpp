@@ -85,7 +85,7 @@ void CratePanel::FDQuery1AfterScroll() {
     m_reload.stop();
     FDQuery1b->close();
     const QString lot =
-        m_lots.currentRow() < 0 ? QString() : m_lots.text(QStringLiteral("PARTIECELA"));
+        m_lots.currentRow() < 0 ? QString() : m_lots.current(QStringLiteral("PARTIECELA")).text();
     if (lot.isEmpty()) {
         // No lot, or a register row without a lot code: no crates, never every crate
         // of the plant that has no code.
@@ -94,7 +94,7 @@ void CratePanel::FDQuery1AfterScroll() {
     }
     FDQuery1b->sql() = cratePanelStatement(lot, CheckBox1->isChecked(), m_connection.quoter());
     FDQuery1b->open();
-    const db::ResultSet& crates = FDQuery1b->rows();
+    const db::ResultSet& crates = FDQuery1b->records();
     const int zustatek = crates.fieldIndex(QStringLiteral("zustatek"));
     const int puvzusta = crates.fieldIndex(QStringLiteral("puvzusta"));
     qint64 zustatekSum = 0, puvzustaSum = 0;

@@ -300,17 +300,17 @@ void TForm1::Button2Click() {
                                               "v registru."));
         return;
     }
-    if (FDQuery1->text(QStringLiteral("partiecela")).isEmpty()) {
+    if (FDQuery1->current(QStringLiteral("partiecela")).text().isEmpty()) {
         messages().information(QStringLiteral("Partie nemá kód (PARTIECELA je prázdná): bedny k "
                                               "ní nelze přidat."));
         return;
     }
-    frmBedny->celkem = int(FDQuery1->integer(QStringLiteral("mnozci")));
-    frmBedny->pace = FDQuery1->text(QStringLiteral("partiecela"));
-    frmBedny->nazd = FDQuery1->text(QStringLiteral("naz_dru"));
-    frmBedny->nazo = FDQuery1->text(QStringLiteral("naz_odru"));
-    frmBedny->stup = FDQuery1->text(QStringLiteral("stupen"));
-    frmBedny->naze = FDQuery1->text(QStringLiteral("nazevosiva"));
+    frmBedny->celkem = int(FDQuery1->current(QStringLiteral("mnozci")).integer());
+    frmBedny->pace = FDQuery1->current(QStringLiteral("partiecela")).text();
+    frmBedny->nazd = FDQuery1->current(QStringLiteral("naz_dru")).text();
+    frmBedny->nazo = FDQuery1->current(QStringLiteral("naz_odru")).text();
+    frmBedny->stup = FDQuery1->current(QStringLiteral("stupen")).text();
+    frmBedny->naze = FDQuery1->current(QStringLiteral("nazevosiva")).text();
     frmBedny->cpc = cisloPC;
     frmBedny->exec();
     cratePanel->FDQuery1AfterScroll(); // the crates just written
@@ -433,15 +433,15 @@ void TForm1::Button1Click() {
 
 void TForm1::rememberLot() {
     if (!FDQuery1->isEmpty())
-        m_lot = FDQuery1->integer(QStringLiteral("id"));
+        m_lot = FDQuery1->current(QStringLiteral("id")).integer();
 }
 
 void TForm1::showNote() {
     const int column =
-        FDQuery1->isOpen() ? FDQuery1->rows().fieldIndex(QStringLiteral("POZNAMKA")) : -1;
+        FDQuery1->isOpen() ? FDQuery1->records().fieldIndex(QStringLiteral("POZNAMKA")) : -1;
     const int row = FDQuery1->currentRow();
-    DBMemo1->setPlainText(
-        column >= 0 && row >= 0 ? FDQuery1->rows().text(FDQuery1->record(row), column) : QString());
+    DBMemo1->setPlainText(column >= 0 && row >= 0 ? FDQuery1->value(row, column).text()
+                                                  : QString());
 }
 
 } // namespace velmora

@@ -52,7 +52,9 @@ void TForm1::vstButton3Click() {
         // it is now, not from where this register loaded it.
         std::optional<db::NamedLock> turn;
         if (save.field == QLatin1String("PORADI")) {
-            turn.emplace(FDConnection1, db::sequenceLockName(save.season), db::sequenceLockWait());
+            turn.emplace(FDConnection1,
+                         db::sequenceLockName(FDConnection1.params().database, save.season),
+                         db::sequenceLockWait());
             save.oldPoradi = currentPoradi(FDConnection1, save.id);
         }
         // A batch takes effect whole or not at all: a connection lost between its

@@ -26,8 +26,8 @@ NamedLock::~NamedLock() {
     }
 }
 
-QString sequenceLockName(const QString& season) {
-    return QStringLiteral("velmora.poradi.") + season;
+QString sequenceLockName(const QString& database, const QString& season) {
+    return QStringLiteral("velmora.poradi.") + database + u'.' + season;
 }
 
 namespace {

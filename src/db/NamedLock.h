@@ -19,8 +19,9 @@ private:
     quint64 m_session = 0;
 };
 
-// The lock that serialises changes of a season's cleaning sequence (PORADI).
-QString sequenceLockName(const QString& season);
+// The lock that serialises changes of a season's cleaning sequence (PORADI) in one
+// database: a server's named locks are shared by all its databases.
+QString sequenceLockName(const QString& database, const QString& season);
 // How long a workstation waits for it, in seconds (10; tests shorten it).
 int sequenceLockWait();
 void setSequenceLockWait(int seconds);

@@ -7,8 +7,8 @@
 #include "../widgets/DataGrid.h"
 #include "../widgets/ErrorReport.h"
 #include "../widgets/Formats.h"
-#include "FilterHistory.h"
 #include "../widgets/ListWindow.h"
+#include "FilterHistory.h"
 
 #include <QAction>
 #include <QDir>
@@ -64,26 +64,26 @@ QString ListCommands::selectedField(const QString& doing) const {
 
 FilterCell ListCommands::selectedCell(const QString& field) const {
     const DataSet& rows = m_window.listGrid().dataSet();
-    const db::FieldInfo& info = rows.rows().field(rows.field(field));
+    const db::FieldInfo& info = rows.records().field(rows.columnOf(field));
     FilterCell cell;
-    cell.isNull = rows.isNull(field);
+    cell.isNull = rows.current(field).isNull();
     cell.shown = cell.isNull ? QString() : m_window.listGrid().selectedText();
     switch (info.type) {
     case db::FieldType::Int32:
         cell.kind = FilterCell::Kind::Integer;
-        cell.sqlText = QString::number(rows.integer(field));
+        cell.sqlText = QString::number(rows.current(field).integer());
         break;
     case db::FieldType::Date:
         cell.kind = FilterCell::Kind::Date;
-        cell.sqlText = rows.date(field).toString(QStringLiteral("yyyy-MM-dd"));
+        cell.sqlText = rows.current(field).date().toString(QStringLiteral("yyyy-MM-dd"));
         break;
     case db::FieldType::DateTime:
         cell.kind = FilterCell::Kind::DateTime;
-        cell.sqlText = rows.text(field).left(19);
+        cell.sqlText = rows.current(field).text().left(19);
         break;
     case db::FieldType::Other:
         cell.kind = info.numeric ? FilterCell::Kind::Decimal : FilterCell::Kind::Text;
-        cell.sqlText = rows.text(field);
+        cell.sqlText = rows.current(field).text();
         break;
     }
     return cell;

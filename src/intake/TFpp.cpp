@@ -152,12 +152,12 @@ void TFpp::udelejSQL() {
 
 PpLot TFpp::currentLot() const {
     const auto text = [this](const char* field) {
-        return FDQuery1->text(QString::fromLatin1(field));
+        return FDQuery1->current(QString::fromLatin1(field)).text();
     };
     PpLot lot{text("PODNIK"),  text("PARTIE"),     text("DRUH"),   text("ODRUDA"),
               text("NAZ_DRU"), text("NAZ_ODRU"),   text("STUPEN"), text("NAZEVOSIVA"),
               text("ICO"),     text("NAZEVPODNI"), text("KODPAR"), text("SLOUPARTIE")};
-    lot.weight = FDQuery1->number(QStringLiteral("HMOTNOSTPP"));
+    lot.weight = FDQuery1->current(QStringLiteral("HMOTNOSTPP")).number();
     return lot;
 }
 
@@ -176,7 +176,8 @@ void TFpp::Button2Click() {
     {
         // Two take-overs at once must not read the same highest position, and a lot is
         // taken over whole or not at all (a connection lost between the statements).
-        const db::NamedLock turn(m_connection, db::sequenceLockName(m_season()),
+        const db::NamedLock turn(m_connection,
+                                 db::sequenceLockName(m_connection.params().database, m_season()),
                                  db::sequenceLockWait());
         db::Transaction whole(m_connection);
         FDQuery2.executeTraced(takeOverInsert(lot, m_season(), quote));

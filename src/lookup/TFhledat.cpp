@@ -1,10 +1,10 @@
 #include "TFhledat.h"
 
-#include "LookupStatement.h"
 #include "../services/Messages.h"
 #include "../widgets/ErrorReport.h"
 #include "../widgets/Formats.h"
 #include "../widgets/WindowLook.h"
+#include "LookupStatement.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -144,7 +144,7 @@ void TFhledat::openList() {
 }
 
 void TFhledat::Button1Click() {
-    vyhl = FDQuery2->isEmpty() ? QString() : FDQuery2->text(QStringLiteral("id"));
+    vyhl = FDQuery2->isEmpty() ? QString() : FDQuery2->current(QStringLiteral("id")).text();
     accept();
 }
 

@@ -21,7 +21,7 @@ void exportCsv(const DataGrid& grid, const QString& path, QWidget* parent) {
     };
     std::vector<Column> columns;
     for (const GridColumn& column : grid.visibleColumns())
-        columns.push_back({column.caption(), list.rows().fieldIndex(column.field)});
+        columns.push_back({column.caption(), list.records().fieldIndex(column.field)});
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -41,7 +41,8 @@ void exportCsv(const DataGrid& grid, const QString& path, QWidget* parent) {
             if (index > 0)
                 text += u';';
             if (columns[index].field >= 0)
-                appendCsvField(text, csvValue(list.rows(), list.record(row), columns[index].field));
+                appendCsvField(text,
+                               csvValue(list.records(), list.record(row), columns[index].field));
         }
         text += QStringLiteral("\r\n");
     }

@@ -1,9 +1,9 @@
 #include "SeasonOverview.h"
 
-#include "../widgets/ListWindow.h"
 #include "../widgets/DataGrid.h"
 #include "../widgets/DataSet.h"
 #include "../widgets/ErrorReport.h"
+#include "../widgets/ListWindow.h"
 #include "../widgets/WindowLook.h"
 #include "SeasonTotals.h"
 
@@ -99,7 +99,7 @@ void SeasonOverview::refresh() {
 }
 
 void SeasonOverview::drawChart() {
-    const db::ResultSet& rows = FDQueryPrehled->rows();
+    const db::ResultSet& rows = FDQueryPrehled->records();
     const int species = rows.fieldIndex(QStringLiteral("NAZ_DRU"));
     const int yield = rows.fieldIndex(QStringLiteral("PR"));
     auto* bars = new QBarSet(QStringLiteral("výnos %"));

@@ -112,7 +112,7 @@ ReportPages::ReportPages(const SeasonReport& report, QPaintDevice& device)
     : m_report(report), m_device(device), m_dpi(device.logicalDpiY()), m_width(device.width()),
       m_height(device.height()), m_titleFont(reportFont(11, true)), m_headFont(reportFont(8)),
       m_footFont(reportFont(7)) {
-    const db::ResultSet& rows = report.m_rows.rows();
+    const db::ResultSet& rows = report.m_rows.records();
     LotTotaller totaller(rows);
     for (int row = 0; row < report.m_rows.rowCount(); ++row)
         totaller.add(report.m_rows.record(row));
@@ -154,7 +154,7 @@ void ReportPages::layOutHeading() {
 
 void ReportPages::layOutColumns() {
     const DataSet& list = m_report.m_rows;
-    const db::ResultSet& rows = list.rows();
+    const db::ResultSet& rows = list.records();
     for (const GridColumn& column : m_report.m_columns) {
         PrintedColumn printed;
         printed.title = column.caption();
@@ -261,7 +261,7 @@ void ReportPages::paintRow(QPainter& painter, int row, double top) const {
         painter.fillRect(QRectF(0, top, m_width, m_rowHeight), QColor(242, 242, 242));
     painter.setFont(m_bodyFont);
     const QFontMetricsF body(m_bodyFont, &m_device);
-    const db::ResultSet& rows = m_report.m_rows.rows();
+    const db::ResultSet& rows = m_report.m_rows.records();
     const int record = m_report.m_rows.record(row);
     for (const PrintedColumn& column : m_columns)
         if (column.field >= 0)

@@ -117,8 +117,8 @@ QString DataGrid::selectedField() const {
     const int index = selectedIndex();
     if (index < 0 || !m_dataSet.isOpen())
         return {};
-    const int fieldColumn = m_dataSet.rows().fieldIndex(m_model->columns()[size_t(index)].field);
-    return fieldColumn < 0 ? QString() : m_dataSet.rows().field(fieldColumn).name;
+    const int fieldColumn = m_dataSet.records().fieldIndex(m_model->columns()[size_t(index)].field);
+    return fieldColumn < 0 ? QString() : m_dataSet.records().field(fieldColumn).name;
 }
 
 QString DataGrid::selectedTitle() const {

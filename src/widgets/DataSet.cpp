@@ -77,7 +77,7 @@ void DataSet::setCurrentRow(int row) {
     emit afterScroll();
 }
 
-int DataSet::field(const QString& name) const {
+int DataSet::columnOf(const QString& name) const {
     const int column = m_query.rows().fieldIndex(name);
     if (column < 0)
         throw Error(QStringLiteral("Pole \u201E%1\u201C v seznamu není.").arg(name));
@@ -89,35 +89,15 @@ void DataSet::requireCurrentRow() const {
         throw Error(QStringLiteral("Seznam je prázdný."));
 }
 
-QString DataSet::text(const QString& fieldName) const {
-    const int column = field(fieldName);
-    return m_current < 0 ? QString() : rows().text(record(m_current), column);
-}
-
-qint64 DataSet::integer(const QString& fieldName) const {
-    const int column = field(fieldName);
-    return m_current < 0 ? 0 : rows().integer(record(m_current), column);
-}
-
-double DataSet::number(const QString& fieldName) const {
-    const int column = field(fieldName);
-    return m_current < 0 ? 0 : rows().number(record(m_current), column);
-}
-
-QDate DataSet::date(const QString& fieldName) const {
-    const int column = field(fieldName);
-    return m_current < 0 ? QDate() : rows().date(record(m_current), column);
-}
-
-bool DataSet::isNull(const QString& fieldName) const {
-    const int column = field(fieldName);
-    return m_current < 0 || rows().isNull(record(m_current), column);
+ListValue DataSet::current(const QString& fieldName) const {
+    const int column = columnOf(fieldName);
+    return {records(), m_current < 0 ? -1 : record(m_current), column};
 }
 
 template <typename Matches> bool DataSet::locateWhere(int column, Matches matches) {
     for (int row = 0; row < rowCount(); ++row) {
         const int at = record(row);
-        if (!rows().isNull(at, column) && matches(at)) {
+        if (!records().isNull(at, column) && matches(at)) {
             setCurrentRow(row);
             return true;
         }
@@ -128,22 +108,22 @@ template <typename Matches> bool DataSet::locateWhere(int column, Matches matche
 bool DataSet::locate(const QString& fieldName, qint64 value) {
     if (!isOpen())
         return false;
-    const int column = field(fieldName);
-    return locateWhere(column, [&](int at) { return rows().integer(at, column) == value; });
+    const int column = columnOf(fieldName);
+    return locateWhere(column, [&](int at) { return records().integer(at, column) == value; });
 }
 
 bool DataSet::locate(const QString& fieldName, const QString& value) {
     if (!isOpen())
         return false;
-    const int column = field(fieldName);
-    return locateWhere(column, [&](int at) { return rows().text(at, column) == value; });
+    const int column = columnOf(fieldName);
+    return locateWhere(column, [&](int at) { return records().text(at, column) == value; });
 }
 
 QString DataSet::keyCondition() const {
     if (m_table.isEmpty())
         throw Error(QStringLiteral("Seznam nelze měnit."));
     requireCurrentRow();
-    return QStringLiteral(" where %1 = %2").arg(m_keyField).arg(integer(m_keyField));
+    return QStringLiteral(" where %1 = %2").arg(m_keyField).arg(current(m_keyField).integer());
 }
 
 void DataSet::refreshCurrentRow() {
@@ -152,7 +132,7 @@ void DataSet::refreshCurrentRow() {
     const db::ResultSet fresh =
         m_query.connection().query(QStringLiteral("select * from ") + m_table + condition);
     const int row = m_current;
-    if (fresh.rowCount() == 0 || fresh.columnCount() != rows().columnCount()) {
+    if (fresh.rowCount() == 0 || fresh.columnCount() != records().columnCount()) {
         // Another workstation deleted it meanwhile: the list follows the table.
         removeCurrent();
         return;

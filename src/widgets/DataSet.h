@@ -7,9 +7,28 @@
 
 namespace velmora {
 
-// A query bound to a grid: its rows, a current row with an "after scroll" signal,
-// and the few record operations the lists need (locate, re-read, delete). Record
-// operations address the table and key named by setUpdateTable().
+// One value of a list: a record's column. A NULL, or no record at all, reads as the empty
+// text, 0 or an invalid date.
+class ListValue {
+public:
+    ListValue(const db::ResultSet& records, int record, int column)
+        : m_records(records), m_record(record), m_column(column) {}
+    bool isNull() const { return m_record < 0 || m_records.isNull(m_record, m_column); }
+    QString text() const { return m_record < 0 ? QString() : m_records.text(m_record, m_column); }
+    qint64 integer() const { return m_record < 0 ? 0 : m_records.integer(m_record, m_column); }
+    double number() const { return m_record < 0 ? 0 : m_records.number(m_record, m_column); }
+    QDate date() const { return m_record < 0 ? QDate() : m_records.date(m_record, m_column); }
+
+private:
+    const db::ResultSet& m_records;
+    int m_record;
+    int m_column;
+};
+
+// A query bound to a grid: its records, the rows it shows (all records, or those the
+// record filter lets through), a current row with an "after scroll" signal, and the few
+// record operations the lists need (locate, re-read, delete). Record operations address
+// the table and key named by setUpdateTable().
 class DataSet : public QObject {
     Q_OBJECT
 public:
@@ -32,9 +51,12 @@ public:
     bool isEmpty() const { return rowCount() == 0; }
     // Rows of the list: with the record filter on, only the records it lets through.
     int rowCount() const;
-    // All records as the server sent them; record(row) is the record of a list row.
-    const db::ResultSet& rows() const { return m_query.rows(); }
+    // All records as the server sent them, filtered or not; record(row) is the record
+    // of a list row. Read a row's values with value(), never by indexing the records.
+    const db::ResultSet& records() const { return m_query.rows(); }
     int record(int row) const { return m_filtered ? m_visible[size_t(row)] : row; }
+    // The value of a list row (mapped to its record) in a column of the records.
+    ListValue value(int row, int column) const { return {records(), record(row), column}; }
 
     // The record filter: asked for every record at every opening and at setFiltered().
     using RecordFilter = std::function<bool(const db::ResultSet& records, int record)>;
@@ -46,14 +68,10 @@ public:
     int currentRow() const { return m_current; }
     void setCurrentRow(int row);
 
-    // Column of a field; throws when the list has no such field.
-    int field(const QString& name) const;
-    // Values of the current row; NULL reads as empty text, 0 or an invalid date.
-    QString text(const QString& fieldName) const;
-    qint64 integer(const QString& fieldName) const;
-    double number(const QString& fieldName) const;
-    QDate date(const QString& fieldName) const;
-    bool isNull(const QString& fieldName) const;
+    // Column of a field in the records; throws when the list has no such field.
+    int columnOf(const QString& name) const;
+    // A field of the current row (none when the list is empty): current("id").integer().
+    ListValue current(const QString& fieldName) const;
 
     // Moves to the first row whose field equals the value; false (and no move) when none.
     bool locate(const QString& fieldName, qint64 value);

@@ -46,7 +46,7 @@ void DataSetModel::setColumns(GridColumns columns) {
 void DataSetModel::resolveFields() {
     m_fieldColumns.clear();
     for (const GridColumn& column : m_columns)
-        m_fieldColumns.push_back(m_dataSet.isOpen() ? m_dataSet.rows().fieldIndex(column.field)
+        m_fieldColumns.push_back(m_dataSet.isOpen() ? m_dataSet.records().fieldIndex(column.field)
                                                     : -1);
 }
 
@@ -67,12 +67,12 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole) {
         const int record = m_dataSet.record(index.row());
         return m_columns[size_t(index.column())].grouped
-                   ? displayGroupedValue(m_dataSet.rows(), record, fieldColumn)
-                   : displayValue(m_dataSet.rows(), record, fieldColumn);
+                   ? displayGroupedValue(m_dataSet.records(), record, fieldColumn)
+                   : displayValue(m_dataSet.records(), record, fieldColumn);
     }
     if (role == Qt::TextAlignmentRole) {
         const GridColumn& column = m_columns[size_t(index.column())];
-        const bool numeric = m_dataSet.rows().field(fieldColumn).numeric;
+        const bool numeric = m_dataSet.records().field(fieldColumn).numeric;
         return QVariant::fromValue(column.cellAlignment(numeric) | Qt::AlignVCenter);
     }
     return {};

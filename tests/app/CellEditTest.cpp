@@ -132,7 +132,7 @@ TEST_F(CellEditing, EachEditableColumnSendsItsBatchAndShowsTheServersFigures) {
         EXPECT_EQ(stored(c.expression, ids[1]), QString::fromUtf8(c.stored));
         EXPECT_FALSE(stripOpen());
         EXPECT_TRUE(form->Timer1->isActive());
-        EXPECT_EQ(form->FDQuery1->integer("id"), ids[1]);
+        EXPECT_EQ(form->FDQuery1->current("id").integer(), ids[1]);
     }
     // The register shows what the server computed, without a full rebuild.
     EXPECT_EQ(cell(1, "PR"), "75");
@@ -159,8 +159,9 @@ TEST_F(CellEditing, MovingALotReSequencesTheWholeSeason) {
         save();
         EXPECT_EQ(season2025Order(), c.order);
         EXPECT_EQ(stored("PORADI", otherSeason), "1");
-        EXPECT_EQ(form->FDQuery1->integer("id"), ids[c.from - 1]) << "back on the moved lot";
-        EXPECT_EQ(form->FDQuery1->integer("PORADI"), QString(c.to).toInt());
+        EXPECT_EQ(form->FDQuery1->current("id").integer(), ids[c.from - 1])
+            << "back on the moved lot";
+        EXPECT_EQ(form->FDQuery1->current("PORADI").integer(), QString(c.to).toInt());
     }
     EXPECT_EQ(QString::fromLocal8Bit(work.readFile("a.txt")),
               QStringLiteral("UPDATE pp_vu SET PORADI=PORADI-1\r\n where ROKS = 2025\r\n and "
@@ -331,7 +332,7 @@ TEST_F(CellEditing, SaveGoesToTheCellTheEditorWasOpenedFor) {
     save();
     EXPECT_EQ(stored("concat(MNOZVU, ' ', LINKA1)", ids[0]), "12000.00 ");
     EXPECT_EQ(stored("concat(MNOZVU, ' ', LINKA1)", ids[3]), "18000.00 ");
-    EXPECT_EQ(form->FDQuery1->integer("id"), ids[0]);
+    EXPECT_EQ(form->FDQuery1->current("id").integer(), ids[0]);
     EXPECT_EQ(cell(0, "MNOZVU"), "12000");
 }
 

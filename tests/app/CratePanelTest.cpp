@@ -176,7 +176,7 @@ TEST_F(CratePanelTest, FollowsMovesSavesAndDeletions) {
     form->DBGrid1->setFocus();
     QTest::keyClick(form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
     settle();
-    EXPECT_EQ(form->FDQuery1->integer("id"), first);
+    EXPECT_EQ(form->FDQuery1->current("id").integer(), first);
     EXPECT_EQ(listedCrates(), QStringList{"11"}) << "after a deletion";
 
     QTest::keyClick(form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);

@@ -63,7 +63,8 @@ TEST_F(FormFixture, WhileAnotherWorkstationHoldsTheSeasonLockTheSequenceStays) {
         return database.value("select group_concat(PARTIECELA order by PORADI) from pp_vu");
     };
     const QString before = sequence();
-    ASSERT_EQ(database.value("select get_lock('velmora.poradi.2025', 0)"), "1");
+    const QString lock = database.other().quote("velmora.poradi." + database.name() + ".2025");
+    ASSERT_EQ(database.value("select get_lock(" + lock + ", 0)"), "1");
 
     select(0, "PORADI");
     form->findChild<QAction*>("Zmnit1")->trigger();
@@ -84,7 +85,7 @@ TEST_F(FormFixture, WhileAnotherWorkstationHoldsTheSeasonLockTheSequenceStays) {
     EXPECT_EQ(sequence(), before);
     EXPECT_EQ(database.count("pp_vu"), 3);
 
-    database.execute("do release_lock('velmora.poradi.2025')");
+    database.execute("do release_lock(" + lock + ")");
     form->editor->vstButton3->click();
     EXPECT_EQ(sequence(), "25-100-00002,25-100-00003,25-100-00001");
     list.Button2->click();

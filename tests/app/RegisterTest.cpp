@@ -27,7 +27,7 @@ protected:
             ids << database.addLot(2025, place, QStringLiteral("25-100-0000%1").arg(place));
         database.addLot(2026, 1, "26-100-00001");
     }
-    int currentId() const { return int(form->FDQuery1->integer("id")); }
+    int currentId() const { return int(form->FDQuery1->current("id").integer()); }
     void typeSeason(const QString& text) {
         auto* edit = form->RxSpinEditROKS->findChild<QLineEdit*>();
         edit->selectAll();

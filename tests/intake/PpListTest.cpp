@@ -54,7 +54,8 @@ protected:
     bool selectLot(TFpp& list, const QString& podnik, const QString& partie) {
         for (int row = 0; row < list.FDQuery1->rowCount(); ++row) {
             list.FDQuery1->setCurrentRow(row);
-            if (list.FDQuery1->text("PODNIK") == podnik && list.FDQuery1->text("PARTIE") == partie)
+            if (list.FDQuery1->current("PODNIK").text() == podnik &&
+                list.FDQuery1->current("PARTIE").text() == partie)
                 return true;
         }
         return false;
@@ -90,7 +91,7 @@ TEST_F(PpList, ShowsOneLinePerLotWithTheWeightOfTheDocumentsInTheRange) {
               "GROUP BY PODNIK,PARTIE\r\n"
               "ORDER BY PODNIK,PARTIE");
     ASSERT_EQ(list->FDQuery1->rowCount(), 1);
-    EXPECT_EQ(list->FDQuery1->text("id"), "1232512345");
+    EXPECT_EQ(list->FDQuery1->current("id").text(), "1232512345");
     EXPECT_EQ(list->DBGrid1->model()->index(0, 8).data().toString(), "1500,5");
     EXPECT_EQ(list->DBGrid1->model()->headerData(2, Qt::Horizontal).toString(), "  množitel");
 
@@ -193,7 +194,7 @@ TEST_F(PpList, OnlyNewHidesLotsAlreadyInTheSeason) {
     EXPECT_EQ(list->FDQuery1->rowCount(), 2);
     list->CheckBox1->setChecked(true);
     ASSERT_EQ(list->FDQuery1->rowCount(), 1);
-    EXPECT_EQ(list->FDQuery1->text("PARTIE"), "2522222");
+    EXPECT_EQ(list->FDQuery1->current("PARTIE").text(), "2522222");
     season = "2026";
     list->udelejSQL();
     EXPECT_EQ(list->FDQuery1->rowCount(), 2) << "taken over in another season only";

@@ -51,7 +51,7 @@ protected:
         lookup->Edit1->setFocus();
         typeText(lookup->Edit1, QString::fromUtf8(phrase));
     }
-    int currentId() { return int(form->FDQuery1->integer("id")); }
+    int currentId() { return int(form->FDQuery1->current("id").integer()); }
 
     QList<int> ids;
 };

@@ -132,27 +132,44 @@ TEST_F(SeasonOverviewTest, FollowsTheRegistersSeasonFilterAndSavedFigures) {
     EXPECT_EQ(overview.GrafVynosu->chart()->title(), "Výnos podle druhů: žádné partie");
 }
 
-// The report adds up the rows it prints itself; the overview asks the server. On the
-// demo data both must say the same.
-TEST_F(SeasonOverviewTest, TheServersTotalsAgreeWithTheRegistersRows) {
-    database.loadDemoData(120, 2025);
+// The report adds up the rows it prints itself; the overview asks the server. Both must
+// give the totals worked out by hand for a season of 120 lots.
+TEST_F(SeasonOverviewTest, TheServersTotalsAndTheRegistersRowsGiveTheFiguresByHand) {
+    // Lot i: MNOZVU = 10.25 i, MNOZCI = 8 i; every third lot finished with 100 kg
+    // delivered, yielding 50 % (i divisible by 6) or 70 % (the others), 20 lots each.
+    QStringList values;
+    for (int lot = 1; lot <= 120; ++lot)
+        values << QString("(2025, %1, '25-%1', 'pšenice ozimá', %2, %3, %4, 100, %5)")
+                      .arg(lot)
+                      .arg(10.25 * lot)
+                      .arg(8 * lot)
+                      .arg(lot % 3 == 0 ? "'2025-09-01'" : "NULL")
+                      .arg(lot % 6 == 0 ? 50 : 70);
+    database.execute("insert into pp_vu (ROKS, PORADI, PARTIECELA, NAZ_DRU, MNOZVU, MNOZCI, "
+                     "UKONCENO, SUMAPP, PR) values " +
+                     values.join(", "));
     start();
-    form->RxSpinEditROKS->setValue(2025);
     SeasonOverview& overview = openOverview();
-    LotTotaller totaller(form->FDQuery1->rows());
+    // 1 + … + 120 = 7260: 74 415 kg in, 58 080 kg clean; (20·50 + 20·70) / 40 = 60 %.
+    EXPECT_EQ(shownRows(overview), (QStringList{"pšenice ozimá | 120 | 40 | 74 415 | 58 080 | 60",
+                                                "celkem | 120 | 40 | 74 415 | 58 080 | 60"}));
+    LotTotaller totaller(form->FDQuery1->records());
     for (int row = 0; row < form->FDQuery1->rowCount(); ++row)
         totaller.add(form->FDQuery1->record(row));
     const LotTotals& totals = totaller.totals();
-    ASSERT_EQ(totals.lots, 120);
-    ASSERT_GT(totals.finished, 0);
-    ASSERT_LT(totals.finished, 120);
-    const QStringList rows = shownRows(overview);
-    ASSERT_GE(rows.size(), 4) << "the demo has several species";
-    const QString yield = displayAmount(totals.yieldHundredths().value() * 100);
-    EXPECT_EQ(rows.last(), QString("celkem | 120 | %1 | %2 | %3 | %4")
-                               .arg(totals.finished)
-                               .arg(displayAmount(totals.intake).replace(QChar(0xA0), ' '),
-                                    displayAmount(totals.clean).replace(QChar(0xA0), ' '), yield));
+    EXPECT_EQ(totals.lots, 120);
+    EXPECT_EQ(totals.finished, 40);
+    EXPECT_EQ(totals.intake, 744150000);
+    EXPECT_EQ(totals.clean, 580800000);
+    EXPECT_EQ(totals.yieldHundredths(), 6000);
+}
+
+// The demo season, as the plant's users see it.
+TEST_F(SeasonOverviewTest, TheDemoSeasonHasItsPicture) {
+    database.loadDemoData(120, 2025);
+    start();
+    SeasonOverview& overview = openOverview();
+    EXPECT_GE(shownRows(overview).size(), 4) << "the demo has several species";
     overview.resize(900, 640);
     savePicture(overview, "season-overview");
 }
