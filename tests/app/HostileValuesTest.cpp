@@ -5,6 +5,7 @@
 #include <crates/CrateStatements.h>
 #include <filter/ListStatements.h>
 #include <intake/TakeOver.h>
+#include <db/DatabaseError.h>
 #include <services/Error.h>
 #include <services/History.h>
 
@@ -14,6 +15,11 @@
 using namespace velmora;
 
 namespace {
+
+// The values of hostileValues() that cp1250 cannot carry, and that must be refused.
+const QStringList outsideCp1250Values{
+    QStringLiteral("emoji 😀"), QStringLiteral("中文"), QStringLiteral("עברית"),
+    QStringLiteral("e\u0301"), QStringLiteral("\u202Eobráceně")};
 
 // Every path that puts a value into a statement, with every hostile value: the server
 // stores (or finds) exactly the value, or the program refuses it with a message; no
@@ -136,13 +142,30 @@ TEST_F(HostileValues, EveryPathStoresOrFindsExactlyTheValueOrRefusesIt) {
     for (const Path& path : paths) {
         for (const QString& v : values) {
             QString expected, got;
+            // Only two refusals are right: a character cp1250 cannot carry (always refused,
+            // named in the message), and a value longer than its column (the server's
+            // "data too long"). Any other error, a syntax error above all, is a fault.
+            const bool outsideCp1250 = outsideCp1250Values.contains(v);
             try {
                 got = path.send(v, expected);
+            } catch (const db::DatabaseError& error) {
+                EXPECT_EQ(error.code(), 1406u)
+                    << path.name << ": " << v.left(60).toUtf8().toPercentEncoding().data()
+                    << " failed with " << error.message().toStdString();
+                ++refused;
+                continue;
             } catch (const Error& error) {
-                EXPECT_FALSE(error.message().isEmpty());
+                EXPECT_TRUE(outsideCp1250 &&
+                            error.message().startsWith("Text obsahuje znak") &&
+                            error.message().contains("cp1250"))
+                    << path.name << ": " << v.left(60).toUtf8().toPercentEncoding().data()
+                    << " failed with " << error.message().toStdString();
                 ++refused;
                 continue;
             }
+            EXPECT_FALSE(outsideCp1250)
+                << path.name << ": " << v.left(60).toUtf8().toPercentEncoding().data()
+                << " must be refused";
             if (got == expected) {
                 ++stored;
             } else {
