@@ -347,11 +347,14 @@ TEST_F(CellEditing, OwnSaveDoesNotRaiseTheChangeNotice) {
 
 TEST_F(CellEditing, PicturesOfTheOpenStrip) {
     change(0, "MNOZVU");
+    EXPECT_TRUE(form->editor->isOpen());
     savePicture(*form, "editor-number");
     change(0, "DAT_VU");
+    EXPECT_TRUE(form->editor->vstDateEdit->isVisible());
     savePicture(*form, "editor-date");
     change(0, "POZNAMKA");
     type("vlhkost 14,5 %\nnutno přečistit");
+    EXPECT_EQ(form->editor->Memo1->toPlainText(), "vlhkost 14,5 %\nnutno přečistit");
     savePicture(*form, "editor-note");
 }
 

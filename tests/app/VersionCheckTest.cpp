@@ -55,6 +55,7 @@ public:
     void mark(const QString& name, const char* how, const QByteArray& content = "") {
         publish(name + '.' + how, content);
     }
+    void unpublish(const QString& name) { QFile::remove(m_files.filePath(name)); }
     void unmark(const QString& name, const char* how) {
         QFile::remove(m_files.filePath(name + '.' + how));
     }
@@ -154,6 +155,9 @@ TEST_F(VersionCheck, NoVersionFileMeansNoNewVersion) {
         if (*status) {
             server.publish("veverizeve.ver", stale);
             server.mark("veverizeve.ver", "status", status);
+        } else {
+            server.unpublish("veverizeve.ver"); // nothing published at all: a plain 404
+            server.unmark("veverizeve.ver", "status");
         }
         const VersionAnswer answer = zjistinv(fetcher, site(), true);
         EXPECT_EQ(answer.letter, 'N') << status;

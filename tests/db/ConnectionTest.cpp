@@ -37,6 +37,7 @@ TEST(TextLiterals, EveryValueArrivesUnchangedWhateverTheServerMode) {
     TestDatabase database;
     Connection& connection = database.other();
     database.execute("create table t (v text)");
+    database.addLot(2025, 1, "25-100-00001"); // what an injected delete would take
     for (const char* mode : {"DEFAULT", "'NO_BACKSLASH_ESCAPES'"}) {
         database.execute(QStringLiteral("set session sql_mode = %1").arg(QLatin1String(mode)));
         for (const QString& text : hostileTexts) {
@@ -48,7 +49,7 @@ TEST(TextLiterals, EveryValueArrivesUnchangedWhateverTheServerMode) {
                 << mode << " in double quotes: " << text.toStdString();
         }
     }
-    EXPECT_EQ(database.count("pp_vu"), 0);
+    EXPECT_EQ(database.count("pp_vu"), 1);
 }
 
 TEST(TextLiterals, CharactersOutsideCp1250AreRefusedByName) {
@@ -139,7 +140,7 @@ TEST(Connecting, EmptyOrZeroPortDialsTheDefaultPort) {
         Connection connection;
         connection.setParams({"127.0.0.1", port, "tarkon", "TARKON", "secret"});
         const QString message = errorOf([&] { connection.open(); });
-        EXPECT_FALSE(message.contains("65535")) << port << ": " << message.toStdString();
+        EXPECT_TRUE(message.contains("127.0.0.1:3306")) << port << ": " << message.toStdString();
     }
 }
 

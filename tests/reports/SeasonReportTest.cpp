@@ -258,9 +258,13 @@ TEST_F(SeasonReportTest, AFileThatCannotBeWrittenIsNamedAndNothingIsLeft) {
     database.addLot(2025, 1, "25-A");
     start();
     QDir(work.path()).mkdir("report.pdf");
+    const QStringList before = QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     form->findChild<QAction*>("TiskSezony1")->trigger();
     ASSERT_EQ(boxes.errors.size(), 1);
     EXPECT_TRUE(boxes.errors[0].contains("report.pdf")) << boxes.errors[0].toStdString();
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before)
+        << "no temporary file is left beside it";
+    EXPECT_TRUE(QDir(work.filePath("report.pdf")).isEmpty()) << "nothing inside the folder";
 }
 
 // The menu's own preview paints the same pages through the printer.

@@ -45,7 +45,11 @@ QStringList FormFixture::shownLots() const {
 
 void FormFixture::savePicture(QWidget& widget, const QString& name) const {
     QDir().mkpath(QStringLiteral(VELMORA_PICTURE_DIR));
-    widget.grab().save(QStringLiteral(VELMORA_PICTURE_DIR "/") + name + QStringLiteral(".png"));
+    const QPixmap picture = widget.grab();
+    EXPECT_FALSE(picture.isNull()) << name.toStdString();
+    EXPECT_TRUE(
+        picture.save(QStringLiteral(VELMORA_PICTURE_DIR "/") + name + QStringLiteral(".png")))
+        << name.toStdString();
 }
 
 void typeText(QWidget* widget, const QString& text) {
