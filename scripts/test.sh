@@ -15,7 +15,8 @@ scripts/dbserver.sh start "$server" "$port"
 trap 'scripts/dbserver.sh stop "$server" "$port"' EXIT
 
 export VELMORA_TEST_PORT=$port QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure "$@"
+# Two at a time: every test has a database (and, for outages, a server) of its own.
+ctest --test-dir build --output-on-failure -j2 "$@"
 
 if [ "${VELMORA_SANITIZE:-1}" != 0 ]; then
     echo "The same suite, built with the sanitizers:"

@@ -52,6 +52,12 @@ protected:
         typeText(lookup->Edit1, QString::fromUtf8(phrase));
     }
     int currentId() { return int(form->FDQuery1->current("id").integer()); }
+    // Waits until the list is read again after the pause in typing: a condition, not a
+    // fixed time, so a slow machine (the sanitizer build) waits as long as it needs.
+    bool readAgain() {
+        QSignalSpy read(lookup->FDQuery2, &DataSet::opened);
+        return read.wait(5000);
+    }
 
     QList<int> ids;
 };
@@ -95,12 +101,14 @@ TEST_F(Lookup, NarrowsOnceAfterTypingStopsByCzechCaseRules) {
             refreshes.clear();
             QTest::qWait(300);
             EXPECT_EQ(refreshes.count(), 0) << "nothing is read while the user may type on";
-            QTest::qWait(350);
+            if (refreshes.isEmpty())
+                refreshes.wait(5000);
+            QTest::qWait(0);
             EXPECT_EQ(refreshes.count(), 1) << c.phrase;
             EXPECT_EQ(listed(), c.values) << c.phrase;
         }
         type("žichlínek");
-        QTest::qWait(650);
+        ASSERT_TRUE(readAgain());
         savePicture(*lookup, "lookup-narrowed");
     });
 }
@@ -126,7 +134,7 @@ TEST_F(Lookup, NarrowsOnTheTextTheListShows) {
         select(0, c.field);
         search([&] {
             type(c.phrase);
-            QTest::qWait(650);
+            ASSERT_TRUE(readAgain());
             EXPECT_EQ(listed(), c.values) << c.field << " " << c.phrase;
         });
     }
@@ -136,11 +144,11 @@ TEST_F(Lookup, TextChangedWithoutKeysNarrowsToo) {
     search([&] {
         QApplication::clipboard()->setText("Čejč");
         lookup->Edit1->paste(); // as the field's own menu or a middle click pastes
-        QTest::qWait(650);
+        ASSERT_TRUE(readAgain());
         EXPECT_EQ(listed(), QStringList{"Statek Čejč"});
         lookup->Edit1->selectAll();
         lookup->Edit1->del(); // "Delete" of the field's menu
-        QTest::qWait(650);
+        ASSERT_TRUE(readAgain());
         EXPECT_EQ(listed().size(), 6);
     });
 }
@@ -151,7 +159,7 @@ TEST_F(Lookup, AFailedListIsToldOnceAndNotReadAgainWhileTyping) {
     lookup->vyhl = " where den>='2025-01-01'";
     QTimer::singleShot(0, [&] {
         type("a");
-        QTest::qWait(650);
+        QTest::qWait(650); // past the pause: nothing may be read
         type("b");
         QTest::qWait(650);
         lookup->Button2->click();
@@ -172,7 +180,7 @@ TEST_F(Lookup, IsAFixedFrameAboveTheMainWindow) {
 TEST_F(Lookup, PrevzitAndDoubleClickMoveToExactlyThatRow) {
     search([&] {
         type("žichl");
-        QTest::qWait(600);
+        ASSERT_TRUE(readAgain());
         lookup->FDQuery2->setCurrentRow(1); // the second of two equal values
         lookup->Button1->click();
     });
@@ -180,7 +188,7 @@ TEST_F(Lookup, PrevzitAndDoubleClickMoveToExactlyThatRow) {
 
     search([&] {
         type("hulín");
-        QTest::qWait(600);
+        ASSERT_TRUE(readAgain());
         const QModelIndex row = lookup->DBGrid1->model()->index(0, 0);
         const QPoint at = lookup->DBGrid1->visualRect(row).center();
         QTest::mousePress(lookup->DBGrid1->viewport(), Qt::LeftButton, {}, at);
