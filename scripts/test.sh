@@ -21,7 +21,12 @@ ctest --test-dir build --output-on-failure -j2 "$@"
 if [ "${VELMORA_SANITIZE:-1}" != 0 ]; then
     echo "The same suite, built with the sanitizers:"
     scripts/setup.sh build-sanitize -DVELMORA_SANITIZE=ON "$werror"
-    # Qt's and the font library's caches live until the process ends: not leaks of ours.
-    export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
-    ctest --test-dir build-sanitize --output-on-failure "$@"
+    # Leaks are errors; the caches Qt and the font library keep until the process ends
+    # are suppressed. Tests that measure time or only take pictures are left to the plain
+    # run: the sanitizers slow everything down several times.
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    export LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp
+    export UBSAN_OPTIONS=print_stacktrace=1
+    ctest --test-dir build-sanitize --output-on-failure -j2 \
+        -E 'Picture|StalledServer|BoundedInTime|NarrowsOnceAfterTyping' "$@"
 fi
