@@ -38,7 +38,8 @@
 namespace velmora {
 
 namespace {
-constexpr int pollInterval = 10000; // ms between two looks at the register table
+constexpr int pollInterval = 10000;                  // ms between two looks at the register table
+constexpr int firstSeason = 2025, lastSeason = 2030; // the seasons the selector offers
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -82,7 +83,7 @@ void TForm1::buildLayout() {
     seasonLabel->setGeometry(10, 12, 45, 17);
     RxSpinEditROKS = new SpinEdit(topBar);
     RxSpinEditROKS->setObjectName(QStringLiteral("RxSpinEditROKS"));
-    RxSpinEditROKS->setRange(2025, 2030);
+    RxSpinEditROKS->setRange(firstSeason, lastSeason);
     RxSpinEditROKS->setValue(2025);
     RxSpinEditROKS->setGeometry(58, 8, 70, 25);
     RxSpinEditROKS->setAccessibleName(QStringLiteral("Sezona"));
@@ -243,7 +244,8 @@ void TForm1::setStoredSeason(const QString& text) {
     bool numeric = false;
     const double season = text.toDouble(&numeric);
     if (numeric)
-        RxSpinEditROKS->setValue(int(qBound(2025.0, std::round(season), 2030.0)));
+        RxSpinEditROKS->setValue(
+            int(qBound(double(firstSeason), std::round(season), double(lastSeason))));
 }
 
 void TForm1::writeHistoryRecord() {

@@ -10,12 +10,12 @@
 #include "../widgets/ListWindow.h"
 #include "FilterHistory.h"
 
+#include "../services/Platform.h"
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
-#include <QStandardPaths>
 
 namespace velmora {
 
@@ -49,9 +49,8 @@ ListCommands::ListCommands(ListWindow& window, const GridMenuActions& menu, TFhl
 
 QString ListCommands::selectedField(const QString& doing) const {
     const DataGrid& grid = m_window.listGrid();
-    if (!grid.dataSet().isOpen())
-        throw Error(QStringLiteral("Seznam není načtený (jeho dotaz skončil chybou); nejdřív "
-                                   "ho načtěte znovu nebo odeberte poslední podmínku filtru."));
+    grid.dataSet().requireOpen(
+        QStringLiteral("nejdřív ho načtěte znovu nebo odeberte poslední podmínku filtru."));
     if (grid.dataSet().isEmpty())
         throw Error(QStringLiteral("Seznam je prázdný: není buňka, podle které by se dalo ") +
                     doing + u'.');
@@ -171,9 +170,7 @@ ListCommands::SavePathDialog& ListCommands::savePathDialog() {
 
 void ListCommands::ExportdoCSV1Click() {
     DataGrid& grid = m_window.listGrid();
-    const QString proposed =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-            .filePath(m_window.exportFileName());
+    const QString proposed = platform::documentsFile(m_window.exportFileName());
     const QString path = savePathDialog()(grid.window(), proposed);
     if (!path.isEmpty())
         exportCsv(grid, withExtension(path, QStringLiteral("csv")), grid.window());

@@ -12,23 +12,16 @@ namespace velmora {
 
 void exportCsv(const DataGrid& grid, const QString& path, QWidget* parent) {
     const DataSet& list = grid.dataSet();
-    if (!list.isOpen())
-        throw Error(QStringLiteral("Seznam není načtený; není co vyvézt."));
+    list.requireOpen(QStringLiteral("není co vyvézt."));
     const WaitCursor wait;
-    struct Column {
-        QString title;
-        int field; // result column, -1 when the list has no such field
-    };
-    std::vector<Column> columns;
-    for (const GridColumn& column : grid.visibleColumns())
-        columns.push_back({column.caption(), list.records().fieldIndex(column.field)});
+    const std::vector<ShownColumn> columns = grid.shownColumns();
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw fileWriteError(path, file.errorString());
     QStringList titles;
-    for (const Column& column : columns)
-        titles << column.title;
+    for (const ShownColumn& column : columns)
+        titles << column.column.caption();
     QString text;
     text.reserve(qsizetype(list.rowCount()) * qsizetype(columns.size()) * 12 + 256);
 
@@ -40,9 +33,9 @@ void exportCsv(const DataGrid& grid, const QString& path, QWidget* parent) {
         for (size_t index = 0; index < columns.size(); ++index) {
             if (index > 0)
                 text += u';';
-            if (columns[index].field >= 0)
+            if (columns[index].record >= 0)
                 appendCsvField(text,
-                               csvValue(list.records(), list.record(row), columns[index].field));
+                               csvValue(list.records(), list.record(row), columns[index].record));
         }
         text += QStringLiteral("\r\n");
     }

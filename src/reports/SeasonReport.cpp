@@ -11,6 +11,7 @@
 #include "RowsProgress.h"
 #include "SeasonTotals.h"
 
+#include "../services/Platform.h"
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
@@ -20,7 +21,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <numeric>
 
 namespace velmora {
@@ -155,12 +155,12 @@ void ReportPages::layOutHeading() {
 void ReportPages::layOutColumns() {
     const DataSet& list = m_report.m_rows;
     const db::ResultSet& rows = list.records();
-    for (const GridColumn& column : m_report.m_columns) {
+    for (const auto& [column, recordColumn] : m_report.m_columns) {
         PrintedColumn printed;
         printed.title = column.caption();
         printed.titleAlignment = column.titleAlignment;
         printed.designed = column.width;
-        printed.field = list.isOpen() ? rows.fieldIndex(column.field) : -1;
+        printed.field = recordColumn;
         if (printed.field >= 0) {
             const db::FieldInfo& info = rows.field(printed.field);
             printed.whole = info.numeric || info.type != db::FieldType::Other;
@@ -307,9 +307,8 @@ void ReportPages::paintText(QPainter& painter, const QFontMetricsF& metrics,
 
 SeasonReport::SeasonReport(const DataGrid& grid, ReportHeading heading)
     : m_rows(grid.dataSet()), m_heading(std::move(heading)) {
-    if (!m_rows.isOpen())
-        throw Error(QStringLiteral("Seznam není načtený; není co tisknout."));
-    m_columns = grid.visibleColumns();
+    m_rows.requireOpen(QStringLiteral("není co tisknout."));
+    m_columns = grid.shownColumns();
 }
 
 QPageLayout SeasonReport::pageLayout() {
@@ -368,9 +367,7 @@ SeasonReport::Preview& SeasonReport::preview() {
         printer.setPageLayout(pageLayout());
         printer.setDocName(name);
         if (QPrinterInfo::availablePrinters().isEmpty()) // the print dialog offers a PDF file
-            printer.setOutputFileName(
-                QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                    .filePath(name + QStringLiteral(".pdf")));
+            printer.setOutputFileName(platform::documentsFile(name + QStringLiteral(".pdf")));
         QPrintPreviewDialog dialog(&printer, parent);
         dialog.setObjectName(QStringLiteral("TiskSezony"));
         dialog.setWindowTitle(QStringLiteral("Tisk sezóny ") + report.heading().season);

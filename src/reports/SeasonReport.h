@@ -1,5 +1,5 @@
 #pragma once
-#include "../widgets/GridColumn.h"
+#include "../widgets/DataGrid.h"
 
 #include <QDateTime>
 #include <QPageLayout>
@@ -52,7 +52,7 @@ public:
 private:
     friend class ReportPages;
     const DataSet& m_rows;
-    GridColumns m_columns; // visible, in display order
+    std::vector<ShownColumn> m_columns; // visible, in display order
     ReportHeading m_heading;
 };
 

@@ -1,5 +1,8 @@
 #include "Platform.h"
 
+#include <QDir>
+#include <QStandardPaths>
+
 #include <QCoreApplication>
 #include <QSysInfo>
 
@@ -25,5 +28,9 @@ QString computerName() {
 }
 
 QString programFilePath() { return QCoreApplication::applicationFilePath(); }
+
+QString documentsFile(const QString& name) {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name);
+}
 
 } // namespace velmora::platform

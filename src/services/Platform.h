@@ -13,5 +13,7 @@ QString userName();
 QString computerName();
 // Full path of the running program file.
 QString programFilePath();
+// Where a save dialog proposes a file of the user's: `name` in the documents folder.
+QString documentsFile(const QString& name);
 
 } // namespace velmora::platform

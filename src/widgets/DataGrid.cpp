@@ -108,6 +108,14 @@ GridColumns DataGrid::visibleColumns() const {
     return shown;
 }
 
+std::vector<ShownColumn> DataGrid::shownColumns() const {
+    std::vector<ShownColumn> shown;
+    for (const GridColumn& column : visibleColumns())
+        shown.push_back(
+            {column, m_dataSet.isOpen() ? m_dataSet.records().fieldIndex(column.field) : -1});
+    return shown;
+}
+
 int DataGrid::selectedIndex() const {
     const QModelIndex index = currentIndex();
     return index.isValid() ? index.column() : -1;

@@ -5,6 +5,11 @@
 
 namespace velmora {
 
+struct ShownColumn {
+    GridColumn column;
+    int record; // column of the records, -1 when the list has no such field
+};
+
 // The grid every list window shows: bound to a data set, following its current row both
 // ways, with the column description's titles, widths and visibility. Cells are never
 // typed into. Ctrl+Delete deletes the current row after the usual confirmation.
@@ -18,6 +23,9 @@ public:
     GridColumns columns() const;
     // The columns the user sees, in display order: what exports and reports show.
     GridColumns visibleColumns() const;
+    // The visible columns in display order, each with its column in the list's records
+    // (-1 when the list has no such field): what an export or a report puts out.
+    std::vector<ShownColumn> shownColumns() const;
     DataSet& dataSet() const { return m_dataSet; }
 
     // Grid column (in the column description) of the selected cell; -1 when none.

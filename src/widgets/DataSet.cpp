@@ -84,6 +84,12 @@ int DataSet::columnOf(const QString& name) const {
     return column;
 }
 
+void DataSet::requireOpen(const QString& consequence) const {
+    if (!isOpen())
+        throw Error(QStringLiteral("Seznam není načtený (jeho dotaz skončil chybou); ") +
+                    consequence);
+}
+
 void DataSet::requireCurrentRow() const {
     if (m_current < 0)
         throw Error(QStringLiteral("Seznam je prázdný."));

@@ -48,6 +48,8 @@ public:
     void open();
     void close();
     bool isOpen() const { return m_query.isOpen(); }
+    // Throws "the list is not loaded (its statement failed); <consequence>" when closed.
+    void requireOpen(const QString& consequence) const;
     bool isEmpty() const { return rowCount() == 0; }
     // Rows of the list: with the record filter on, only the records it lets through.
     int rowCount() const;

@@ -86,15 +86,19 @@ TEST_F(Reconnecting, WhileATransactionOrLockIsHeldALostSessionIsNeverReplacedSil
         EXPECT_TRUE(lossOf([&] { connection.query("select count(*) from t"); }));
     }
     EXPECT_EQ(database.value("select count(*) from t"), "0") << "rolled back with the session";
+    // Named locks are the server's: a name of this database's own.
+    const QString name = "velmora.test." + database.name();
     {
-        const db::NamedLock turn(connection, "velmora.test");
+        const db::NamedLock turn(connection, name);
         killSession();
         EXPECT_TRUE(lossOf([&] { connection.query("select 1"); }));
     }
-    EXPECT_EQ(database.value("select is_free_lock('velmora.test')"), "1");
-    const db::NamedLock again(connection, "velmora.test");
-    EXPECT_EQ(connection.query("select is_used_lock('velmora.test') = connection_id()").text(0, 0),
-              "1")
+    // The server frees a killed session's lock as the session ends, a moment later.
+    const db::NamedLock again(connection, name, 5);
+    EXPECT_EQ(
+        connection.query("select is_used_lock(" + connection.quote(name) + ") = connection_id()")
+            .text(0, 0),
+        "1")
         << "the next command takes the lock on the new session";
 }
 
