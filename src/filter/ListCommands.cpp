@@ -4,13 +4,13 @@
 #include "../reports/CsvExport.h"
 #include "../services/Error.h"
 #include "../services/Messages.h"
+#include "../services/Platform.h"
 #include "../widgets/DataGrid.h"
 #include "../widgets/ErrorReport.h"
 #include "../widgets/Formats.h"
 #include "../widgets/ListWindow.h"
 #include "FilterHistory.h"
 
-#include "../services/Platform.h"
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
