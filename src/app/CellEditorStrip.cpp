@@ -119,10 +119,11 @@ void CellEditorStrip::load(const EditableColumn& column, const DataSet& rows) {
     case CellLoad::Decimal:
         static_cast<NumberEdit*>(editorFor(column.editor))->setValue(rows.current(field).number());
         break;
-    case CellLoad::DateOrToday:
-        vstDateEdit->setDate(rows.current(field).isNull() ? QDate::currentDate()
-                                                          : rows.current(field).date());
+    case CellLoad::DateOrToday: {
+        const ListValue date = rows.current(field);
+        vstDateEdit->setDate(date.isNull() ? QDate::currentDate() : date.date());
         break;
+    }
     case CellLoad::Text:
         Edit1->setText(rows.current(field).text());
         break;

@@ -302,13 +302,14 @@ void TForm1::Button2Click() {
                                               "v registru."));
         return;
     }
-    if (FDQuery1->current(QStringLiteral("partiecela")).text().isEmpty()) {
+    const QString lotCode = FDQuery1->current(QStringLiteral("partiecela")).text();
+    if (lotCode.isEmpty()) {
         messages().information(QStringLiteral("Partie nemá kód (PARTIECELA je prázdná): bedny k "
                                               "ní nelze přidat."));
         return;
     }
     frmBedny->celkem = int(FDQuery1->current(QStringLiteral("mnozci")).integer());
-    frmBedny->pace = FDQuery1->current(QStringLiteral("partiecela")).text();
+    frmBedny->pace = lotCode;
     frmBedny->nazd = FDQuery1->current(QStringLiteral("naz_dru")).text();
     frmBedny->nazo = FDQuery1->current(QStringLiteral("naz_odru")).text();
     frmBedny->stup = FDQuery1->current(QStringLiteral("stupen")).text();

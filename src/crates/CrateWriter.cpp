@@ -43,10 +43,11 @@ const CrateRow* earlierRowOfCrate(const std::vector<CrateRow>& rows, const Crate
     return nullptr;
 }
 
-// A stored or typed amount of kg as the workstation writes numbers ("1 234,5").
-QString kg(const QString& amount) {
-    return displayAmount(tenThousandths(amount.toLatin1().toStdString()));
-}
+// A stored or typed amount of kg ("1234.50", "12.5"), exactly, in ten-thousandths.
+qint64 amountOf(const QString& amount) { return tenThousandths(amount.toLatin1().toStdString()); }
+
+// The same as the workstation writes numbers ("1 234,5").
+QString kg(const QString& amount) { return displayAmount(amountOf(amount)); }
 
 struct CrateContent {
     bool found = false;
@@ -73,14 +74,14 @@ CrateContent crateContent(const CrateRow& row, db::Query& query, const Quote& qu
 // balance other than the one written (stock moved since, or the crate is on the sheet
 // twice).
 QString overwriteQuestion(const CrateRow& row, const CrateLot& lot, const CrateContent& crate) {
-    const qint64 stored = tenThousandths(crate.balance.toLatin1().toStdString());
+    const qint64 stored = amountOf(crate.balance);
     if (!crateOfLot(crate.holder, lot.pace))
         return stored > 0 ? QStringLiteral("Bedna %1 obsahuje %2 kg partie %3. Přepsat ji "
                                            "partií %4?")
                                 .arg(row.cislo, kg(crate.balance), crate.holder, lot.pace)
                           : QString();
     const QString written = crateQuantity(row.mnozstvi).value_or(QString());
-    if (stored == tenThousandths(written.toLatin1().toStdString()))
+    if (stored == amountOf(written))
         return {};
     return QStringLiteral("Bedna %1 partie %2 má zůstatek %3 kg; zápis ho přepíše na %4 kg. "
                           "Přepsat ji?")

@@ -64,25 +64,26 @@ QString ListCommands::selectedField(const QString& doing) const {
 FilterCell ListCommands::selectedCell(const QString& field) const {
     const DataSet& rows = m_window.listGrid().dataSet();
     const db::FieldInfo& info = rows.records().field(rows.columnOf(field));
+    const ListValue value = rows.current(field);
     FilterCell cell;
-    cell.isNull = rows.current(field).isNull();
+    cell.isNull = value.isNull();
     cell.shown = cell.isNull ? QString() : m_window.listGrid().selectedText();
     switch (info.type) {
     case db::FieldType::Int32:
         cell.kind = FilterCell::Kind::Integer;
-        cell.sqlText = QString::number(rows.current(field).integer());
+        cell.sqlText = QString::number(value.integer());
         break;
     case db::FieldType::Date:
         cell.kind = FilterCell::Kind::Date;
-        cell.sqlText = rows.current(field).date().toString(QStringLiteral("yyyy-MM-dd"));
+        cell.sqlText = value.date().toString(QStringLiteral("yyyy-MM-dd"));
         break;
     case db::FieldType::DateTime:
         cell.kind = FilterCell::Kind::DateTime;
-        cell.sqlText = rows.current(field).text().left(19);
+        cell.sqlText = value.text().left(19);
         break;
     case db::FieldType::Other:
         cell.kind = info.numeric ? FilterCell::Kind::Decimal : FilterCell::Kind::Text;
-        cell.sqlText = rows.current(field).text();
+        cell.sqlText = value.text();
         break;
     }
     return cell;
