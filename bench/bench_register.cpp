@@ -5,6 +5,7 @@
 // season report of the season, and the season totals window.
 // Usage: velmora_bench PORT [LOTS [DOCUMENTS [CRATES]]]
 //        (a MariaDB server with root without password on PORT)
+#include "../tests/support/FormParts.h"
 #include <app/CratePanel.h>
 #include <app/TForm1.h>
 #include <intake/TFpp.h>
@@ -176,13 +177,13 @@ void seedCrates(unsigned port, int crates) {
 // times the reloads against bare fetches of the same statements; then holds Down over
 // 500 lots with the presses queued up, as key repeat queues them.
 void benchCratePanel(velmora::TForm1& form, unsigned port, int crates, int moves) {
-    velmora::CratePanel& panel = *form.cratePanel;
+    velmora::CratePanel& panel = *cratePanel(form);
     MYSQL* mysql = connect(port, databaseName);
     std::vector<double> moving, reloading, bare;
     QElapsedTimer timer;
     for (int move = 1; move <= moves; ++move) {
         timer.start();
-        form.FDQuery1->setCurrentRow(move % 400);
+        registerRows(form)->setCurrentRow(move % 400);
         moving.push_back(double(timer.nsecsElapsed()) / 1e6);
         timer.start();
         panel.FDQuery1AfterScroll(); // what the panel runs once the register is at rest
@@ -200,21 +201,21 @@ void benchCratePanel(velmora::TForm1& form, unsigned port, int crates, int moves
     std::printf("  ratio: %.2f (target at most 1.3)\n", median(reloading) / median(bare));
     std::printf("  the move itself (register grid, note box): %.3f ms\n", median(moving));
 
-    form.FDQuery1->setCurrentRow(0);
+    registerRows(form)->setCurrentRow(0);
     QApplication::processEvents();
-    form.DBGrid1->setFocus();
+    registerGrid(form)->setFocus();
     int reloads = 0;
     const auto counter =
         QObject::connect(panel.FDQuery1b, &velmora::DataSet::opened, [&reloads] { ++reloads; });
     timer.start();
     for (int press = 0; press < 500; ++press)
-        QApplication::postEvent(form.DBGrid1,
+        QApplication::postEvent(registerGrid(form),
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
-    while (form.FDQuery1->currentRow() < 500 || panel.reloadPending())
+    while (registerRows(form)->currentRow() < 500 || panel.reloadPending())
         QApplication::processEvents();
     QObject::disconnect(counter);
     const bool onCursor = panel.FDQuery1b->text().contains(
-        form.FDQuery1->current(QStringLiteral("PARTIECELA")).text() + QStringLiteral("-%"));
+        registerRows(form)->current(QStringLiteral("PARTIECELA")).text() + QStringLiteral("-%"));
     std::printf("Down held over 500 lots: %d panel reload(s) in %.1f ms; the panel shows the lot "
                 "where the cursor stopped: %s\n",
                 reloads, double(timer.nsecsElapsed()) / 1e6, onCursor ? "yes" : "no");
@@ -257,12 +258,12 @@ void benchExport(velmora::TForm1& form, const QString& path) {
         form.udelejSQL();
         rebuilds.push_back(double(timer.nsecsElapsed()) / 1e6);
         timer.start();
-        velmora::exportCsv(*form.DBGrid1, path, &form);
+        velmora::exportCsv(*registerGrid(form), path, &form);
         exports.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::printf("CSV export of %d lots: %.1f ms, the register's rebuild %.1f ms, ratio %.2f "
                 "(target below 2)\n",
-                form.FDQuery1->rowCount(), median(exports), median(rebuilds),
+                registerRows(form)->rowCount(), median(exports), median(rebuilds),
                 median(exports) / median(rebuilds));
     std::fflush(stdout);
 }
@@ -270,7 +271,7 @@ void benchExport(velmora::TForm1& form, const QString& path) {
 // The season report of every lot as a PDF file, and the totals window's grouped
 // statement against a bare fetch of the same statement.
 void benchSeasonReports(velmora::TForm1& form, unsigned port, const QString& path) {
-    const velmora::SeasonReport report(*form.DBGrid1,
+    const velmora::SeasonReport report(*registerGrid(form),
                                        {form.seasonText(), {}, QDateTime::currentDateTime()});
     QElapsedTimer timer;
     timer.start();
@@ -281,7 +282,7 @@ void benchSeasonReports(velmora::TForm1& form, unsigned port, const QString& pat
     pages.setPageLayout(velmora::SeasonReport::pageLayout());
     const int count = report.pageCount(pages);
     std::printf("season report of %d lots: %d pages, %.0f ms (%.1f ms a page), %.1f MiB\n",
-                form.FDQuery1->rowCount(), count, ms, ms / count,
+                registerRows(form)->rowCount(), count, ms, ms / count,
                 double(pdf.size()) / (1024.0 * 1024.0));
 
     velmora::SeasonOverview overview(
@@ -296,10 +297,10 @@ void benchSeasonReports(velmora::TForm1& form, unsigned port, const QString& pat
 // The lookup dialog over the season's grower names: opening (statement, fetch, grid
 // ready) and one narrowing refresh, each against a bare fetch of the same statement.
 void benchLookup(velmora::TForm1& form, unsigned port) {
-    velmora::TFhledat lookup(form.FDConnection1);
+    velmora::TFhledat lookup(form.connection());
     lookup.Tag = 11;
     lookup.sloup = QStringLiteral("NAZEVPODNI");
-    const QString where = form.state.filtrTXT;
+    const QString where = form.listState().filtrTXT;
     compare(
         QStringLiteral("lookup dialog over a season, opening"), "FormShow", 7,
         [&] {
@@ -361,10 +362,10 @@ int main(int argc, char* argv[]) {
         QStringLiteral("register of %1 lots").arg(lots), "udelejSQL", runs, [] {},
         [&form] {
             form.udelejSQL();
-            form.DBGrid1->model()->rowCount(); // the grid's model is ready
+            registerGrid(form)->model()->rowCount(); // the grid's model is ready
         },
-        [&] { return bareFetch(port, form.FDQuery1->text().toUtf8()); },
-        [&form] { return form.FDQuery1->rowCount(); });
+        [&] { return bareFetch(port, registerRows(form)->text().toUtf8()); },
+        [&form] { return registerRows(form)->rowCount(); });
 
     benchExport(form, root.filePath(QStringLiteral("export.csv")));
     benchSeasonReports(form, port, root.filePath(QStringLiteral("season.pdf")));
@@ -373,7 +374,7 @@ int main(int argc, char* argv[]) {
 
     const int documents = argc > 3 ? std::atoi(argv[3]) : 1000000;
     seedDocuments(port, documents);
-    velmora::TFpp list(form.FDConnection1, [&form] { return form.seasonText(); });
+    velmora::TFpp list(form.connection(), [&form] { return form.seasonText(); });
     list.show();
     compare(
         QStringLiteral("PP list of a year over %1 documents").arg(documents), "TFpp udelejSQL",

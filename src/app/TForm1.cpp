@@ -30,7 +30,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <cmath>
@@ -61,9 +60,6 @@ TForm1::TForm1(QWidget* parent)
     buildGridMenu();
     fetcher = std::make_unique<CurlFetcher>();
     installedProgramFile = platform::programFilePath();
-    startProcess = [](const QString& program, const QStringList& arguments) {
-        return QProcess::startDetached(program, arguments);
-    };
     FormCreate();
 }
 
@@ -96,6 +92,7 @@ void TForm1::buildLayout() {
     connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
 
     editor = new CellEditorStrip(topBar, central);
+    editor->setObjectName(QStringLiteral("editor"));
     connect(editor->vstButton3, &QPushButton::clicked, this,
             guarded([this] { vstButton3Click(); }));
     connect(editor->vstButton4, &QPushButton::clicked, this,
@@ -288,6 +285,11 @@ void TForm1::FormClose() {
 
 void TForm1::Opravdu1Click() { close(); }
 
+void TForm1::setVersionCheck(std::unique_ptr<Fetcher> checkFetcher, const QString& programFile) {
+    fetcher = std::move(checkFetcher);
+    installedProgramFile = programFile;
+}
+
 void TForm1::setLookupDialog(TFhledat* dialog) {
     Fhledat = dialog;
     commands->setLookup(dialog);
@@ -344,7 +346,7 @@ void TForm1::Smazatnastavenisloupcu1Click() {
 void TForm1::TiskSezony1Click() {
     const SeasonReport report(*DBGrid1,
                               {seasonText(), state.textFiltr, QDateTime::currentDateTime()});
-    SeasonReport::preview()(report, this);
+    report.preview();
 }
 
 void TForm1::PrehledSezony1Click() {

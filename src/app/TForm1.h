@@ -1,9 +1,9 @@
 #pragma once
 #include "../db/Connection.h"
 #include "../db/Query.h"
-#include "../widgets/ListWindow.h"
 #include "../widgets/DataGrid.h"
 #include "../widgets/FormStorage.h"
+#include "../widgets/ListWindow.h"
 #include "../widgets/SpinEdit.h"
 
 #include <QDateTime>
@@ -74,21 +74,40 @@ public:
     // The season as the selector shows it, inserted into statements unquoted.
     QString seasonText() const;
 
-    // Fields other windows read.
+    // The program's one connection, which every other window uses.
+    db::Connection& connection() { return FDConnection1; }
+    // The windows made after this one that it opens: the lookup dialog (the PP list
+    // searches with it too) and the crate sheet.
+    void setLookupDialog(TFhledat* dialog);
+    void setCrateSheet(TfrmBedny* sheet) { frmBedny = sheet; }
+    // How the version check fetches, and the installed program file whose time it
+    // compares; by default libcurl and the running program.
+    void setVersionCheck(std::unique_ptr<Fetcher> fetcher, const QString& programFile);
+
+    // The register as a list window.
+    DataGrid& listGrid() override { return *DBGrid1; }
+    ListState& listState() override { return state; }
+    int lookupMode() const override { return 11; }
+    bool isSortable() const override { return true; }
+    QString exportFileName() const override {
+        return QStringLiteral("velmora-") + seasonText() + QStringLiteral(".csv");
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
     db::Connection FDConnection1;
     QString cisloPC;
     ListState state; // filter, sort and WHERE clause of the register
-    QDateTime Ucas;
+    QDateTime Ucas;  // the register table's last change as last seen
     bool smazSlo = false;
     QString updateUrl;            // the update folder of the shared settings
     bool updateAllowHttp = false; // a setup program may come over plain http (with a checksum)
     int updateTimeout = 60;       // seconds for the whole fetch of the version file
-    // The installed program file whose time the version check compares: the running one.
     QString installedProgramFile;
-
-    // How the version check fetches and starts the setup program; tests put their own.
     std::unique_ptr<Fetcher> fetcher;
-    std::function<bool(const QString& program, const QStringList& arguments)> startProcess;
 
     DataSet* FDQuery1;
     db::Query FDQuery2;
@@ -104,25 +123,9 @@ public:
     TfrmBedny* frmBedny = nullptr;      // the crate sheet, created after this window
     SeasonOverview* FPrehled = nullptr; // the season totals, made when first asked for
     ListCommands* commands;             // filter, sort and search of the register
-    // The lookup dialog, created after this window; the PP list searches with it too.
-    void setLookupDialog(TFhledat* dialog);
     TFhledat* Fhledat = nullptr;
-
-    // The register as a list window.
-    DataGrid& listGrid() override { return *DBGrid1; }
-    ListState& listState() override { return state; }
-    int lookupMode() const override { return 11; }
-    bool isSortable() const override { return true; }
-    QString exportFileName() const override {
-        return QStringLiteral("velmora-") + seasonText() + QStringLiteral(".csv");
-    }
     FormStorage FormStorage1;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     void FormCreate();
     void FormShow();
     void FormClose();

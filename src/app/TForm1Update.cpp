@@ -1,4 +1,5 @@
 // The main window's "Kontrola nové verze": the check, the setup program's start, the end.
+#include "../services/Desktop.h"
 #include "../services/Messages.h"
 #include "../services/VersionCheck.h"
 #include "../services/XProcs.h"
@@ -50,7 +51,11 @@ void TForm1::Kontrolanovverze1Click() {
             return;
         }
         // The setup program installs the new build into this folder and starts it again.
-        startProcess(setupFile, {QStringLiteral("/DIR=\"") + folder + u'"'});
+        if (!desktop().startProgram(setupFile, {QStringLiteral("/DIR=\"") + folder + u'"'})) {
+            messages().error(QStringLiteral("Instalační program ") + setupFile +
+                             QStringLiteral(" se nepodařilo spustit; program zůstává, jak je."));
+            return;
+        }
         close(); // stores the form state; the last window closed ends the program
     } else if (answer.cancelled) {
         messages().information(QStringLiteral("Stahování nové verze bylo zrušeno; program "

@@ -1,4 +1,6 @@
+#include "../services/Desktop.h"
 #include "../services/Messages.h"
+#include "../widgets/QtDesktop.h"
 #include "../widgets/QtMessageBoxes.h"
 #include "ProgramWindows.h"
 
@@ -23,6 +25,8 @@ int main(int argc, char* argv[]) {
 
     velmora::QtMessageBoxes boxes;
     velmora::setMessages(&boxes);
+    velmora::QtDesktop desktop;
+    velmora::setDesktop(&desktop);
 
     const velmora::ProgramWindows windows = velmora::createProgramWindows();
     velmora::TForm1& form = *windows.form1;
@@ -35,6 +39,7 @@ int main(int argc, char* argv[]) {
         });
     }
     const int result = QApplication::exec();
+    velmora::setDesktop(nullptr);
     velmora::setMessages(nullptr);
     return result;
 }

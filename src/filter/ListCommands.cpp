@@ -2,6 +2,7 @@
 
 #include "../lookup/TFhledat.h"
 #include "../reports/CsvExport.h"
+#include "../services/Desktop.h"
 #include "../services/Error.h"
 #include "../services/Messages.h"
 #include "../services/Platform.h"
@@ -13,7 +14,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 
@@ -161,18 +161,11 @@ QString withExtension(const QString& path, const QString& extension) {
     return QFileInfo(path).suffix().isEmpty() ? path + u'.' + extension : path;
 }
 
-ListCommands::SavePathDialog& ListCommands::savePathDialog() {
-    static SavePathDialog dialog = [](QWidget* parent, const QString& proposed) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Export do CSV"), proposed,
-                                            QStringLiteral("Soubory CSV (*.csv)"));
-    };
-    return dialog;
-}
-
 void ListCommands::ExportdoCSV1Click() {
     DataGrid& grid = m_window.listGrid();
     const QString proposed = platform::documentsFile(m_window.exportFileName());
-    const QString path = savePathDialog()(grid.window(), proposed);
+    const QString path = desktop().saveFileName(QStringLiteral("Export do CSV"), proposed,
+                                                QStringLiteral("Soubory CSV (*.csv)"));
     if (!path.isEmpty())
         exportCsv(grid, withExtension(path, QStringLiteral("csv")), grid.window());
 }

@@ -46,10 +46,6 @@ public:
     // "Export do CSV…": the list as shown, to a file the user picks.
     void ExportdoCSV1Click();
 
-    // Asks where to save, proposing a path; empty when the user cancels. Tests put their own.
-    using SavePathDialog = std::function<QString(QWidget* parent, const QString& proposed)>;
-    static SavePathDialog& savePathDialog();
-
 private:
     void filterWith(int operatorIndex);
     void sortBy(bool descending);

@@ -1,5 +1,6 @@
 #include "SeasonReport.h"
 
+#include "../services/Desktop.h"
 #include "../services/Error.h"
 #include "../services/Platform.h"
 #include "../widgets/DataGrid.h"
@@ -9,9 +10,9 @@
 #include "ReportPages.h"
 #include "RowsProgress.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
@@ -74,28 +75,22 @@ void SeasonReport::writePdf(const QString& path, QWidget* parent) const {
         throw fileWriteError(path, file.errorString());
 }
 
-SeasonReport::Preview& SeasonReport::preview() {
-    static Preview show = [](const SeasonReport& report, QWidget* parent) {
-        const QString name = QStringLiteral("velmora-") + report.heading().season;
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setPageLayout(pageLayout());
-        printer.setDocName(name);
-        if (QPrinterInfo::availablePrinters().isEmpty()) // the print dialog offers a PDF file
-            printer.setOutputFileName(platform::documentsFile(name + QStringLiteral(".pdf")));
-        QPrintPreviewDialog dialog(&printer, parent);
-        dialog.setObjectName(QStringLiteral("TiskSezony"));
-        dialog.setWindowTitle(QStringLiteral("Tisk sezóny ") + report.heading().season);
-        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                         [&report, &dialog](QPrinter* target) {
-                             const bool range = target->printRange() == QPrinter::PageRange;
-                             reportErrors([&] {
-                                 report.paint(*target, &dialog, range ? target->fromPage() : 0,
-                                              range ? target->toPage() : 0);
-                             });
-                         });
-        dialog.exec();
-    };
-    return show;
+void SeasonReport::preview() const {
+    const QString name = QStringLiteral("velmora-") + m_heading.season;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(pageLayout());
+    printer.setDocName(name);
+    if (QPrinterInfo::availablePrinters().isEmpty()) // the print dialog offers a PDF file
+        printer.setOutputFileName(platform::documentsFile(name + QStringLiteral(".pdf")));
+    desktop().printPreview(
+        printer, QStringLiteral("TiskSezony"), QStringLiteral("Tisk sezóny ") + m_heading.season,
+        [this](QPrinter& target) {
+            const bool range = target.printRange() == QPrinter::PageRange;
+            reportErrors([&] {
+                paint(target, QApplication::activeWindow(), range ? target.fromPage() : 0,
+                      range ? target.toPage() : 0);
+            });
+        });
 }
 
 } // namespace velmora

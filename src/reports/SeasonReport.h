@@ -44,10 +44,9 @@ public:
     // stops it. Throws Error naming the file when it cannot be written.
     void writePdf(const QString& path, QWidget* parent) const;
 
-    // Shows the report: a print preview, from which it goes to a printer or a PDF file.
-    // Tests put their own.
-    using Preview = std::function<void(const SeasonReport& report, QWidget* parent)>;
-    static Preview& preview();
+    // Shows the report in the desktop's print preview, from which it goes to a printer or,
+    // where the workstation has none, to a PDF file proposed in the documents folder.
+    void preview() const;
 
 private:
     friend class ReportPages;

@@ -1,4 +1,5 @@
 #include "support/FormFixture.h"
+#include "support/FormParts.h"
 
 #include <app/CellEditorStrip.h>
 #include <widgets/DateEdit.h>
@@ -33,7 +34,7 @@ protected:
     // "Změnit" on a cell; the note, which the designed grid does not show, from the note box.
     void change(int row, const QString& field) {
         if (field == QLatin1String("POZNAMKA")) {
-            form->FDQuery1->setCurrentRow(row);
+            registerRows(*form)->setCurrentRow(row);
             form->findChild<QAction*>("ZmenitPoznamku1")->trigger();
             return;
         }
@@ -58,7 +59,7 @@ protected:
         }
     }
     void save() { editor().vstButton3->click(); }
-    CellEditorStrip& editor() { return *form->editor; }
+    CellEditorStrip& editor() { return *editorStrip(*form); }
     bool stripOpen() { return editor().vstButton3->isVisible(); }
     QString stored(const QString& expression, int id) {
         return database.value(
@@ -123,7 +124,7 @@ TEST_F(CellEditing, EachEditableColumnSendsItsBatchAndShowsTheServersFigures) {
         SCOPED_TRACE(c.field);
         change(1, c.field);
         ASSERT_TRUE(stripOpen());
-        EXPECT_FALSE(form->Timer1->isActive()) << "change detection pauses";
+        EXPECT_FALSE(changeTimer(*form)->isActive()) << "change detection pauses";
         type(QString::fromUtf8(c.typed));
         save();
         ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
@@ -131,13 +132,13 @@ TEST_F(CellEditing, EachEditableColumnSendsItsBatchAndShowsTheServersFigures) {
                   QString::fromUtf8(c.batch).arg(ids[1]));
         EXPECT_EQ(stored(c.expression, ids[1]), QString::fromUtf8(c.stored));
         EXPECT_FALSE(stripOpen());
-        EXPECT_TRUE(form->Timer1->isActive());
-        EXPECT_EQ(form->FDQuery1->current("id").integer(), ids[1]);
+        EXPECT_TRUE(changeTimer(*form)->isActive());
+        EXPECT_EQ(registerRows(*form)->current("id").integer(), ids[1]);
     }
     // The register shows what the server computed, without a full rebuild.
     EXPECT_EQ(cell(1, "PR"), "75");
     EXPECT_EQ(cell(1, "VYNOS"), "1250");
-    EXPECT_EQ(form->DBMemo1->toPlainText(), QString::fromUtf8("první\nřádek\n"));
+    EXPECT_EQ(noteBox(*form)->toPlainText(), QString::fromUtf8("první\nřádek\n"));
     EXPECT_EQ(season2025Order(), "1,2,3,4,5") << "the other lots kept their places";
 }
 
@@ -159,9 +160,9 @@ TEST_F(CellEditing, MovingALotReSequencesTheWholeSeason) {
         save();
         EXPECT_EQ(season2025Order(), c.order);
         EXPECT_EQ(stored("PORADI", otherSeason), "1");
-        EXPECT_EQ(form->FDQuery1->current("id").integer(), ids[c.from - 1])
+        EXPECT_EQ(registerRows(*form)->current("id").integer(), ids[c.from - 1])
             << "back on the moved lot";
-        EXPECT_EQ(form->FDQuery1->current("PORADI").integer(), QString(c.to).toInt());
+        EXPECT_EQ(registerRows(*form)->current("PORADI").integer(), QString(c.to).toInt());
     }
     EXPECT_EQ(QString::fromLocal8Bit(work.readFile("a.txt")),
               QStringLiteral("UPDATE pp_vu SET PORADI=PORADI-1\r\n where ROKS = 2025\r\n and "
@@ -261,7 +262,7 @@ TEST_F(CellEditing, OtherColumnsOpenNothing) {
                               "KODPAR", "SUMAPP", "ODHADVU", "PR", "VYNOS"}) {
         change(0, field);
         EXPECT_FALSE(stripOpen()) << field;
-        EXPECT_TRUE(form->Timer1->isActive()) << field;
+        EXPECT_TRUE(changeTimer(*form)->isActive()) << field;
     }
 }
 
@@ -308,7 +309,7 @@ TEST_F(CellEditing, CancelWritesNothingAndResumesDetection) {
     type("1");
     editor().vstButton4->click();
     EXPECT_FALSE(stripOpen());
-    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_TRUE(changeTimer(*form)->isActive());
     EXPECT_EQ(stored("MNOZVU", ids[2]), "18000.00");
     EXPECT_EQ(work.readFile("a.txt"), trace);
 }
@@ -322,7 +323,7 @@ TEST_F(CellEditing, RefusedSaveShowsTheServersTextAndKeepsTheStripOpen) {
     ASSERT_EQ(boxes.errors.size(), 1);
     EXPECT_TRUE(boxes.errors[0].contains(QString::fromUtf8("Registr je uzamčen.")));
     EXPECT_TRUE(stripOpen());
-    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(changeTimer(*form)->isActive());
 }
 
 TEST_F(CellEditing, SaveGoesToTheCellTheEditorWasOpenedFor) {
@@ -332,7 +333,7 @@ TEST_F(CellEditing, SaveGoesToTheCellTheEditorWasOpenedFor) {
     save();
     EXPECT_EQ(stored("concat(MNOZVU, ' ', LINKA1)", ids[0]), "12000.00 ");
     EXPECT_EQ(stored("concat(MNOZVU, ' ', LINKA1)", ids[3]), "18000.00 ");
-    EXPECT_EQ(form->FDQuery1->current("id").integer(), ids[0]);
+    EXPECT_EQ(registerRows(*form)->current("id").integer(), ids[0]);
     EXPECT_EQ(cell(0, "MNOZVU"), "12000");
 }
 
@@ -342,19 +343,19 @@ TEST_F(CellEditing, OwnSaveDoesNotRaiseTheChangeNotice) {
     type("L3");
     save();
     form->Timer1Timer();
-    EXPECT_FALSE(form->Button1->isVisible());
+    EXPECT_FALSE(changeNotice(*form)->isVisible());
 }
 
 TEST_F(CellEditing, PicturesOfTheOpenStrip) {
     change(0, "MNOZVU");
-    EXPECT_TRUE(form->editor->isOpen());
+    EXPECT_TRUE(editorStrip(*form)->isOpen());
     savePicture(*form, "editor-number");
     change(0, "DAT_VU");
-    EXPECT_TRUE(form->editor->vstDateEdit->isVisible());
+    EXPECT_TRUE(editorStrip(*form)->vstDateEdit->isVisible());
     savePicture(*form, "editor-date");
     change(0, "POZNAMKA");
     type("vlhkost 14,5 %\nnutno přečistit");
-    EXPECT_EQ(form->editor->Memo1->toPlainText(), "vlhkost 14,5 %\nnutno přečistit");
+    EXPECT_EQ(editorStrip(*form)->Memo1->toPlainText(), "vlhkost 14,5 %\nnutno přečistit");
     savePicture(*form, "editor-note");
 }
 

@@ -1,4 +1,5 @@
 #include "support/FormFixture.h"
+#include "support/FormParts.h"
 
 #include <app/CratePanel.h>
 #include <crates/TfrmBedny.h>
@@ -19,7 +20,7 @@ class CratePanelTest : public FormFixture {
 protected:
     const CzechLocale czech;
 
-    CratePanel& panel() { return *form->cratePanel; }
+    CratePanel& panel() { return *cratePanel(*form); }
     // Lets the panel's reload, which waits for the register to come to rest, run.
     void settle() {
         QTest::qWait(0);
@@ -78,7 +79,7 @@ TEST_F(CratePanelTest, ListsTheLotsOwnCratesWithExactSums) {
         for (const Step& step : steps) {
             SCOPED_TRACE(step.what);
             SCOPED_TRACE(mode);
-            form->FDConnection1.execute(QStringLiteral("set session sql_mode = ") + mode);
+            form->connection().execute(QStringLiteral("set session sql_mode = ") + mode);
             database.execute("delete from sklpalety");
             database.addCrate(1, step.lot + "-01", "100.50", "800");
             database.addCrate(4300, step.lot + "-02", "2000", "2000.20");
@@ -118,7 +119,7 @@ TEST_F(CratePanelTest, NoCratesNullBalancesAndNoLotShowZero) {
     EXPECT_EQ(sums(), "0,0 | 0,0");
 
     panel().CheckBox1->setChecked(true);
-    form->FDQuery1->setCurrentRow(1);
+    registerRows(*form)->setCurrentRow(1);
     settle();
     EXPECT_EQ(listedCrates(), (QStringList{"1", "2"}));
     EXPECT_EQ(sums(), "10,0 | 0,0") << "a NULL balance adds nothing";
@@ -127,12 +128,12 @@ TEST_F(CratePanelTest, NoCratesNullBalancesAndNoLotShowZero) {
     database.addLot(2025, 3, "");
     database.addCrate(3, "", "20", "20");
     form->udelejSQL();
-    form->FDQuery1->setCurrentRow(2);
+    registerRows(*form)->setCurrentRow(2);
     settle();
     EXPECT_EQ(listedCrates(), QStringList{});
     EXPECT_EQ(sums(), "0,0 | 0,0");
 
-    form->RxSpinEditROKS->setValue(2030); // a season without lots
+    seasonSelector(*form)->setValue(2030); // a season without lots
     settle();
     EXPECT_EQ(listedCrates(), QStringList{});
     EXPECT_EQ(sums(), "0,0 | 0,0") << "no lot: no crates, never every crate of the plant";
@@ -147,7 +148,7 @@ TEST_F(CratePanelTest, AddCratesSaysWhyItDoesNothingWithoutALot) {
     panel().Button2->click(); // the sheet would block the test if it opened
     ASSERT_EQ(boxes.informations.size(), 1);
     EXPECT_TRUE(boxes.informations[0].startsWith("Partie nemá kód"));
-    form->RxSpinEditROKS->setValue(2030);
+    seasonSelector(*form)->setValue(2030);
     panel().Button2->click();
     ASSERT_EQ(boxes.informations.size(), 2);
     EXPECT_TRUE(boxes.informations[1].startsWith("Registr je prázdný"));
@@ -163,7 +164,7 @@ TEST_F(CratePanelTest, FollowsMovesSavesAndDeletions) {
     settle();
     EXPECT_EQ(listedCrates(), QStringList{"11"});
 
-    form->DBGrid1->setCurrentIndex(form->DBGrid1->model()->index(1, 3));
+    registerGrid(*form)->setCurrentIndex(registerGrid(*form)->model()->index(1, 3));
     settle();
     EXPECT_EQ(listedCrates(), QStringList{"22"}) << "after a move";
 
@@ -173,15 +174,15 @@ TEST_F(CratePanelTest, FollowsMovesSavesAndDeletions) {
     EXPECT_EQ(sums(), "250,0 | 0,0") << "after a rebuild, on the remembered lot";
 
     boxes.answers = {true};
-    form->DBGrid1->setFocus();
-    QTest::keyClick(form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    registerGrid(*form)->setFocus();
+    QTest::keyClick(registerGrid(*form), Qt::Key_Delete, Qt::ControlModifier);
     settle();
-    EXPECT_EQ(form->FDQuery1->current("id").integer(), first);
+    EXPECT_EQ(registerRows(*form)->current("id").integer(), first);
     EXPECT_EQ(listedCrates(), QStringList{"11"}) << "after a deletion";
 
-    QTest::keyClick(form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(registerGrid(*form), Qt::Key_Delete, Qt::ControlModifier);
     boxes.answers = {true};
-    QTest::keyClick(form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(registerGrid(*form), Qt::Key_Delete, Qt::ControlModifier);
     settle();
     EXPECT_EQ(database.count("pp_vu"), 0);
     EXPECT_EQ(listedCrates(), QStringList{}) << "the deletion that empties the register";
@@ -196,14 +197,14 @@ TEST_F(CratePanelTest, HoldingTheCursorKeyLoadsOnlyWhereItStops) {
     }
     start();
     settle();
-    form->DBGrid1->setFocus();
+    registerGrid(*form)->setFocus();
     QSignalSpy loads(panel().FDQuery1b, &DataSet::opened);
     // Key repeat delivers presses faster than a reload: 30 of them wait in the queue.
     for (int press = 0; press < 30; ++press)
-        QApplication::postEvent(form->DBGrid1,
+        QApplication::postEvent(registerGrid(*form),
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
     settle();
-    EXPECT_EQ(form->FDQuery1->currentRow(), 30);
+    EXPECT_EQ(registerRows(*form)->currentRow(), 30);
     EXPECT_EQ(loads.count(), 1) << "one reload, for the lot where the cursor stopped";
     EXPECT_EQ(listedCrates(), QStringList{"31"});
 }

@@ -1,4 +1,5 @@
 #include "support/FormFixture.h"
+#include "support/FormParts.h"
 
 #include <app/CellEditorStrip.h>
 #include <app/CratePanel.h>
@@ -34,17 +35,17 @@ TEST_F(FormFixture, AConnectionKilledInsideASaveLeavesTheSequenceWhole) {
     select(1, "PORADI");
     form->findChild<QAction*>("Zmnit1")->trigger();
     QTest::keyClicks(QApplication::focusWidget(), "4");
-    const QString session = form->FDConnection1.query("select connection_id()").text(0, 0);
+    const QString session = form->connection().query("select connection_id()").text(0, 0);
     std::thread killer([this, session] {
         db::Connection admin;
         admin.setParams(database.params());
         admin.open();
         admin.execute("do sleep(1); kill " + session);
     });
-    form->editor->vstButton3->click();
+    editorStrip(*form)->vstButton3->click();
     killer.join();
     EXPECT_EQ(boxes.errors.size(), 1);
-    EXPECT_TRUE(form->editor->vstButton3->isVisible()) << "the user sees it was not saved";
+    EXPECT_TRUE(editorStrip(*form)->vstButton3->isVisible()) << "the user sees it was not saved";
     EXPECT_EQ(database.value("select group_concat(PORADI order by id) from pp_vu"), "1,2,3,4,5")
         << "the shift of the other lots went with the lost save";
 }
@@ -69,13 +70,13 @@ TEST_F(FormFixture, WhileAnotherWorkstationHoldsTheSeasonLockTheSequenceStays) {
     select(0, "PORADI");
     form->findChild<QAction*>("Zmnit1")->trigger();
     QTest::keyClicks(QApplication::focusWidget(), "3");
-    form->editor->vstButton3->click();
+    editorStrip(*form)->vstButton3->click();
     ASSERT_EQ(boxes.errors.size(), 1);
     EXPECT_TRUE(boxes.errors[0].startsWith("Pořadí sezóny právě mění jiná pracovní stanice"))
         << boxes.errors[0].toStdString();
-    EXPECT_TRUE(form->editor->vstButton3->isVisible()) << "the edit stays for another try";
+    EXPECT_TRUE(editorStrip(*form)->vstButton3->isVisible()) << "the edit stays for another try";
 
-    TFpp list(form->FDConnection1, [] { return QStringLiteral("2025"); });
+    TFpp list(form->connection(), [] { return QStringLiteral("2025"); });
     list.show();
     list.DateEdit1->setDate(QDate(2025, 3, 1));
     list.DateEdit2->setDate(QDate(2025, 3, 31));
@@ -86,7 +87,7 @@ TEST_F(FormFixture, WhileAnotherWorkstationHoldsTheSeasonLockTheSequenceStays) {
     EXPECT_EQ(database.count("pp_vu"), 3);
 
     database.execute("do release_lock(" + lock + ")");
-    form->editor->vstButton3->click();
+    editorStrip(*form)->vstButton3->click();
     EXPECT_EQ(sequence(), "25-100-00002,25-100-00003,25-100-00001");
     list.Button2->click();
     EXPECT_EQ(list.result(), QDialog::Accepted);
@@ -104,7 +105,7 @@ TEST_F(FormFixture, ALotDeletedWhileEditedIsNotReportedAsSaved) {
     form->findChild<QAction*>("Zmnit1")->trigger();
     QTest::keyClicks(QApplication::focusWidget(), "L7");
     database.execute("delete from pp_vu where PORADI=1");
-    form->editor->vstButton3->click();
+    editorStrip(*form)->vstButton3->click();
     ASSERT_EQ(boxes.errors.size(), 1);
     EXPECT_EQ(boxes.errors[0], "Partie už v registru není (smazala ji jiná pracovní stanice); "
                                "změna nebyla uložena.");
@@ -114,7 +115,7 @@ TEST_F(FormFixture, ALotDeletedWhileEditedIsNotReportedAsSaved) {
     form->findChild<QAction*>("Zmnit1")->trigger();
     QTest::keyClicks(QApplication::focusWidget(), "3");
     database.execute("delete from pp_vu where PORADI=2");
-    form->editor->vstButton3->click();
+    editorStrip(*form)->vstButton3->click();
     ASSERT_EQ(boxes.errors.size(), 2);
     EXPECT_TRUE(boxes.errors[1].startsWith("Partie už v registru není"));
     EXPECT_EQ(database.value("select group_concat(PORADI) from pp_vu"), "3")

@@ -1,4 +1,5 @@
 #include "support/FormFixture.h"
+#include "support/FormParts.h"
 
 #include <app/CellEditorStrip.h>
 #include <widgets/GridColumn.h>
@@ -26,7 +27,7 @@ protected:
     }
     QStringList shownFields() const {
         QStringList fields;
-        for (const GridColumn& column : form->DBGrid1->columns())
+        for (const GridColumn& column : registerGrid(*form)->columns())
             if (column.visible)
                 fields << column.field;
         return fields;
@@ -36,9 +37,9 @@ protected:
 TEST_F(FormState, SeasonSurvivesARestart) {
     database.addLot(2027, 1, "27-100-00001");
     start();
-    form->RxSpinEditROKS->setValue(2027);
+    seasonSelector(*form)->setValue(2027);
     restart();
-    EXPECT_EQ(form->RxSpinEditROKS->value(), 2027);
+    EXPECT_EQ(seasonSelector(*form)->value(), 2027);
     EXPECT_EQ(shownLots(), QStringList{"27-100-00001"});
     EXPECT_TRUE(work.readFile("a.txt").contains(" where ROKS = 2027\r\n"));
 }
@@ -51,7 +52,7 @@ TEST_F(FormState, StoredSeasonIsClampedAndBadValuesIgnored) {
                               QByteArray("[TForm1]\r\nFormVersion=0\r\nRxSpinEditROKS_Value=") +
                                   stored + "\r\n");
         start();
-        EXPECT_EQ(form->RxSpinEditROKS->value(), season) << stored;
+        EXPECT_EQ(seasonSelector(*form)->value(), season) << stored;
         form.reset();
     }
 }
@@ -60,7 +61,7 @@ TEST_F(FormState, NegativeFormVersionRestoresNothingAndIsWrittenAsZero) {
     work.writeProgramFile("velmora.ini", "[Jine]\r\nklic=1\r\n[TForm1]\r\nFormVersion=-1\r\n"
                                          "RxSpinEditROKS_Value=2027\r\nDalsi=x\r\n");
     start();
-    EXPECT_EQ(form->RxSpinEditROKS->value(), 2025);
+    EXPECT_EQ(seasonSelector(*form)->value(), 2025);
     form->close();
     const QByteArray stored = work.readProgramFile("velmora.ini");
     EXPECT_EQ(stored, QByteArray("[Jine]\r\nklic=1\r\n[TForm1]\r\nFormVersion=0\r\n"
@@ -83,11 +84,12 @@ TEST_F(FormState, StoredLayoutReplacesTheDesignedColumns) {
                 "LINKA1;60;center;center;1;linka\nPOZNAMKA;200;auto;left;1;\n");
     start();
     EXPECT_EQ(shownFields(), (QStringList{"PARTIECELA", "LINKA1", "POZNAMKA"}));
-    EXPECT_EQ(form->DBGrid1->columnWidth(0), 120);
+    EXPECT_EQ(registerGrid(*form)->columnWidth(0), 120);
     EXPECT_EQ(cell(0, "LINKA1"), "L1");
-    form->DBGrid1->setCurrentIndex(form->DBGrid1->model()->index(0, 1));
+    registerGrid(*form)->setCurrentIndex(registerGrid(*form)->model()->index(0, 1));
     form->findChild<QAction*>("Zmnit1")->trigger();
-    EXPECT_EQ(form->editor->vstLabel->text(), "linka") << "editing works on the shown columns";
+    EXPECT_EQ(editorStrip(*form)->vstLabel->text(), "linka")
+        << "editing works on the shown columns";
     EXPECT_TRUE(boxes.errors.isEmpty());
 }
 
@@ -101,12 +103,12 @@ TEST_F(FormState, UnreadableLayoutIsReportedAndTheDesignedColumnsStay) {
 
 TEST_F(FormState, ColumnCommandsSaveAndForgetTheLayout) {
     start();
-    form->DBGrid1->setColumnWidth(1, 150);
-    form->DBGrid1->setColumnHidden(3, true);
+    registerGrid(*form)->setColumnWidth(1, 150);
+    registerGrid(*form)->setColumnHidden(3, true);
     form->findChild<QAction*>("Ulozitnastavenisloupcu1")->trigger();
     EXPECT_EQ(boxes.informations.size(), 1);
     restart();
-    EXPECT_EQ(form->DBGrid1->columnWidth(1), 150);
+    EXPECT_EQ(registerGrid(*form)->columnWidth(1), 150);
     EXPECT_EQ(shownFields().size(), 21);
     EXPECT_FALSE(shownFields().contains("NAZ_ODRU"));
 
@@ -130,7 +132,7 @@ TEST_F(FormState, ALayoutThatCannotBeSavedIsNamedAndNothingElseChanges) {
     ASSERT_EQ(boxes.errors.size(), 1);
     EXPECT_TRUE(boxes.errors[0].contains("velmora.slo")) << boxes.errors[0].toStdString();
     EXPECT_TRUE(boxes.informations.isEmpty()) << "no word of success";
-    EXPECT_EQ(form->DBGrid1->columns().size(), 22u);
+    EXPECT_EQ(registerGrid(*form)->columns().size(), 22u);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "support/FormFixture.h"
+#include "support/FormParts.h"
 #include "support/OwnServer.h"
 
 #include <app/CellEditorStrip.h>
@@ -30,25 +31,25 @@ TEST_F(FormFixture, ASessionEndedWhileIdleIsInvisibleToEveryCommand) {
         database.addLot(2025, place, QStringLiteral("25-100-0000%1").arg(place));
     start();
     const auto endSession = [this] {
-        database.execute("kill " + form->FDConnection1.query("select connection_id()").text(0, 0));
+        database.execute("kill " + form->connection().query("select connection_id()").text(0, 0));
     };
     const struct {
         const char* what;
         std::function<void()> command;
     } commands[] = {
         {"change detection", [&] { form->Timer1Timer(); }},
-        {"crate panel", [&] { form->cratePanel->CheckBox1->toggle(); }},
+        {"crate panel", [&] { cratePanel(*form)->CheckBox1->toggle(); }},
         {"sort", [&] { form->findChild<QAction*>("Setditpodlesloupce1")->trigger(); }},
-        {"refresh", [&] { form->Button1->click(); }},
-        {"season", [&] { form->RxSpinEditROKS->setValue(2026); }},
+        {"refresh", [&] { changeNotice(*form)->click(); }},
+        {"season", [&] { seasonSelector(*form)->setValue(2026); }},
         {"cell save",
          [&] {
-             form->RxSpinEditROKS->setValue(2025);
+             seasonSelector(*form)->setValue(2025);
              select(0, "LINKA1");
              form->findChild<QAction*>("Zmnit1")->trigger();
              QTest::keyClicks(QApplication::focusWidget(), "L7");
              endSession(); // while the editor is open
-             form->editor->vstButton3->click();
+             editorStrip(*form)->vstButton3->click();
          }},
     };
     for (const auto& c : commands) {
@@ -56,10 +57,10 @@ TEST_F(FormFixture, ASessionEndedWhileIdleIsInvisibleToEveryCommand) {
         c.command();
         EXPECT_TRUE(boxes.errors.isEmpty())
             << c.what << ": " << boxes.errors.join(" | ").toStdString();
-        EXPECT_FALSE(form->lblSpojeni->isVisible()) << c.what;
+        EXPECT_FALSE(connectionNotice(*form)->isVisible()) << c.what;
     }
     EXPECT_EQ(database.value("select LINKA1 from pp_vu where PORADI=1"), "L7");
-    EXPECT_FALSE(form->editor->vstButton3->isVisible()) << "saved and closed";
+    EXPECT_FALSE(editorStrip(*form)->vstButton3->isVisible()) << "saved and closed";
 }
 
 TEST_F(FormFixture, ChangeDetectionReadsTheRegisterAgainOnTheSameLotAndColumnAfterALoss) {
@@ -68,15 +69,15 @@ TEST_F(FormFixture, ChangeDetectionReadsTheRegisterAgainOnTheSameLotAndColumnAft
     start();
     select(1, "LINKA2");
     database.execute("update pp_vu set LINKA2='X' where PORADI=2");
-    database.execute("kill " + form->FDConnection1.query("select connection_id()").text(0, 0));
-    form->Timer1->start(1); // the real tick, through the error report
+    database.execute("kill " + form->connection().query("select connection_id()").text(0, 0));
+    changeTimer(*form)->start(1); // the real tick, through the error report
     QTest::qWait(200);
     EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join(" | ").toStdString();
     EXPECT_EQ(cell(1, "LINKA2"), "X") << "read again without the user's click";
-    EXPECT_EQ(form->DBGrid1->currentIndex().row(), 1);
-    EXPECT_EQ(form->DBGrid1->selectedField().toUpper(), "LINKA2");
-    EXPECT_EQ(form->Timer1->interval(), 10000);
-    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_EQ(registerGrid(*form)->currentIndex().row(), 1);
+    EXPECT_EQ(registerGrid(*form)->selectedField().toUpper(), "LINKA2");
+    EXPECT_EQ(changeTimer(*form)->interval(), 10000);
+    EXPECT_TRUE(changeTimer(*form)->isActive());
 }
 
 // The main window on a server of the test's own, which is stopped and started again.
@@ -105,7 +106,7 @@ protected:
         server.start();
         own.execute("delete from pauses");
     }
-    QString editorText() { return form->editor->Edit1->text(); }
+    QString editorText() { return editorStrip(*form)->Edit1->text(); }
 
     OwnServer server;
     TestDatabase own{server.port()};
@@ -119,28 +120,28 @@ TEST_F(ServerRestart, DuringASaveCostsOneMessageAndNoTypedValue) {
     form->findChild<QAction*>("Zmnit1")->trigger();
     QTest::keyClicks(QApplication::focusWidget(), "L7");
     std::thread stopper = stopSoon();
-    form->editor->vstButton3->click();
+    editorStrip(*form)->vstButton3->click();
     stopper.join();
     ASSERT_EQ(boxes.errors.size(), 1);
     EXPECT_TRUE(boxes.errors[0].startsWith(lostSentence)) << boxes.errors[0].toStdString();
     EXPECT_TRUE(boxes.errors[0].contains("127.0.0.1:" + server.port()))
         << boxes.errors[0].toStdString();
-    EXPECT_TRUE(form->editor->vstButton3->isVisible()) << "the editor stays open";
+    EXPECT_TRUE(editorStrip(*form)->vstButton3->isVisible()) << "the editor stays open";
     EXPECT_EQ(editorText(), "L7");
-    EXPECT_TRUE(form->lblSpojeni->isVisible());
+    EXPECT_TRUE(connectionNotice(*form)->isVisible());
     savePicture(*form, "server-away");
 
-    form->editor->vstButton3->click(); // the server is still down
+    editorStrip(*form)->vstButton3->click(); // the server is still down
     EXPECT_EQ(boxes.errors.size(), 1) << "one message per outage";
     EXPECT_EQ(editorText(), "L7");
 
     restart();
-    form->editor->vstButton3->click();
+    editorStrip(*form)->vstButton3->click();
     EXPECT_EQ(boxes.errors.size(), 1) << boxes.errors.join(" | ").toStdString();
     EXPECT_EQ(own.value("select LINKA1 from pp_vu where PORADI=1"), "L7");
-    EXPECT_FALSE(form->editor->vstButton3->isVisible());
-    EXPECT_FALSE(form->lblSpojeni->isVisible());
-    EXPECT_TRUE(form->Timer1->isActive()) << "change detection goes on";
+    EXPECT_FALSE(editorStrip(*form)->vstButton3->isVisible());
+    EXPECT_FALSE(connectionNotice(*form)->isVisible());
+    EXPECT_TRUE(changeTimer(*form)->isActive()) << "change detection goes on";
 }
 
 TEST_F(ServerRestart, ChangeDetectionWaitsLongerAndLongerThenReadsTheRegisterOnce) {
@@ -151,35 +152,35 @@ TEST_F(ServerRestart, ChangeDetectionWaitsLongerAndLongerThenReadsTheRegisterOnc
     QList<int> pauses;
     for (int tick = 0; tick < 7; ++tick) {
         form->Timer1Timer();
-        pauses << form->Timer1->interval();
-        EXPECT_TRUE(form->Timer1->isActive());
+        pauses << changeTimer(*form)->interval();
+        EXPECT_TRUE(changeTimer(*form)->isActive());
     }
     EXPECT_EQ(pauses, (QList<int>{1000, 2000, 4000, 8000, 16000, 30000, 30000}));
     EXPECT_TRUE(boxes.errors.isEmpty()) << "no box at any tick";
-    EXPECT_TRUE(form->lblSpojeni->isVisible());
-    EXPECT_EQ(form->lblSpojeni->text(), "spojení přerušeno – obnovuji…");
+    EXPECT_TRUE(connectionNotice(*form)->isVisible());
+    EXPECT_EQ(connectionNotice(*form)->text(), "spojení přerušeno – obnovuji…");
 
     server.start();
     own.execute("update pp_vu set LINKA2='X' where PORADI=3");
     form->Timer1Timer();
-    EXPECT_FALSE(form->lblSpojeni->isVisible());
+    EXPECT_FALSE(connectionNotice(*form)->isVisible());
     EXPECT_EQ(cell(2, "LINKA2"), "X");
-    EXPECT_EQ(form->DBGrid1->currentIndex().row(), 2) << "on the lot the user was on";
-    EXPECT_EQ(form->DBGrid1->selectedField().toUpper(), "LINKA2");
-    EXPECT_EQ(form->Timer1->interval(), 10000);
-    EXPECT_FALSE(form->Button1->isVisible()) << "the register is already current";
+    EXPECT_EQ(registerGrid(*form)->currentIndex().row(), 2) << "on the lot the user was on";
+    EXPECT_EQ(registerGrid(*form)->selectedField().toUpper(), "LINKA2");
+    EXPECT_EQ(changeTimer(*form)->interval(), 10000);
+    EXPECT_FALSE(changeNotice(*form)->isVisible()) << "the register is already current";
 
     // The first command during an outage that only change detection had met is told; a
     // register it could not read comes back on the same lot with the server.
     server.stop();
     form->Timer1Timer();
-    form->Button1->click();
+    changeNotice(*form)->click();
     EXPECT_EQ(boxes.errors.size(), 1);
-    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_TRUE(changeTimer(*form)->isActive());
     server.start();
     form->Timer1Timer();
-    EXPECT_EQ(form->FDQuery1->rowCount(), 3);
-    EXPECT_EQ(form->DBGrid1->currentIndex().row(), 2);
+    EXPECT_EQ(registerRows(*form)->rowCount(), 3);
+    EXPECT_EQ(registerGrid(*form)->currentIndex().row(), 2);
     EXPECT_EQ(boxes.errors.size(), 1);
 }
 

@@ -1,4 +1,5 @@
 #include "support/FormFixture.h"
+#include "support/FormParts.h"
 
 #include <app/CellEditorStrip.h>
 
@@ -27,9 +28,9 @@ protected:
             ids << database.addLot(2025, place, QStringLiteral("25-100-0000%1").arg(place));
         database.addLot(2026, 1, "26-100-00001");
     }
-    int currentId() const { return int(form->FDQuery1->current("id").integer()); }
+    int currentId() const { return int(registerRows(*form)->current("id").integer()); }
     void typeSeason(const QString& text) {
-        auto* edit = form->RxSpinEditROKS->findChild<QLineEdit*>();
+        auto* edit = seasonSelector(*form)->findChild<QLineEdit*>();
         edit->selectAll();
         if (text.isEmpty())
             QTest::keyClick(edit, Qt::Key_Delete);
@@ -47,33 +48,33 @@ TEST_F(Register, StatementOfTheSeasonGoesToTheTraceFileAndTheGrid) {
     start();
     EXPECT_EQ(work.readFile("a.txt"),
               QByteArray("select * from pp_vu \r\n where ROKS = 2025\r\norder by PORADI\r\n"));
-    EXPECT_EQ(form->state.filtrTXT, " where ROKS = 2025");
+    EXPECT_EQ(form->listState().filtrTXT, " where ROKS = 2025");
     EXPECT_EQ(shownLots().size(), 5);
     EXPECT_EQ(currentId(), ids[0]) << "the first row is current";
-    EXPECT_EQ(form->DBMemo1->toPlainText(), "lot 25-100-00001");
+    EXPECT_EQ(noteBox(*form)->toPlainText(), "lot 25-100-00001");
     savePicture(*form, "main-window");
 }
 
 TEST_F(Register, EmptySeasonGivesAnEmptyGrid) {
     seedSeason();
     start();
-    form->RxSpinEditROKS->setValue(2030);
+    seasonSelector(*form)->setValue(2030);
     EXPECT_EQ(work.readFile("a.txt"),
               QByteArray("select * from pp_vu \r\n where ROKS = 2030\r\norder by PORADI\r\n"));
-    EXPECT_EQ(form->DBGrid1->model()->rowCount(), 0);
-    EXPECT_EQ(form->DBMemo1->toPlainText(), "");
+    EXPECT_EQ(registerGrid(*form)->model()->rowCount(), 0);
+    EXPECT_EQ(noteBox(*form)->toPlainText(), "");
     EXPECT_TRUE(boxes.errors.isEmpty());
 }
 
 TEST_F(Register, GridHasTheDesignedColumns) {
     start();
-    const GridColumns columns = form->DBGrid1->columns();
+    const GridColumns columns = registerGrid(*form)->columns();
     ASSERT_EQ(columns.size(), 22u);
     QStringList titles;
     QList<int> widths;
     for (int index = 0; index < 22; ++index) {
-        titles << form->DBGrid1->model()->headerData(index, Qt::Horizontal).toString();
-        widths << form->DBGrid1->columnWidth(index);
+        titles << registerGrid(*form)->model()->headerData(index, Qt::Horizontal).toString();
+        widths << registerGrid(*form)->columnWidth(index);
     }
     EXPECT_EQ(titles, (QStringList{"pořadí",  "PARTIECELA", "NAZ_DRU",     "NAZ_ODRU",   "gen",
                                    "uzn.plo", "odh.vynos",  "ICO",         "NAZEVPODNI", "KODPAR",
@@ -83,7 +84,8 @@ TEST_F(Register, GridHasTheDesignedColumns) {
     EXPECT_EQ(widths, (QList<int>{40, 90, 150, 130, 25, 40, 60, 60, 200, 130, 60,
                                   70, 60, 80,  80,  80, 49, 70, 60, 70,  48,  80}));
     const auto titleAlignment = [&](int index) {
-        return form->DBGrid1->model()
+        return registerGrid(*form)
+                   ->model()
                    ->headerData(index, Qt::Horizontal, Qt::TextAlignmentRole)
                    .value<Qt::Alignment>() &
                Qt::AlignHorizontal_Mask;
@@ -101,7 +103,7 @@ TEST_F(Register, CellsShowValuesInTheWorkstationsFormats) {
     EXPECT_EQ(cell(0, "ODHADPR"), "82,5");
     EXPECT_EQ(cell(0, "SUMAPP"), "20000");
     EXPECT_EQ(cell(0, "UKONCENO"), "");
-    const QModelIndex poradi = form->DBGrid1->model()->index(0, 0);
+    const QModelIndex poradi = registerGrid(*form)->model()->index(0, 0);
     EXPECT_EQ(poradi.data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
               Qt::AlignHCenter);
 }
@@ -109,86 +111,86 @@ TEST_F(Register, CellsShowValuesInTheWorkstationsFormats) {
 TEST_F(Register, SeasonSelectorRebuildsOnEveryChange) {
     seedSeason();
     start();
-    QSignalSpy rebuilds(form->FDQuery1, &DataSet::opened);
-    form->RxSpinEditROKS->stepUp();
+    QSignalSpy rebuilds(registerRows(*form), &DataSet::opened);
+    seasonSelector(*form)->stepUp();
     EXPECT_EQ(rebuilds.count(), 1);
     EXPECT_EQ(shownLots(), QStringList{"26-100-00001"});
 
     typeSeason("202");
     EXPECT_TRUE(work.readFile("a.txt").contains(" where ROKS = 202\r\n"));
-    EXPECT_EQ(form->DBGrid1->model()->rowCount(), 0) << "a partial year lists nothing";
+    EXPECT_EQ(registerGrid(*form)->model()->rowCount(), 0) << "a partial year lists nothing";
     EXPECT_TRUE(boxes.errors.isEmpty());
 
     typeSeason("");
     ASSERT_EQ(boxes.errors.size(), 1) << "an empty season makes the statement fail";
     EXPECT_TRUE(boxes.errors[0].contains("SQL syntax")) << boxes.errors[0].toStdString();
-    EXPECT_FALSE(form->Timer1->isActive());
-    EXPECT_FALSE(form->FDQuery1->isOpen());
+    EXPECT_FALSE(changeTimer(*form)->isActive());
+    EXPECT_FALSE(registerRows(*form)->isOpen());
 
-    form->RxSpinEditROKS->setValue(2025);
+    seasonSelector(*form)->setValue(2025);
     EXPECT_EQ(shownLots().size(), 5);
-    EXPECT_TRUE(form->Timer1->isActive()) << "the next good rebuild restarts detection";
+    EXPECT_TRUE(changeTimer(*form)->isActive()) << "the next good rebuild restarts detection";
 }
 
 TEST_F(Register, ChangeByAnotherWorkstationShowsTheNoticeUntilTheNextRebuild) {
     seedSeason();
     start();
     form->Timer1Timer();
-    EXPECT_FALSE(form->Button1->isVisible()) << "nothing changed since the list was loaded";
-    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_FALSE(changeNotice(*form)->isVisible()) << "nothing changed since the list was loaded";
+    EXPECT_TRUE(changeTimer(*form)->isActive());
 
     nextSecond();
     database.execute("update pp_vu set LINKA1='L9' where PORADI=3");
     form->Timer1Timer();
-    EXPECT_TRUE(form->Button1->isVisible());
+    EXPECT_TRUE(changeNotice(*form)->isVisible());
     form->Timer1Timer();
-    EXPECT_TRUE(form->Button1->isVisible()) << "the tick never hides the notice";
-    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_TRUE(changeNotice(*form)->isVisible()) << "the tick never hides the notice";
+    EXPECT_TRUE(changeTimer(*form)->isActive());
 
     form->udelejSQL();
-    EXPECT_FALSE(form->Button1->isVisible());
+    EXPECT_FALSE(changeNotice(*form)->isVisible());
 }
 
 TEST_F(Register, UnknownTableTimeShowsTheNoticeAtEveryTick) {
     start(); // a fresh table that nobody wrote since the server started has no time
     form->Timer1Timer();
-    EXPECT_TRUE(form->Button1->isVisible());
+    EXPECT_TRUE(changeNotice(*form)->isVisible());
 }
 
 TEST_F(Register, RefreshReturnsToTheSameLot) {
     seedSeason();
     start();
-    form->FDQuery1->setCurrentRow(2);
+    registerRows(*form)->setCurrentRow(2);
     ASSERT_EQ(currentId(), ids[2]);
     nextSecond();
     database.execute("update pp_vu set PORADI=0 where id=" + QString::number(ids[4]));
     form->Timer1Timer();
-    ASSERT_TRUE(form->Button1->isVisible());
+    ASSERT_TRUE(changeNotice(*form)->isVisible());
 
-    form->Button1->click();
-    EXPECT_EQ(form->FDQuery1->currentRow(), 3) << "the lot moved one row down";
+    changeNotice(*form)->click();
+    EXPECT_EQ(registerRows(*form)->currentRow(), 3) << "the lot moved one row down";
     EXPECT_EQ(currentId(), ids[2]);
-    EXPECT_FALSE(form->Button1->isVisible());
-    EXPECT_EQ(form->DBGrid1->currentIndex().row(), 3);
+    EXPECT_FALSE(changeNotice(*form)->isVisible());
+    EXPECT_EQ(registerGrid(*form)->currentIndex().row(), 3);
 
     database.execute("delete from pp_vu where id=" + QString::number(ids[2]));
-    form->Button1->click();
-    EXPECT_EQ(form->FDQuery1->currentRow(), 0) << "a lot that is gone leaves the first row";
+    changeNotice(*form)->click();
+    EXPECT_EQ(registerRows(*form)->currentRow(), 0) << "a lot that is gone leaves the first row";
 }
 
 TEST_F(Register, CtrlDeleteRemovesTheRowAfterOk) {
     seedSeason();
     start();
-    form->DBGrid1->setFocus();
-    form->FDQuery1->setCurrentRow(1);
+    registerGrid(*form)->setFocus();
+    registerRows(*form)->setCurrentRow(1);
 
     boxes.answers = {false};
-    QTest::keyClick(form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(registerGrid(*form), Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(boxes.questions, QStringList{"Delete record?"});
     EXPECT_EQ(database.count("pp_vu"), 6) << "Cancel keeps the row";
 
     boxes.answers = {true};
-    QTest::keyClick(form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(registerGrid(*form), Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(database.value("select group_concat(PORADI order by PORADI) from pp_vu where "
                              "ROKS=2025"),
               "1,3,4,5")
@@ -196,22 +198,22 @@ TEST_F(Register, CtrlDeleteRemovesTheRowAfterOk) {
     EXPECT_EQ(shownLots(),
               (QStringList{"25-100-00001", "25-100-00003", "25-100-00004", "25-100-00005"}));
     EXPECT_EQ(currentId(), ids[2]);
-    EXPECT_EQ(form->DBMemo1->toPlainText(), "lot 25-100-00003");
+    EXPECT_EQ(noteBox(*form)->toPlainText(), "lot 25-100-00003");
     EXPECT_TRUE(boxes.errors.isEmpty());
 
-    form->RxSpinEditROKS->setValue(2030);
+    seasonSelector(*form)->setValue(2030);
     boxes.questions.clear();
-    QTest::keyClick(form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(registerGrid(*form), Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_TRUE(boxes.questions.isEmpty()) << "an empty register asks nothing";
 }
 
 TEST_F(Register, MovingInTheGridMovesTheNote) {
     seedSeason();
     start();
-    form->DBGrid1->setCurrentIndex(form->DBGrid1->model()->index(3, 2));
+    registerGrid(*form)->setCurrentIndex(registerGrid(*form)->model()->index(3, 2));
     EXPECT_EQ(currentId(), ids[3]);
-    EXPECT_EQ(form->DBMemo1->toPlainText(), "lot 25-100-00004");
-    EXPECT_EQ(form->DBGrid1->selectedField(), "NAZ_DRU");
+    EXPECT_EQ(noteBox(*form)->toPlainText(), "lot 25-100-00004");
+    EXPECT_EQ(registerGrid(*form)->selectedField(), "NAZ_DRU");
 }
 
 } // namespace
@@ -223,17 +225,17 @@ TEST_F(Register, SelectedColumnSurvivesEveryRebuild) {
     seedSeason();
     start();
     const int mnozvu = 12;
-    ASSERT_EQ(form->DBGrid1->columns()[mnozvu].field, "MNOZVU");
+    ASSERT_EQ(registerGrid(*form)->columns()[mnozvu].field, "MNOZVU");
     const auto selectMnozvu = [&](int row) {
-        form->DBGrid1->setCurrentIndex(form->DBGrid1->model()->index(row, mnozvu));
+        registerGrid(*form)->setCurrentIndex(registerGrid(*form)->model()->index(row, mnozvu));
     };
     const struct {
         const char* what;
         std::function<void()> rebuild;
     } rebuilds[] = {
         {"změněná data - aktualizuj", [&] { form->Button1Click(); }},
-        {"season change", [&] { form->RxSpinEditROKS->setValue(2026); }},
-        {"back to the season", [&] { form->RxSpinEditROKS->setValue(2025); }},
+        {"season change", [&] { seasonSelector(*form)->setValue(2026); }},
+        {"back to the season", [&] { seasonSelector(*form)->setValue(2025); }},
         {"return from the PP list",
          [&] {
              QTimer::singleShot(0, [] {
@@ -244,36 +246,38 @@ TEST_F(Register, SelectedColumnSurvivesEveryRebuild) {
          }},
         {"sequence save",
          [&] {
-             form->DBGrid1->setCurrentIndex(form->DBGrid1->model()->index(1, 0));
+             registerGrid(*form)->setCurrentIndex(registerGrid(*form)->model()->index(1, 0));
              form->findChild<QAction*>("Zmnit1")->trigger();
-             form->editor->vstButton3->click();
+             editorStrip(*form)->vstButton3->click();
          }},
     };
     for (const auto& r : rebuilds) {
         selectMnozvu(1);
         r.rebuild();
-        EXPECT_EQ(form->DBGrid1->selectedField(),
+        EXPECT_EQ(registerGrid(*form)->selectedField(),
                   r.what == std::string("sequence save") ? "PORADI" : "MNOZVU")
             << r.what;
-        EXPECT_EQ(form->DBGrid1->currentIndex().row(), form->FDQuery1->currentRow()) << r.what;
+        EXPECT_EQ(registerGrid(*form)->currentIndex().row(), registerRows(*form)->currentRow())
+            << r.what;
     }
     EXPECT_EQ(currentId(), ids[1]) << "the sequence save returns to the lot";
     selectMnozvu(2);
     form->Button1Click();
     form->findChild<QAction*>("Zmnit1")->trigger();
-    EXPECT_EQ(form->editor->vstLabel->text(), "do velmrora") << "the editor of the kept column";
+    EXPECT_EQ(editorStrip(*form)->vstLabel->text(), "do velmrora")
+        << "the editor of the kept column";
     EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
 }
 
 TEST_F(Register, NoteFollowsADeletionThatEmptiesTheList) {
     database.addLot(2025, 1, "25-100-00001");
     start();
-    ASSERT_EQ(form->DBMemo1->toPlainText(), "lot 25-100-00001");
+    ASSERT_EQ(noteBox(*form)->toPlainText(), "lot 25-100-00001");
     boxes.answers = {true};
-    form->DBGrid1->setFocus();
-    QTest::keyClick(form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    registerGrid(*form)->setFocus();
+    QTest::keyClick(registerGrid(*form), Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(database.count("pp_vu"), 0);
-    EXPECT_EQ(form->DBMemo1->toPlainText(), "") << "no lot, no note";
+    EXPECT_EQ(noteBox(*form)->toPlainText(), "") << "no lot, no note";
 }
 
 TEST_F(Register, WindowFitsTheScreenAndNumbersFitTheirColumns) {
@@ -289,7 +293,7 @@ TEST_F(Register, WindowFitsTheScreenAndNumbersFitTheirColumns) {
 
     // The demo's widest figures fit the designed widths in the window font: the cell shows
     // them whole, as the grid's delegate lays them out.
-    const DataGrid& grid = *form->DBGrid1;
+    const DataGrid& grid = *registerGrid(*form);
     const QFontMetrics metrics(grid.font());
     const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
     for (const char* field : {"UZN_PLOCH", "SUMAPP", "ODHAD_VYN"}) {
@@ -301,7 +305,7 @@ TEST_F(Register, WindowFitsTheScreenAndNumbersFitTheirColumns) {
         const int room = grid.visualRect(index).width() - 2 * margin;
         EXPECT_EQ(metrics.elidedText(shown, Qt::ElideRight, room), shown) << field;
     }
-    EXPECT_EQ(form->DBGrid1->textElideMode(), Qt::ElideRight)
+    EXPECT_EQ(registerGrid(*form)->textElideMode(), Qt::ElideRight)
         << "what still does not fit ends in an ellipsis, never loses digits unseen";
 }
 
@@ -311,13 +315,13 @@ TEST_F(Register, EveryControlAUserReachesHasAnAccessibleName) {
     form->findChild<QAction*>("Zmnit1")->trigger(); // nothing editable: the strip stays shut
     for (const char* field : {"DAT_VU", "MNOZVU", "ODHADPR", "LINKA1"}) {
         int column = 0;
-        while (form->DBGrid1->columns()[size_t(column)].field != field)
+        while (registerGrid(*form)->columns()[size_t(column)].field != field)
             ++column;
-        form->DBGrid1->setCurrentIndex(form->DBGrid1->model()->index(0, column));
+        registerGrid(*form)->setCurrentIndex(registerGrid(*form)->model()->index(0, column));
         form->findChild<QAction*>("Zmnit1")->trigger();
         QWidget* focused = QApplication::focusWidget();
         ASSERT_NE(focused, nullptr) << field;
-        EXPECT_EQ(accessibleName(focused), form->editor->vstLabel->text()) << field;
+        EXPECT_EQ(accessibleName(focused), editorStrip(*form)->vstLabel->text()) << field;
     }
     EXPECT_EQ(unnamedControls(*form), QStringList{});
 }

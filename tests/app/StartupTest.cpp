@@ -1,4 +1,5 @@
 #include "support/FormFixture.h"
+#include "support/FormParts.h"
 
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -23,10 +24,10 @@ TEST_F(Startup, WritesOneHistoryRowAndShowsTheStoredOrderOfTheSeason) {
               "1 PC12 Velmora");
     EXPECT_EQ(shownLots(), (QStringList{"25-100-00001", "25-100-00002"}));
     EXPECT_EQ(form->windowTitle(), "  Velmora");
-    EXPECT_EQ(form->state.setridSQL1, "order by PORADI");
-    EXPECT_EQ(form->state.JakySLO, "velmora");
-    EXPECT_TRUE(form->Timer1->isActive());
-    EXPECT_EQ(form->Timer1->interval(), 10000);
+    EXPECT_EQ(form->listState().setridSQL1, "order by PORADI");
+    EXPECT_EQ(form->listState().JakySLO, "velmora");
+    EXPECT_TRUE(changeTimer(*form)->isActive());
+    EXPECT_EQ(changeTimer(*form)->interval(), 10000);
 }
 
 TEST_F(Startup, EmptyWorkstationNumberIsStoredEmpty) {
@@ -42,12 +43,12 @@ TEST_F(Startup, RefusedConnectionReportsOnceFromStartAndOnceFromTheRegister) {
     start();
     ASSERT_EQ(boxes.errors.size(), 2) << boxes.errors.join("\n").toStdString();
     EXPECT_TRUE(boxes.errors[0].contains("Can't connect")) << boxes.errors[0].toStdString();
-    EXPECT_EQ(form->DBGrid1->model()->rowCount(), 0);
-    EXPECT_FALSE(form->Timer1->isActive());
-    EXPECT_EQ(form->state.setridSQL1, "") << "the rest of the creation is skipped";
+    EXPECT_EQ(registerGrid(*form)->model()->rowCount(), 0);
+    EXPECT_FALSE(changeTimer(*form)->isActive());
+    EXPECT_EQ(form->listState().setridSQL1, "") << "the rest of the creation is skipped";
     EXPECT_EQ(database.count("historiem"), 0);
     // Each later rebuild reports again, and the window still closes.
-    form->RxSpinEditROKS->setValue(2026);
+    seasonSelector(*form)->setValue(2026);
     EXPECT_EQ(boxes.errors.size(), 3);
     form->findChild<QAction*>("Opravdu1")->trigger();
     EXPECT_FALSE(form->isVisible());
@@ -91,11 +92,11 @@ TEST_F(Startup, MenusHoldTheirItemsInOrder) {
         (QStringList{"Smazat nastavení sloupců", "Uložit nastavení sloupců", "-", "Export do CSV…",
                      "Tisk sezóny…", "Přehled sezóny", "-", "Kontrola nové verze"}));
     EXPECT_EQ(captions(form->menuBar()->actions()[2]->menu()), QStringList{"Opravdu"});
-    EXPECT_EQ(captions(form->PopupMenu1),
+    EXPECT_EQ(captions(gridMenu(*form)),
               (QStringList{"Změnit", "-", "Setřídit podle sloupce", "Setřídit sestupně", "-",
                            "Vyhledat ve sloupci", "-", "Filtr", "zobrazit filtr",
                            "smazat celý filtr", "smazat poslední", "-", "Export do CSV…"}));
-    EXPECT_EQ(captions(form->PopupMenu1->actions()[7]->menu()),
+    EXPECT_EQ(captions(gridMenu(*form)->actions()[7]->menu()),
               (QStringList{"=", "<>", ">", ">=", "<", "<="}));
     for (const char* name :
          {"Zmnit1", "Setditpodlesloupce1", "Setditsestupn1", "Vyhledatvesloupci1", "Nf1", "Nf6",

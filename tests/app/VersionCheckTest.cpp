@@ -1,4 +1,5 @@
 #include "support/FormFixture.h"
+#include "support/FormParts.h"
 
 #include <services/Error.h>
 #include <services/Fetcher.h>
@@ -107,6 +108,14 @@ protected:
         const QByteArray third =
             more.isEmpty() && !setupSum.isEmpty() ? "sha256 " + setupSum + "\r\n" : more;
         server.publish("veverizeve.ver", "Velmora\r\n" + secondLine + "\r\n" + third);
+    }
+    // The main window on shared settings that name the test site (plain http allowed), with
+    // short network time-outs and the program file installed above.
+    void startOnTheUpdateServer() {
+        work.writeSettings(database.params(), "DU",
+                           "UpdateURL=" + server.location() + "\r\nUpdateAllowHttp=1\r\n");
+        start();
+        form->setVersionCheck(std::make_unique<CurlFetcher>(2, 1), folder + "velmora.exe");
     }
     QChar check(bool fetchSetup = false) { return zjistinv(fetcher, site(), fetchSetup).letter; }
     bool has(const char* name) const { return QFile::exists(folder + name); }
@@ -244,16 +253,8 @@ TEST_F(VersionCheck, AStalledServerEndsTheWaitSoon) {
 }
 
 TEST_F(VersionCheck, TheMenuCommandStartsTheSetupAndEndsTheProgram) {
-    start();
-    QStringList started;
-    form->updateUrl = server.location();
-    form->installedProgramFile = folder + "velmora.exe";
-    form->fetcher = std::make_unique<CurlFetcher>(2, 1);
-    form->updateAllowHttp = true;
-    form->startProcess = [&](const QString& program, const QStringList& arguments) {
-        started << program + ' ' + arguments.join(' ');
-        return true;
-    };
+    startOnTheUpdateServer();
+    const QStringList& started = desktop.started;
     const auto trigger = [&] { form->findChild<QAction*>("Kontrolanovverze1")->trigger(); };
 
     publishVersion("velmora.exe 2020-01-01 00:00:00.000");
@@ -273,7 +274,7 @@ TEST_F(VersionCheck, TheMenuCommandStartsTheSetupAndEndsTheProgram) {
 
     publishSetup(setupProgram);
     publishVersion("velmora.exe 2026-01-01 00:00:00.000");
-    form->RxSpinEditROKS->setValue(2027);
+    seasonSelector(*form)->setValue(2027);
     trigger();
     EXPECT_EQ(boxes.informations.last(),
               "Nyní bude aktualizován program Velmora. \rBude proveden restart programu!");
@@ -379,16 +380,8 @@ TEST_F(VersionCheck, TheVersionFileIsBoundedInTimeAndSize) {
 }
 
 TEST_F(VersionCheck, TheMenuCommandTellsACancelAndStartsOnlyTheFileItChecked) {
-    start();
-    QStringList started;
-    form->updateUrl = server.location();
-    form->updateAllowHttp = true;
-    form->installedProgramFile = folder + "velmora.exe";
-    form->fetcher = std::make_unique<CurlFetcher>(2, 1);
-    form->startProcess = [&](const QString& program, const QStringList&) {
-        started << program;
-        return true;
-    };
+    startOnTheUpdateServer();
+    const QStringList& started = desktop.started;
     publishSetup(setupProgram);
     publishVersion("velmora.exe 2026-01-01 00:00:00.000");
     // Someone swaps the file while the user reads that the update begins.
@@ -405,8 +398,6 @@ TEST_F(VersionCheck, TheMenuCommandTellsACancelAndStartsOnlyTheFileItChecked) {
                                    "nebyl spuštěn.");
     EXPECT_TRUE(form->isVisible());
 
-    auto* cancelling = new CurlFetcher(2, 1);
-    form->fetcher.reset(cancelling);
     QTimer::singleShot(600, [] {
         for (QWidget* window : QApplication::topLevelWidgets())
             if (auto* progress = qobject_cast<QProgressDialog*>(window);
@@ -418,6 +409,16 @@ TEST_F(VersionCheck, TheMenuCommandTellsACancelAndStartsOnlyTheFileItChecked) {
     EXPECT_EQ(boxes.informations.last(),
               "Stahování nové verze bylo zrušeno; program zůstává, jak je.");
     EXPECT_TRUE(started.isEmpty());
+
+    // A setup program the desktop cannot start ends nothing.
+    server.unmark("veverizeve.exe", "trickle");
+    desktop.startSucceeds = false;
+    form->findChild<QAction*>("Kontrolanovverze1")->trigger();
+    EXPECT_EQ(started, QStringList{folder + "veverizeve.exe /DIR=\"" + folder + "\""});
+    EXPECT_EQ(boxes.errors.last(), "Instalační program " + folder +
+                                       "veverizeve.exe se nepodařilo spustit; program zůstává, "
+                                       "jak je.");
+    EXPECT_TRUE(form->isVisible());
 }
 
 TEST(MessageBoxes, ACarriageReturnBreaksTheLine) {

@@ -1,4 +1,5 @@
 #include "support/FormFixture.h"
+#include "support/FormParts.h"
 
 #include <filter/FilterHistory.h>
 #include <filter/ListCommands.h>
@@ -41,7 +42,7 @@ protected:
 
 TEST_F(ListCommandsTest, TwoStepsGiveTheWorkedExampleAndStepBackAndClearUndoThem) {
     select(0, "NAZ_DRU");
-    form->commands->Filtr1Click();
+    emit form->findChild<QMenu*>("Filtr1")->aboutToShow(); // the submenu opens
     EXPECT_EQ(form->findChild<QAction*>("Nf1")->text(), "NAZ_DRU =  pšenice");
     EXPECT_EQ(form->findChild<QAction*>("Nf4")->text(), "NAZ_DRU >= pšenice");
     trigger("Nf1");
@@ -60,11 +61,11 @@ TEST_F(ListCommandsTest, TwoStepsGiveTheWorkedExampleAndStepBackAndClearUndoThem
     EXPECT_EQ(boxes.informations.last(), "NAZ_DRU = pšenice, pořadí > 5");
     trigger("smazatposledn1");
     EXPECT_EQ(shownLots().size(), 3) << "the list of the first condition";
-    EXPECT_EQ(form->state.textFiltr, "NAZ_DRU = pšenice");
+    EXPECT_EQ(form->listState().textFiltr, "NAZ_DRU = pšenice");
     trigger("smazatposledn1");
     EXPECT_EQ(shownLots().size(), 4);
-    EXPECT_EQ(form->state.filtrSQL1, "");
-    EXPECT_EQ(form->state.textFiltr, "Žádný filtr");
+    EXPECT_EQ(form->listState().filtrSQL1, "");
+    EXPECT_EQ(form->listState().textFiltr, "Žádný filtr");
     EXPECT_EQ(work.readFile("velmora.Fi_"), QByteArray());
     EXPECT_EQ(work.readFile("velmora.Te_"), QByteArray());
     trigger("zobrazitfiltr1");
@@ -75,30 +76,32 @@ TEST_F(ListCommandsTest, TwoStepsGiveTheWorkedExampleAndStepBackAndClearUndoThem
 TEST_F(ListCommandsTest, DecimalsCompareAsNumbersAndEmptyCellsAsEmpty) {
     select(0, "VYNOS"); // 12,5
     trigger("Nf4");
-    EXPECT_EQ(form->state.filtrSQL1, " and VYNOS >= 12.50");
-    EXPECT_EQ(form->state.textFiltr, "výnos kg >= 12,5");
+    EXPECT_EQ(form->listState().filtrSQL1, " and VYNOS >= 12.50");
+    EXPECT_EQ(form->listState().textFiltr, "výnos kg >= 12,5");
     EXPECT_EQ(shownLots(), (QStringList{"25-100-00001", "25-100-00005"}))
         << "12,4 is below 12,5, which the server would have read as 12";
     trigger("smazatcelfiltr1");
 
     select(0, "UKONCENO"); // NULL
     trigger("Nf1");
-    EXPECT_EQ(form->state.filtrSQL1, " and UKONCENO is null");
+    EXPECT_EQ(form->listState().filtrSQL1, " and UKONCENO is null");
     EXPECT_EQ(shownLots().size(), 4);
     select(0, "UKONCENO");
     boxes.errors.clear();
     trigger("Nf3");
     ASSERT_EQ(boxes.errors.size(), 1);
     EXPECT_TRUE(boxes.errors[0].contains("nelze porovnávat"));
-    EXPECT_EQ(form->state.filtrSQL1, " and UKONCENO is null") << "the filter did not change";
+    EXPECT_EQ(form->listState().filtrSQL1, " and UKONCENO is null") << "the filter did not change";
 }
 
 TEST_F(ListCommandsTest, HistoryFromAnEarlierRunAndAShorterTextFile) {
     work.writeFile("velmora.Fi_", " and PORADI > 1\r\n and PORADI > 1 AND PORADI < 9\r\n");
     work.writeFile("velmora.Te_", "pořadí > 1\r\n");
     trigger("smazatposledn1");
-    EXPECT_EQ(form->state.filtrSQL1, " and PORADI > 1") << "the step before the last stored one";
-    EXPECT_EQ(form->state.textFiltr, "Žádný filtr") << "the text file had no step to go back to";
+    EXPECT_EQ(form->listState().filtrSQL1, " and PORADI > 1")
+        << "the step before the last stored one";
+    EXPECT_EQ(form->listState().textFiltr, "Žádný filtr")
+        << "the text file had no step to go back to";
     EXPECT_EQ(shownLots().size(), 3);
     EXPECT_EQ(work.readFile("velmora.Fi_"), " and PORADI > 1\r\n");
     EXPECT_EQ(work.readFile("velmora.Te_"), "");
@@ -111,7 +114,7 @@ TEST_F(ListCommandsTest, AStepThatCannotBeRecordedChangesNothing) {
     trigger("Nf1");
     ASSERT_EQ(boxes.errors.size(), 1);
     EXPECT_TRUE(boxes.errors[0].contains("velmora.Te_")) << boxes.errors[0].toStdString();
-    EXPECT_EQ(form->state.filtrSQL1, "");
+    EXPECT_EQ(form->listState().filtrSQL1, "");
     EXPECT_EQ(shownLots().size(), 4);
     EXPECT_EQ(work.readFile("a.txt"), trace) << "the list was not read again";
     EXPECT_FALSE(QFile::exists(work.filePath("velmora.Fi_"))) << "the other file as it was";
@@ -122,9 +125,9 @@ TEST_F(ListCommandsTest, ARefusedFilterIsKeptUntilSmazatPosledni) {
     trigger("Nf1");
     // A condition the server refuses, as one recorded by an older program could be.
     PridejFiltr("velmora", " and NAZ_DRU = 'pšenice' AND NEZNAMY = 1", "chybný");
-    form->state.filtrSQL1 = " and NAZ_DRU = 'pšenice' AND NEZNAMY = 1";
+    form->listState().filtrSQL1 = " and NAZ_DRU = 'pšenice' AND NEZNAMY = 1";
     reportErrors([&] { form->udelejSQL(); });
-    ASSERT_FALSE(form->FDQuery1->isOpen());
+    ASSERT_FALSE(registerRows(*form)->isOpen());
     boxes.errors.clear();
     select(0, "NAZ_DRU");
     trigger("Nf1");
@@ -133,7 +136,7 @@ TEST_F(ListCommandsTest, ARefusedFilterIsKeptUntilSmazatPosledni) {
     EXPECT_TRUE(boxes.errors[0].contains("není načtený")) << boxes.errors[0].toStdString();
     trigger("smazatposledn1");
     EXPECT_EQ(shownLots().size(), 3);
-    EXPECT_EQ(form->state.filtrSQL1, " and NAZ_DRU = 'pšenice'");
+    EXPECT_EQ(form->listState().filtrSQL1, " and NAZ_DRU = 'pšenice'");
 }
 
 TEST_F(ListCommandsTest, SortingKeepsTheFilter) {
@@ -141,7 +144,7 @@ TEST_F(ListCommandsTest, SortingKeepsTheFilter) {
     trigger("Nf1");
     select(0, "PORADI");
     trigger("Setditsestupn1");
-    EXPECT_EQ(form->state.setridSQL1, "order by PORADI DESC");
+    EXPECT_EQ(form->listState().setridSQL1, "order by PORADI DESC");
     EXPECT_EQ(shownLots(), (QStringList{"25-100-00007", "25-100-00005", "25-100-00001"}));
     select(0, "PORADI");
     trigger("Setditpodlesloupce1");
@@ -157,7 +160,7 @@ TEST_F(ListCommandsTest, ThePpListHasItsOwnHistoryAndFiltersSingleDocuments) {
     select(0, "NAZ_DRU");
     trigger("Nf1");
     TFpp list(
-        form->FDConnection1, [] { return QStringLiteral("2025"); }, lookup);
+        form->connection(), [] { return QStringLiteral("2025"); }, lookup);
     list.show();
     list.DateEdit1->setDate(QDate(2025, 3, 1));
     list.DateEdit2->setDate(QDate(2025, 3, 31));
@@ -186,7 +189,7 @@ TEST_F(ListCommandsTest, FilterMenuShowsTheCellsValue) {
     filter->close();
 
     // On an empty list the captions stay; the commands say why they do nothing.
-    form->RxSpinEditROKS->setValue(2030);
+    seasonSelector(*form)->setValue(2030);
     filter->popup(form->mapToGlobal(QPoint(400, 200)));
     QTest::qWait(50);
     EXPECT_EQ(form->findChild<QAction*>("Nf6")->text(), "výnos kg <= 99");

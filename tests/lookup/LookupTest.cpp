@@ -1,4 +1,5 @@
 #include "support/FormFixture.h"
+#include "support/FormParts.h"
 
 #include <app/CratePanel.h>
 #include <filter/ListCommands.h>
@@ -51,7 +52,7 @@ protected:
         lookup->Edit1->setFocus();
         typeText(lookup->Edit1, QString::fromUtf8(phrase));
     }
-    int currentId() { return int(form->FDQuery1->current("id").integer()); }
+    int currentId() { return int(registerRows(*form)->current("id").integer()); }
     // Waits until the list is read again after the pause in typing: a condition, not a
     // fixed time, so a slow machine (the sanitizer build) waits as long as it needs.
     bool readAgain() {
@@ -196,7 +197,7 @@ TEST_F(Lookup, PrevzitAndDoubleClickMoveToExactlyThatRow) {
         QTest::mouseDClick(lookup->DBGrid1->viewport(), Qt::LeftButton, {}, at);
     });
     EXPECT_EQ(currentId(), ids[1]);
-    EXPECT_EQ(form->cratePanel->FDQuery1b->isOpen() || form->cratePanel->reloadPending(), true);
+    EXPECT_EQ(cratePanel(*form)->FDQuery1b->isOpen() || cratePanel(*form)->reloadPending(), true);
 
     search([&] { lookup->Button2->click(); });
     EXPECT_EQ(currentId(), ids[1]) << "zpět leaves the row";

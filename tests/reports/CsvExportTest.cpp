@@ -12,17 +12,7 @@ namespace {
 
 class CsvExport : public FormFixture {
 protected:
-    void SetUp() override {
-        FormFixture::SetUp();
-        ListCommands::savePathDialog() = [this](QWidget*, const QString& proposed) {
-            proposedPath = proposed;
-            return answerPath;
-        };
-    }
-    void TearDown() override { ListCommands::savePathDialog() = saved; }
-
-    ListCommands::SavePathDialog saved = ListCommands::savePathDialog();
-    QString proposedPath, answerPath;
+    QString& answerPath = desktop.saveAnswer;
 };
 
 TEST_F(CsvExport, WritesWhatTheRegisterShowsForACzechSpreadsheet) {
@@ -47,7 +37,11 @@ TEST_F(CsvExport, WritesWhatTheRegisterShowsForACzechSpreadsheet) {
     ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
     answerPath = work.filePath("export.csv");
     form->findChild<QAction*>("ExportdoCSV1")->trigger();
-    EXPECT_TRUE(proposedPath.endsWith("/velmora-2025.csv")) << proposedPath.toStdString();
+    ASSERT_EQ(desktop.proposedPaths.size(), 1);
+    EXPECT_TRUE(desktop.proposedPaths[0].endsWith("/velmora-2025.csv"))
+        << desktop.proposedPaths[0].toStdString();
+    EXPECT_EQ(desktop.saveCaptions, QStringList{"Export do CSV"});
+    EXPECT_EQ(desktop.saveFilters, QStringList{"Soubory CSV (*.csv)"});
     EXPECT_EQ(
         work.readFile("export.csv"),
         QByteArray("\xEF\xBB\xBF"

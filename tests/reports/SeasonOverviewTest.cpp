@@ -1,4 +1,5 @@
 #include "support/FormFixture.h"
+#include "support/FormParts.h"
 
 #include <app/CellEditorStrip.h>
 #include <app/TForm1.h>
@@ -45,7 +46,7 @@ protected:
     SeasonOverview& openOverview() {
         form->findChild<QAction*>("PrehledSezony1")->trigger();
         EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
-        return *form->FPrehled;
+        return *seasonOverview(*form);
     }
 
     // The grid's rows, each as its cells joined by " | ".
@@ -96,12 +97,12 @@ TEST_F(SeasonOverviewTest, FollowsTheRegistersSeasonFilterAndSavedFigures) {
     start();
     SeasonOverview& overview = openOverview();
 
-    form->RxSpinEditROKS->setValue(2026);
+    seasonSelector(*form)->setValue(2026);
     EXPECT_EQ(overview.LabelNadpis->text(), "Sezóna 2026, bez filtru");
     EXPECT_EQ(shownRows(overview),
               (QStringList{"oves | 1 | 1 | 0 | 0 | 90", "celkem | 1 | 1 | 0 | 0 | 90"}));
 
-    form->RxSpinEditROKS->setValue(2025);
+    seasonSelector(*form)->setValue(2025);
     // A clean quantity saved in the register: 400 of the 500 kg delivered is 80 %.
     select(shownLots().indexOf("25-B"), "MNOZCI");
     form->findChild<QAction*>("Zmnit1")->trigger();
@@ -109,7 +110,7 @@ TEST_F(SeasonOverviewTest, FollowsTheRegistersSeasonFilterAndSavedFigures) {
     ASSERT_NE(edit, nullptr);
     edit->selectAll();
     typeText(edit, "400");
-    form->editor->vstButton3->click();
+    editorStrip(*form)->vstButton3->click();
     ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
     EXPECT_EQ(shownRows(overview).value(1), "pšenice ozimá | 3 | 2 | 1 800,5 | 1 200 | 80");
 
@@ -124,7 +125,7 @@ TEST_F(SeasonOverviewTest, FollowsTheRegistersSeasonFilterAndSavedFigures) {
 
     // Hidden, it does not read; shown again, it reads what the register lists now.
     overview.hide();
-    form->RxSpinEditROKS->setValue(2027);
+    seasonSelector(*form)->setValue(2027);
     EXPECT_EQ(shownRows(overview).size(), 2);
     form->findChild<QAction*>("PrehledSezony1")->trigger();
     EXPECT_EQ(shownRows(overview), QStringList());
@@ -153,9 +154,9 @@ TEST_F(SeasonOverviewTest, TheServersTotalsAndTheRegistersRowsGiveTheFiguresByHa
     // 1 + … + 120 = 7260: 74 415 kg in, 58 080 kg clean; (20·50 + 20·70) / 40 = 60 %.
     EXPECT_EQ(shownRows(overview), (QStringList{"pšenice ozimá | 120 | 40 | 74 415 | 58 080 | 60",
                                                 "celkem | 120 | 40 | 74 415 | 58 080 | 60"}));
-    LotTotaller totaller(form->FDQuery1->records());
-    for (int row = 0; row < form->FDQuery1->rowCount(); ++row)
-        totaller.add(form->FDQuery1->record(row));
+    LotTotaller totaller(registerRows(*form)->records());
+    for (int row = 0; row < registerRows(*form)->rowCount(); ++row)
+        totaller.add(registerRows(*form)->record(row));
     const LotTotals& totals = totaller.totals();
     EXPECT_EQ(totals.lots, 120);
     EXPECT_EQ(totals.finished, 40);

@@ -1,8 +1,11 @@
 #include "support/FormFixture.h"
+#include "support/FormParts.h"
 
 #include <app/TForm1.h>
 #include <reports/SeasonReport.h>
+#include <widgets/ErrorReport.h>
 #include <widgets/Formats.h>
+#include <widgets/QtDesktop.h>
 
 #include <QAction>
 #include <QApplication>
@@ -10,6 +13,7 @@
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
@@ -24,15 +28,19 @@ protected:
     void SetUp() override {
         FormFixture::SetUp();
         pdfPath = work.filePath("report.pdf");
-        SeasonReport::preview() = [this](const SeasonReport& report, QWidget* parent) {
-            report.writePdf(pdfPath, parent);
-        };
+        desktop.printTo = pdfPath; // the preview's "Print to File (PDF)"
     }
-    void TearDown() override { SeasonReport::preview() = saved; }
 
     void printReport() {
         form->findChild<QAction*>("TiskSezony1")->trigger();
         ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+        ASSERT_EQ(desktop.previewTitles.last(), "Tisk sezóny " + seasonSelector(*form)->editText());
+        // Without a printer the print dialog can only save a PDF; it proposes one.
+        if (QPrinterInfo::availablePrinters().isEmpty()) {
+            EXPECT_TRUE(desktop.proposedPdfs.last().endsWith(
+                "/velmora-" + seasonSelector(*form)->editText() + ".pdf"))
+                << desktop.proposedPdfs.last().toStdString();
+        }
     }
 
     static QString run(const QString& program, const QStringList& arguments) {
@@ -86,7 +94,6 @@ protected:
         EXPECT_TRUE(QFile::exists(VELMORA_PICTURE_DIR "/" + name + ".png"));
     }
 
-    SeasonReport::Preview saved = SeasonReport::preview();
     QString pdfPath;
 };
 
@@ -231,7 +238,7 @@ TEST_F(SeasonReportTest, PrintsTheRegisterAsShownNumbersWholeLongTextsCut) {
     const QStringList texts = pages();
     ASSERT_EQ(texts.size(), 1);
     const QString& text = texts[0];
-    EXPECT_TRUE(text.contains("Filtr: " + form->state.textFiltr.simplified()))
+    EXPECT_TRUE(text.contains("Filtr: " + form->listState().textFiltr.simplified()))
         << text.toStdString();
     EXPECT_TRUE(text.contains("vytištěno " + displayDate(QDate::currentDate())));
     EXPECT_EQ(printedLots(text), (QStringList{"25-C", "25-A"}));
@@ -259,7 +266,8 @@ TEST_F(SeasonReportTest, AFileThatCannotBeWrittenIsNamedAndNothingIsLeft) {
     start();
     QDir(work.path()).mkdir("report.pdf");
     const QStringList before = QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    form->findChild<QAction*>("TiskSezony1")->trigger();
+    const SeasonReport report(*registerGrid(*form), {"2025", "", QDateTime::currentDateTime()});
+    EXPECT_FALSE(reportErrors([&] { report.writePdf(pdfPath, form.get()); }));
     ASSERT_EQ(boxes.errors.size(), 1);
     EXPECT_TRUE(boxes.errors[0].contains("report.pdf")) << boxes.errors[0].toStdString();
     EXPECT_EQ(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before)
@@ -276,7 +284,8 @@ TEST_F(SeasonReportTest, ThePrintPreviewShowsTheReportsPages) {
     const int pdfPages = pdfPageCount();
     ASSERT_GE(pdfPages, 2);
 
-    SeasonReport::preview() = saved;
+    QtDesktop qtDesktop; // the preview dialog itself, closed as soon as it shows its pages
+    setDesktop(&qtDesktop);
     int previewPages = -1;
     QString title;
     QTimer::singleShot(0, [&] {
@@ -289,6 +298,7 @@ TEST_F(SeasonReportTest, ThePrintPreviewShowsTheReportsPages) {
         dialog->reject();
     });
     form->findChild<QAction*>("TiskSezony1")->trigger();
+    setDesktop(&desktop);
     EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
     EXPECT_EQ(title, "Tisk sezóny 2025");
     EXPECT_EQ(previewPages, pdfPages);
@@ -299,7 +309,7 @@ TEST_F(SeasonReportTest, APageRangePrintsJustThosePages) {
     for (int lot = 1; lot <= 70; ++lot)
         database.addLot(2025, lot, lotCode(lot));
     start();
-    const SeasonReport report(*form->DBGrid1, {"2025", "", QDateTime::currentDateTime()});
+    const SeasonReport report(*registerGrid(*form), {"2025", "", QDateTime::currentDateTime()});
     {
         QPdfWriter writer(pdfPath);
         writer.setPageLayout(SeasonReport::pageLayout());

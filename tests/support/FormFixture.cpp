@@ -1,4 +1,5 @@
 #include "FormFixture.h"
+#include "FormParts.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -16,7 +17,7 @@ velmora::TForm1& FormFixture::start() {
 }
 
 QString FormFixture::cell(int row, const QString& field) const {
-    const velmora::DataGrid& grid = *form->DBGrid1;
+    const velmora::DataGrid& grid = *registerGrid(*form);
     const auto columns = grid.columns();
     for (int column = 0; column < int(columns.size()); ++column)
         if (columns[size_t(column)].field == field)
@@ -25,7 +26,7 @@ QString FormFixture::cell(int row, const QString& field) const {
 }
 
 int FormFixture::columnOf(const QString& field) const {
-    const velmora::GridColumns columns = form->DBGrid1->columns();
+    const velmora::GridColumns columns = registerGrid(*form)->columns();
     for (int index = 0; index < int(columns.size()); ++index)
         if (columns[size_t(index)].field == field)
             return index;
@@ -33,12 +34,12 @@ int FormFixture::columnOf(const QString& field) const {
 }
 
 void FormFixture::select(int row, const QString& field) {
-    form->DBGrid1->setCurrentIndex(form->DBGrid1->model()->index(row, columnOf(field)));
+    registerGrid(*form)->setCurrentIndex(registerGrid(*form)->model()->index(row, columnOf(field)));
 }
 
 QStringList FormFixture::shownLots() const {
     QStringList lots;
-    for (int row = 0; row < form->DBGrid1->model()->rowCount(); ++row)
+    for (int row = 0; row < registerGrid(*form)->model()->rowCount(); ++row)
         lots << cell(row, QStringLiteral("PARTIECELA"));
     return lots;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "CzechLocale.h"
+#include "RecordingDesktop.h"
 #include "RecordingMessages.h"
 #include "TestDatabase.h"
 #include "WorkDir.h"
@@ -10,7 +11,7 @@
 #include <memory>
 
 // A test database, a working directory whose shared settings lead to it, recorded
-// message boxes, and the main window started on them as the program starts it.
+// message boxes and dialogs, and the main window started on them as the program starts it.
 class FormFixture : public ::testing::Test {
 protected:
     void SetUp() override { work.writeSettings(database.params()); }
@@ -30,6 +31,7 @@ protected:
     TestDatabase database;
     WorkDir work;
     RecordingMessages boxes;
+    RecordingDesktop desktop;
     std::unique_ptr<velmora::TForm1> form;
     std::unique_ptr<velmora::TfrmBedny> sheet;
     velmora::TFhledat* lookup = nullptr; // the main window's child

@@ -43,10 +43,12 @@ void WorkDir::writeSettings(const QByteArray& content) {
     file.write(content);
 }
 
-void WorkDir::writeSettings(const velmora::db::ConnectionParams& params, const QString& cisloPC) {
-    writeSettings(
-        QStringLiteral("[LogON]\r\nIP=%1\r\nSQLport=%2\r\nUser=%3\r\nPassword=%4\r\n"
-                       "Database=%5\r\nCisloPC=%6\r\n")
-            .arg(params.server, params.port, params.user, params.password, params.database, cisloPC)
-            .toUtf8());
+void WorkDir::writeSettings(const velmora::db::ConnectionParams& params, const QString& cisloPC,
+                            const QString& more) {
+    writeSettings((QStringLiteral("[LogON]\r\nIP=%1\r\nSQLport=%2\r\nUser=%3\r\nPassword=%4\r\n"
+                                  "Database=%5\r\nCisloPC=%6\r\n")
+                       .arg(params.server, params.port, params.user, params.password,
+                            params.database, cisloPC) +
+                   more)
+                      .toUtf8());
 }

@@ -21,8 +21,10 @@ public:
     void writeProgramFile(const QString& name, const QByteArray& content);
     void writeFile(const QString& name, const QByteArray& content);
     void writeSettings(const QByteArray& content);
-    // Settings that lead to the given database as user root.
-    void writeSettings(const velmora::db::ConnectionParams& params, const QString& cisloPC = "DU");
+    // Settings that lead to the given database as user root; `more` adds lines of section
+    // LogON ("UpdateURL=…\r\n").
+    void writeSettings(const velmora::db::ConnectionParams& params, const QString& cisloPC = "DU",
+                       const QString& more = {});
 
 private:
     QTemporaryDir m_root;

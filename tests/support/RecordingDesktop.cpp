@@ -1,0 +1,32 @@
+#include "RecordingDesktop.h"
+
+#include <QPrinter>
+
+RecordingDesktop::RecordingDesktop() { velmora::setDesktop(this); }
+
+RecordingDesktop::~RecordingDesktop() { velmora::setDesktop(nullptr); }
+
+QString RecordingDesktop::saveFileName(const QString& caption, const QString& proposed,
+                                       const QString& filter) {
+    saveCaptions << caption;
+    saveFilters << filter;
+    proposedPaths << proposed;
+    return saveAnswer;
+}
+
+void RecordingDesktop::printPreview(QPrinter& printer, const QString&, const QString& title,
+                                    const Paint& paint) {
+    previewTitles << title;
+    proposedPdfs << printer.outputFileName();
+    if (printTo.isEmpty())
+        return;
+    // What "Print to File (PDF)" in the preview's print dialog does.
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(printTo);
+    paint(printer);
+}
+
+bool RecordingDesktop::startProgram(const QString& program, const QStringList& arguments) {
+    started << (arguments.isEmpty() ? program : program + u' ' + arguments.join(u' '));
+    return startSucceeds;
+}
