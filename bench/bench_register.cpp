@@ -1,9 +1,9 @@
 // Times the register rebuild (statement, fetch, grid model ready) on a season of 20,000
 // lots, and the PP list on a year of a million PP documents (about 50,000 lots), each
 // against a bare fetch of the same statement with the client library in the same run.
-// Also the crate panel's reload at a row move over 200,000 crates, the CSV export and the
-// season report of the season, and the season totals window.
-// Usage: velmora_bench PORT [LOTS [DOCUMENTS [CRATES]]]
+// Also the crate panel's reload at a row move over 200,000 crates, the CSV and Excel exports and
+// the season report of the season, and the season totals window. Usage: velmora_bench PORT [LOTS
+// [DOCUMENTS [CRATES]]]
 //        (a MariaDB server with root without password on PORT)
 #include "../tests/support/FormParts.h"
 #include <app/CratePanel.h>
@@ -11,6 +11,7 @@
 #include <intake/TFpp.h>
 #include <lookup/TFhledat.h>
 #include <reports/CsvExport.h>
+#include <reports/ExcelExport.h>
 #include <reports/SeasonOverview.h>
 #include <reports/SeasonReport.h>
 #include <services/Messages.h>
@@ -31,6 +32,7 @@
 #include <mysql.h>
 #include <sys/resource.h>
 #include <vector>
+#include <xlsxwriter.h>
 
 namespace {
 
@@ -248,23 +250,65 @@ void compare(const QString& what, const char* name, int runs, const std::functio
     std::fflush(stdout);
 }
 
-// Exporting the season as shown against rebuilding it: the export must take less than
-// twice the rebuild.
-void benchExport(velmora::TForm1& form, const QString& path) {
-    std::vector<double> exports, rebuilds;
+// The least any program spends on the same cells with libxlsxwriter: every non-NULL value
+// of the shown columns as a number or as its bytes, one format, no titles, no totals.
+void bareXlsx(const velmora::DataGrid& grid, const QString& path) {
+    const velmora::db::ResultSet& rows = grid.dataSet().records();
+    const std::vector<velmora::ShownColumn> columns = grid.shownColumns();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* workbook = workbook_new_opt(path.toUtf8().constData(), &options);
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+    lxw_format* number = workbook_add_format(workbook);
+    format_set_num_format(number, "#,##0.00");
+    std::string text;
+    for (int row = 0; row < rows.rowCount(); ++row)
+        for (size_t index = 0; index < columns.size(); ++index) {
+            const int column = columns[index].record;
+            if (column < 0 || rows.isNull(row, column))
+                continue;
+            const std::string_view raw = rows.raw(row, column);
+            text.assign(raw);
+            if (rows.field(column).numeric)
+                worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(index),
+                                       std::strtod(text.c_str(), nullptr), number);
+            else
+                worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(index), text.c_str(),
+                                       nullptr);
+        }
+    workbook_close(workbook);
+}
+
+// Exporting the season as shown against rebuilding it, in the same runs: the CSV export
+// must take less than twice the rebuild, the Excel workbook less than three times.
+void benchExport(velmora::TForm1& form, const QString& folder) {
+    std::vector<double> csv, xlsx, bare, rebuilds;
     QElapsedTimer timer;
+    const velmora::ExportNames names = form.exportNames();
     for (int run = 0; run < 7; ++run) {
         timer.start();
         form.udelejSQL();
         rebuilds.push_back(double(timer.nsecsElapsed()) / 1e6);
         timer.start();
-        velmora::exportCsv(*registerGrid(form), path, &form);
-        exports.push_back(double(timer.nsecsElapsed()) / 1e6);
+        velmora::exportCsv(*registerGrid(form), folder + "/export.csv", &form);
+        csv.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.start();
+        velmora::exportXlsx(*registerGrid(form), names, {}, folder + "/export.xlsx", &form);
+        xlsx.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.start();
+        bareXlsx(*registerGrid(form), folder + "/bare.xlsx");
+        bare.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
+    const int lots = registerRows(form)->rowCount();
     std::printf("CSV export of %d lots: %.1f ms, the register's rebuild %.1f ms, ratio %.2f "
                 "(target below 2)\n",
-                registerRows(form)->rowCount(), median(exports), median(rebuilds),
-                median(exports) / median(rebuilds));
+                lots, median(csv), median(rebuilds), median(csv) / median(rebuilds));
+    std::printf("Excel export of %d lots: %.1f ms, the register's rebuild %.1f ms, ratio %.2f "
+                "(target below 3)\n",
+                lots, median(xlsx), median(rebuilds), median(xlsx) / median(rebuilds));
+    std::printf("  bare libxlsxwriter, the same cells: %.1f ms, ratio of the export %.2f "
+                "(what the program adds)\n",
+                median(bare), median(xlsx) / median(bare));
     std::fflush(stdout);
 }
 
@@ -367,7 +411,7 @@ int main(int argc, char* argv[]) {
         [&] { return bareFetch(port, registerRows(form)->text().toUtf8()); },
         [&form] { return registerRows(form)->rowCount(); });
 
-    benchExport(form, root.filePath(QStringLiteral("export.csv")));
+    benchExport(form, root.path());
     benchSeasonReports(form, port, root.filePath(QStringLiteral("season.pdf")));
     benchCratePanel(form, port, crates, 1000);
     benchLookup(form, port);

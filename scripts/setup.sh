@@ -15,8 +15,13 @@ cd "$(dirname "$0")/.."
 # desktop-file-utils: a test validates the installed desktop entry.
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev
           libmariadb-dev mariadb-server-core mariadb-client libsimpleini-dev libicu-dev
-          libcurl4-openssl-dev libgtest-dev
+          libcurl4-openssl-dev libxlsxwriter-dev libgtest-dev
           python3 openssl desktop-file-utils xvfb xauth fonts-dejavu-core fonts-liberation2 locales poppler-utils)
+# libreoffice-calc-nogui: the tests read exported workbooks back with LibreOffice; only
+# the test script asks for it (VELMORA_TEST_PACKAGES=1), the program does not need it.
+if [ "${VELMORA_TEST_PACKAGES:-0}" = 1 ]; then
+    packages+=(libreoffice-calc-nogui)
+fi
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

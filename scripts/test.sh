@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 werror=-DVELMORA_WERROR=$([ "${VELMORA_WERROR:-0}" = 1 ] && echo ON || echo OFF)
+export VELMORA_TEST_PACKAGES=1 # and LibreOffice, which reads the exported workbooks back
 scripts/setup.sh build "$werror"
 
 server=$PWD/build/test-db

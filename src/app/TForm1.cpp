@@ -182,6 +182,8 @@ void TForm1::buildMainMenu() {
     service->addSeparator();
     connect(addAction(service, "ExportdoCSV1", QStringLiteral("Export do CSV…")),
             &QAction::triggered, this, guarded([this] { commands->ExportdoCSV1Click(); }));
+    connect(addAction(service, "ExportdoExcelu1", QStringLiteral("Export do Excelu…")),
+            &QAction::triggered, this, guarded([this] { commands->ExportdoExcelu1Click(); }));
     connect(addAction(service, "TiskSezony1", QStringLiteral("Tisk sezóny…")), &QAction::triggered,
             this, guarded([this] { TiskSezony1Click(); }));
     connect(addAction(service, "PrehledSezony1", QStringLiteral("Přehled sezóny")),
@@ -356,6 +358,15 @@ void TForm1::PrehledSezony1Click() {
     FPrehled->show();
     FPrehled->raise();
     FPrehled->activateWindow();
+}
+
+ExportNames TForm1::exportNames() const {
+    // The weights in kg; the yields and estimates per area make no sense summed.
+    return {QStringLiteral("velmora-") + seasonText(),
+            QStringLiteral("Sezóna ") + seasonText(),
+            QStringLiteral("Evidence čištění – sezóna ") + seasonText(),
+            {QStringLiteral("SUMAPP"), QStringLiteral("MNOZVU"), QStringLiteral("ODHADVU"),
+             QStringLiteral("MNOZCI")}};
 }
 
 QString TForm1::seasonText() const { return RxSpinEditROKS->editText(); }

@@ -89,9 +89,7 @@ public:
     ListState& listState() override { return state; }
     int lookupMode() const override { return 11; }
     bool isSortable() const override { return true; }
-    QString exportFileName() const override {
-        return QStringLiteral("velmora-") + seasonText() + QStringLiteral(".csv");
-    }
+    ExportNames exportNames() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;

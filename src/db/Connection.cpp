@@ -15,6 +15,7 @@ namespace {
 FieldInfo fieldInfo(const MYSQL_FIELD& field) {
     FieldInfo info;
     info.name = QString::fromLatin1(field.name, field.name_length);
+    info.decimals = int(field.decimals);
     switch (field.type) {
     case MYSQL_TYPE_TINY:
     case MYSQL_TYPE_SHORT:

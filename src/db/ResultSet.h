@@ -18,6 +18,7 @@ struct FieldInfo {
     QString name;
     FieldType type = FieldType::Other;
     bool numeric = false; // integer, decimal or floating column
+    int decimals = 0;     // places after the point; over 30 for a floating column
 };
 
 // Rows of one result held in memory as the client library received them (cp1250 bytes),

@@ -34,6 +34,7 @@ GridMenuActions addGridCommands(QMenu* menu) {
     actions.removeLast = add(menu, "smazatposledn1", QStringLiteral("smazat poslední"));
     menu->addSeparator();
     actions.exportCsv = add(menu, "ExportdoCSV2", QStringLiteral("Export do CSV…"));
+    actions.exportXlsx = add(menu, "ExportdoExcelu2", QStringLiteral("Export do Excelu…"));
     return actions;
 }
 

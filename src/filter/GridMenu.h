@@ -19,11 +19,13 @@ struct GridMenuActions {
     QAction* clearFilter;
     QAction* removeLast;
     QAction* exportCsv;
+    QAction* exportXlsx;
 };
 
 // Appends the commands to `menu`: the two sorts, a separator, the column search,
 // a separator, the "Filtr" submenu with the six operators, then "zobrazit filtr",
-// "smazat celý filtr" and "smazat poslední", a separator and "Export do CSV…".
+// "smazat celý filtr" and "smazat poslední", a separator, "Export do CSV…" and
+// "Export do Excelu…".
 GridMenuActions addGridCommands(QMenu* menu);
 
 // Opens `menu` where the grid is right-clicked (or at the menu key).

@@ -2,6 +2,7 @@
 
 #include "../lookup/TFhledat.h"
 #include "../reports/CsvExport.h"
+#include "../reports/ExcelExport.h"
 #include "../services/Desktop.h"
 #include "../services/Error.h"
 #include "../services/Messages.h"
@@ -38,6 +39,7 @@ ListCommands::ListCommands(ListWindow& window, const GridMenuActions& menu, TFhl
     bind(menu.removeLast, &ListCommands::smazatposledn1Click);
     bind(menu.search, &ListCommands::Vyhledatvesloupci1Click);
     bind(menu.exportCsv, &ListCommands::ExportdoCSV1Click);
+    bind(menu.exportXlsx, &ListCommands::ExportdoExcelu1Click);
     if (window.isSortable()) {
         bind(menu.sortAscending, &ListCommands::Setditpodlesloupce1Click);
         bind(menu.sortDescending, &ListCommands::Setditsestupn1Click);
@@ -161,13 +163,30 @@ QString withExtension(const QString& path, const QString& extension) {
     return QFileInfo(path).suffix().isEmpty() ? path + u'.' + extension : path;
 }
 
+QString ListCommands::askExportPath(const QString& caption, const QString& extension,
+                                    const QString& filter) const {
+    const QString proposed =
+        platform::documentsFile(m_window.exportNames().fileName + u'.' + extension);
+    const QString path = desktop().saveFileName(caption, proposed, filter);
+    return path.isEmpty() ? path : withExtension(path, extension);
+}
+
 void ListCommands::ExportdoCSV1Click() {
-    DataGrid& grid = m_window.listGrid();
-    const QString proposed = platform::documentsFile(m_window.exportFileName());
-    const QString path = desktop().saveFileName(QStringLiteral("Export do CSV"), proposed,
-                                                QStringLiteral("Soubory CSV (*.csv)"));
-    if (!path.isEmpty())
-        exportCsv(grid, withExtension(path, QStringLiteral("csv")), grid.window());
+    const QString path = askExportPath(QStringLiteral("Export do CSV"), QStringLiteral("csv"),
+                                       QStringLiteral("Soubory CSV (*.csv)"));
+    if (path.isEmpty())
+        return;
+    const DataGrid& grid = m_window.listGrid();
+    exportCsv(grid, path, grid.window());
+}
+
+void ListCommands::ExportdoExcelu1Click() {
+    const QString path = askExportPath(QStringLiteral("Export do Excelu"), QStringLiteral("xlsx"),
+                                       QStringLiteral("Sešity Excelu (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    const DataGrid& grid = m_window.listGrid();
+    exportXlsx(grid, m_window.exportNames(), m_window.listState().textFiltr, path, grid.window());
 }
 
 } // namespace velmora

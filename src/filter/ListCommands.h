@@ -45,8 +45,14 @@ public:
     void Vyhledatvesloupci1Click();
     // "Export do CSV…": the list as shown, to a file the user picks.
     void ExportdoCSV1Click();
+    // "Export do Excelu…": the same as a workbook that keeps every value's type.
+    void ExportdoExcelu1Click();
 
 private:
+    // The file the user picks for an export, proposed in the documents folder under the
+    // list's name; a bare name gets `extension`. Empty when the user cancels.
+    QString askExportPath(const QString& caption, const QString& extension,
+                          const QString& filter) const;
     void filterWith(int operatorIndex);
     void sortBy(bool descending);
     // The selected column's field, or an Error saying why there is none to act on.

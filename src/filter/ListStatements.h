@@ -48,6 +48,4 @@ FilterStep withCondition(const ListState& state, const QString& field, const QSt
 // "order by N" or "order by N DESC".
 QString sortClause(const QString& field, bool descending);
 
-
-
 } // namespace velmora

@@ -190,9 +190,15 @@ void TFpp::Button2Click() {
 
 void TFpp::Button1Click() { reject(); }
 
-QString TFpp::exportFileName() const {
-    return QStringLiteral("doklady-pp-%1-%2.csv")
-        .arg(DateEdit1->date().toString(Qt::ISODate), DateEdit2->date().toString(Qt::ISODate));
+ExportNames TFpp::exportNames() const {
+    const QDate from = DateEdit1->date(), to = DateEdit2->date();
+    return {QStringLiteral("doklady-pp-%1-%2")
+                .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)),
+            QStringLiteral("Doklady PP"),
+            QStringLiteral("Doklady PP %1 – %2")
+                .arg(from.toString(QStringLiteral("dd.MM.yyyy")),
+                     to.toString(QStringLiteral("dd.MM.yyyy"))),
+            {}};
 }
 
 void TFpp::done(int result) {

@@ -1,8 +1,8 @@
 #pragma once
 #include "../db/Query.h"
-#include "../widgets/ListWindow.h"
 #include "../widgets/DataGrid.h"
 #include "../widgets/FormStorage.h"
+#include "../widgets/ListWindow.h"
 #include "TakeOver.h"
 
 #include <QDialog>
@@ -57,7 +57,7 @@ public:
     ListState& listState() override { return state; }
     int lookupMode() const override { return 12; }
     bool isSortable() const override { return false; }
-    QString exportFileName() const override;
+    ExportNames exportNames() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -39,16 +39,19 @@ void GetBuildInfo(std::uint16_t& major, std::uint16_t& minor, std::uint16_t& rel
     build = VELMORA_VERSION_TWEAK;
 }
 
+QString buildVersionText() {
+    std::uint16_t major = 0, minor = 0, release = 0, build = 0;
+    GetBuildInfo(major, minor, release, build);
+    return QStringLiteral("%1.%2.%3.%4").arg(major).arg(minor).arg(release).arg(build);
+}
+
 QString ZapisHistorieM(const QString& pc, const QString& stredisko, const QString& modul,
                        const QString& misto, const LiteralEscaper& escape) {
     const QString ip = LocalIP();
     const QString user = platform::userName();
     const QString computer = platform::computerName();
     const QString fileTime = VratDatumCasMy(fileDate(platform::programFilePath()));
-    std::uint16_t major = 0, minor = 0, release = 0, build = 0;
-    GetBuildInfo(major, minor, release, build);
-    const QString version =
-        QStringLiteral("%1.%2.%3.%4").arg(major).arg(minor).arg(release).arg(build);
+    const QString version = buildVersionText();
     const QString now = VratDatumCasMy(QDateTime::currentDateTime());
 
     const auto v = [&](const QString& value) { return escape(value, u'"'); };

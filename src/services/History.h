@@ -22,5 +22,7 @@ QString LocalIP();
 // build carries none.
 void GetBuildInfo(std::uint16_t& major, std::uint16_t& minor, std::uint16_t& release,
                   std::uint16_t& build);
+// The same as the program writes it: "1.2.3.4".
+QString buildVersionText();
 
 } // namespace velmora

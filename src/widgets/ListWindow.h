@@ -1,9 +1,20 @@
 #pragma once
 #include "ListState.h"
 
+#include <QStringList>
+
 namespace velmora {
 
 class DataGrid;
+
+// How an export names a list: the file it proposes (without its extension), and for a
+// workbook the sheet, the title and the fields summed in a last row "celkem".
+struct ExportNames {
+    QString fileName;
+    QString sheet;
+    QString title;
+    QStringList summedFields;
+};
 
 // What a list window offers the filter, sort and search commands: its grid, its list
 // state, its re-query and how the lookup dialog searches it.
@@ -18,8 +29,8 @@ public:
     virtual int lookupMode() const = 0;
     // Whether the list takes its order from the sort commands.
     virtual bool isSortable() const = 0;
-    // The file name the CSV export proposes.
-    virtual QString exportFileName() const = 0;
+    // How exports name the list.
+    virtual ExportNames exportNames() const = 0;
 };
 
 } // namespace velmora

@@ -87,20 +87,22 @@ TEST_F(Startup, MenusHoldTheirItemsInOrder) {
         top << action->text();
     EXPECT_EQ(top, (QStringList{"Hlavní nabídka", "Servis", "Konec"}));
     EXPECT_EQ(captions(form->menuBar()->actions()[0]->menu()), QStringList{"Přidat"});
-    EXPECT_EQ(
-        captions(form->menuBar()->actions()[1]->menu()),
-        (QStringList{"Smazat nastavení sloupců", "Uložit nastavení sloupců", "-", "Export do CSV…",
-                     "Tisk sezóny…", "Přehled sezóny", "-", "Kontrola nové verze"}));
+    EXPECT_EQ(captions(form->menuBar()->actions()[1]->menu()),
+              (QStringList{"Smazat nastavení sloupců", "Uložit nastavení sloupců", "-",
+                           "Export do CSV…", "Export do Excelu…", "Tisk sezóny…", "Přehled sezóny",
+                           "-", "Kontrola nové verze"}));
     EXPECT_EQ(captions(form->menuBar()->actions()[2]->menu()), QStringList{"Opravdu"});
-    EXPECT_EQ(captions(gridMenu(*form)),
-              (QStringList{"Změnit", "-", "Setřídit podle sloupce", "Setřídit sestupně", "-",
-                           "Vyhledat ve sloupci", "-", "Filtr", "zobrazit filtr",
-                           "smazat celý filtr", "smazat poslední", "-", "Export do CSV…"}));
+    EXPECT_EQ(
+        captions(gridMenu(*form)),
+        (QStringList{"Změnit", "-", "Setřídit podle sloupce", "Setřídit sestupně", "-",
+                     "Vyhledat ve sloupci", "-", "Filtr", "zobrazit filtr", "smazat celý filtr",
+                     "smazat poslední", "-", "Export do CSV…", "Export do Excelu…"}));
     EXPECT_EQ(captions(gridMenu(*form)->actions()[7]->menu()),
               (QStringList{"=", "<>", ">", ">=", "<", "<="}));
     for (const char* name :
          {"Zmnit1", "Setditpodlesloupce1", "Setditsestupn1", "Vyhledatvesloupci1", "Nf1", "Nf6",
-          "zobrazitfiltr1", "smazatcelfiltr1", "smazatposledn1", "Kontrolanovverze1", "Opravdu1"})
+          "zobrazitfiltr1", "smazatcelfiltr1", "smazatposledn1", "ExportdoExcelu1",
+          "ExportdoExcelu2", "Kontrolanovverze1", "Opravdu1"})
         EXPECT_NE(form->findChild<QAction*>(name), nullptr) << name;
 }
 

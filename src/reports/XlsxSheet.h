@@ -1,0 +1,62 @@
+#pragma once
+#include "../db/ResultSet.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace velmora {
+
+// A column of a sheet: its title, the result column it shows (-1: none, the column stays
+// empty), its width in the grid's pixels, and whether the last row sums it.
+struct SheetColumn {
+    QString title;
+    int record = -1;
+    int width = 64;
+    bool summed = false;
+};
+
+// What names the sheet and the workbook.
+struct SheetHeading {
+    QString sheet;   // the sheet's tab, at most 31 characters
+    QString title;   // the workbook's document properties
+    QString subject; // the readable filter
+    QString creator; // the program and its version
+};
+
+// A list written as an Excel workbook of one sheet, row by row (libxlsxwriter in its
+// constant-memory mode): a bold title row frozen above the data, an autofilter over it,
+// and every value as a cell of its type. A text is a text cell, whatever it begins with
+// ("00012345" and "=1+1" stay as typed); a number is a number cell with thousands grouped
+// and the column's decimals; a date is a date cell shown dd.mm.yyyy; NULL is an empty cell.
+// The file appears whole or not at all: it is written beside the target under a temporary
+// name and put in its place by finish(); a sheet dropped unfinished leaves the target as
+// it was. Throws Error naming the file when it cannot be written.
+class XlsxSheet {
+public:
+    XlsxSheet(const QString& path, const SheetHeading& heading, const db::ResultSet& rows,
+              std::vector<SheetColumn> columns);
+    ~XlsxSheet();
+    XlsxSheet(const XlsxSheet&) = delete;
+    XlsxSheet& operator=(const XlsxSheet&) = delete;
+
+    // The next row of the sheet: record `record` of the rows.
+    void addRow(int record);
+    // After the last row: a row "celkem" with SUM formulas over the summed columns (when
+    // the sheet has rows), then the file in its place.
+    void finish();
+
+    // The rows a sheet takes below its title row and above its totals.
+    static constexpr int maxRows = 1048576 - 2;
+
+private:
+    struct Book;
+    std::unique_ptr<Book> m_book;
+};
+
+// A column's number format as Excel writes it (its display follows the reader's
+// locale, so a Czech Excel shows "1 234,50"): whole numbers "#,##0", decimals with the
+// column's places, and the general format for floating columns.
+QString excelNumberFormat(int decimals);
+
+} // namespace velmora

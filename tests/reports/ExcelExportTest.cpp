@@ -1,0 +1,242 @@
+#include "support/FormFixture.h"
+#include "support/FormParts.h"
+#include "support/QtPrinters.h"
+#include "support/SpreadsheetReader.h"
+
+#include <intake/TFpp.h>
+#include <widgets/DateEdit.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+using namespace velmora;
+
+namespace {
+
+// Every workbook is read back by LibreOffice, never by the library that wrote it.
+class ExcelExport : public FormFixture {
+protected:
+    void writeLayout(const QByteArray& layout) {
+        QFile file(work.filePath("velmora.slo"));
+        file.open(QIODevice::WriteOnly);
+        file.write(layout);
+    }
+    Spreadsheet exportRegister(const char* action = "ExportdoExcelu1",
+                               const QString& name = "export.xlsx") {
+        desktop.saveAnswer = work.filePath(name);
+        form->findChild<QAction*>(action)->trigger();
+        EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+        return read(name.endsWith(".xlsx") ? name : name + ".xlsx");
+    }
+    Spreadsheet read(const QString& name) const {
+        const Spreadsheet book = readWithLibreOffice(work.filePath(name));
+        EXPECT_TRUE(book.error.isEmpty()) << book.error.toStdString();
+        return book;
+    }
+};
+
+// A number as a Czech spreadsheet groups it: a no-break space between the thousands.
+QString grouped(const char* number) { return QString::fromUtf8(number).replace(u' ', QChar(0xA0)); }
+
+QString typesOf(const QList<SheetCell>& row) {
+    QStringList types;
+    for (const SheetCell& cell : row)
+        types << (cell.type.isEmpty() ? QStringLiteral("-") : cell.type);
+    return types.join(u' ');
+}
+
+// The register as shown (layout, sort, filter), with every value's type, the totals of
+// the weights, the titles frozen and filtered, and the names of the workbook.
+TEST_F(ExcelExport, TheRegisterAsShownWithTypedCellsAndTotals) {
+    const CzechLocale czech;
+    writeLayout("PORADI;40;center;left;1;pořadí\nPARTIECELA;90;auto;left;1;\n"
+                "ICO;60;auto;left;1;\nNAZEVPODNI;200;auto;left;1;\n"
+                "SUMAPP;60;auto;right;1;suma PP\nMNOZCI;60;auto;right;1;čistého kg\n"
+                "UKONCENO;70;auto;center;1;ukončeno\nPR;48;auto;left;1;výnos %\n"
+                "LINKA1;80;auto;left;0;\nPOZNAMKA;200;auto;left;1;poznámka\n");
+    database.addLot(2025, 1, "25-100-00001",
+                    "ICO='00012345', NAZEVPODNI='=HYPERLINK(\"http://x\")', SUMAPP=1234.5, "
+                    "MNOZCI=1000.25, UKONCENO='2025-09-15', PR=81.03, "
+                    "POZNAMKA='suché; \"čisté\"\\nřádek 2'");
+    database.addLot(2025, 2, "25-100-00002", "SUMAPP=999, MNOZCI=999");
+    database.addLot(2025, 3, "25-100-00003",
+                    "ICO='12345678', NAZEVPODNI='Agro Tarkon s.r.o.', SUMAPP=1234567.89, "
+                    "MNOZCI=0.5, UKONCENO=NULL, POZNAMKA=NULL");
+    database.addLot(2025, 4, "0025-100-000000004", "SUMAPP=0.01, MNOZCI=0, POZNAMKA=''");
+    database.addLot(2026, 1, "26-100-00001", "SUMAPP=5");
+    start();
+    select(0, "PORADI");
+    form->findChild<QAction*>("Setditsestupn1")->trigger(); // the last lot first: 4 3 2 1
+    select(2, "PARTIECELA");
+    form->findChild<QAction*>("Nf2")->trigger(); // all but lot 2
+    ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+    ASSERT_EQ(shownLots(), QStringList({"0025-100-000000004", "25-100-00003", "25-100-00001"}));
+
+    const Spreadsheet book = exportRegister();
+    ASSERT_EQ(desktop.proposedPaths.size(), 1);
+    EXPECT_TRUE(desktop.proposedPaths[0].endsWith("/velmora-2025.xlsx"))
+        << desktop.proposedPaths[0].toStdString();
+    EXPECT_EQ(desktop.saveCaptions, QStringList{"Export do Excelu"});
+    EXPECT_EQ(desktop.saveFilters, QStringList{"Sešity Excelu (*.xlsx)"});
+
+    ASSERT_EQ(book.rows.size(), 5) << "titles, three lots, totals";
+    EXPECT_EQ(book.shownRow(0), QStringList({"pořadí", "PARTIECELA", "ICO", "NAZEVPODNI", "suma PP",
+                                             "čistého kg", "ukončeno", "výnos %", "poznámka"}));
+    // Worked out by hand: Czech display of the reader, empty cells for NULL.
+    EXPECT_EQ(book.shownRow(1), QStringList({"4", "0025-100-000000004", "", "ZD Kroměříž", "0,01",
+                                             "0,00", "", "0,00"}))
+        << "an empty text is an empty cell, as NULL is";
+    EXPECT_EQ(book.shownRow(2), QStringList({"3", "25-100-00003", "12345678", "Agro Tarkon s.r.o.",
+                                             grouped("1 234 567,89"), "0,50", "", "0,00"}));
+    EXPECT_EQ(book.shownRow(3),
+              QStringList({"1", "25-100-00001", "00012345", "=HYPERLINK(\"http://x\")",
+                           grouped("1 234,50"), grouped("1 000,25"), "15.09.2025", "81,03",
+                           "suché; \"čisté\"\nřádek 2"}));
+    EXPECT_EQ(typesOf(book.rows[3]), "float string string string float float date float string");
+    EXPECT_EQ(book.at(3, 3).formula, "") << "a text that looks like a formula stays a text";
+    EXPECT_EQ(book.at(3, 4).value, "1234.5");
+    EXPECT_EQ(book.at(3, 6).value, "2025-09-15");
+    EXPECT_EQ(book.at(2, 4).value, "1234567.89");
+    EXPECT_EQ(typesOf(book.rows[2]), "float string string string float float - float");
+
+    // 0.01 + 1234567.89 + 1234.5 and 0 + 0.5 + 1000.25, as SUM formulas of the book.
+    EXPECT_EQ(book.shownRow(4),
+              QStringList({"celkem", "", "", "", grouped("1 235 802,40"), grouped("1 000,75")}));
+    EXPECT_EQ(book.at(4, 4).formula, "of:=SUM([.E2:.E4])");
+    EXPECT_EQ(book.at(4, 5).formula, "of:=SUM([.F2:.F4])");
+    EXPECT_EQ(book.at(4, 4).value, "1235802.4");
+
+    EXPECT_EQ(book.sheetName, "Sezóna 2025");
+    EXPECT_EQ(book.title, "Evidence čištění – sezóna 2025");
+    EXPECT_FALSE(form->listState().textFiltr.isEmpty());
+    EXPECT_EQ(book.subject, form->listState().textFiltr);
+    EXPECT_TRUE(
+        QRegularExpression(R"(^Velmora \d+\.\d+\.\d+\.\d+$)").match(book.creator).hasMatch())
+        << book.creator.toStdString();
+    EXPECT_EQ(book.filterRange, "A1:I4") << "the titles and the lots, not the totals";
+    EXPECT_TRUE(xlsxPart(work.filePath("export.xlsx"), "xl/worksheets/sheet1.xml")
+                    .contains(R"(<pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" )"
+                              R"(state="frozen"/>)"))
+        << "frozen below the titles";
+
+    // The grid's widths, in proportion: NAZEVPODNI 200 px, ICO 60 px, pořadí 40 px.
+    ASSERT_EQ(book.columnWidths.size(), 9);
+    EXPECT_NEAR(book.columnWidths[3] / book.columnWidths[2], 200.0 / 60, 0.15);
+    EXPECT_NEAR(book.columnWidths[3] / book.columnWidths[0], 200.0 / 40, 0.3);
+}
+// Texts typed by users or taken from other systems stay the texts they are: never a
+// formula, a number or a date, whatever they look like.
+TEST_F(ExcelExport, EveryTextStaysATextCell) {
+    const QString longNote = QString(40000, u'x');
+    const struct {
+        QString typed;
+        QString stored; // what the sheet holds
+    } cases[] = {
+        {"=1+1", "=1+1"},
+        {"+420 777 123 456", "+420 777 123 456"},
+        {"-linka", "-linka"},
+        {"@SUM(A1)", "@SUM(A1)"},
+        {"00012345", "00012345"},
+        {"1E5", "1E5"},
+        {"12,5", "12,5"},
+        {"15.9.2025", "15.9.2025"},
+        {"TRUE", "TRUE"},
+        {"tab\there", "tab\there"},
+        {longNote, longNote.left(32767)}, // as much as a cell of Excel holds
+    };
+    writeLayout("PORADI;40;center;left;1;pořadí\nPOZNAMKA;200;auto;left;1;poznámka\n");
+    int place = 0;
+    for (const auto& c : cases)
+        database.addLot(2025, ++place, "25-100-00001",
+                        "POZNAMKA=" + database.other().quote(c.typed));
+    start();
+    const Spreadsheet book = exportRegister("ExportdoExcelu2", "texty"); // gets ".xlsx"
+    ASSERT_EQ(book.rows.size(), int(std::size(cases)) + 1) << "the titles, no totals here";
+    place = 0;
+    for (const auto& c : cases) {
+        ++place;
+        const SheetCell& cell = book.at(place, 1);
+        EXPECT_EQ(cell.type, "string") << c.typed.left(40).toStdString();
+        EXPECT_EQ(cell.value, c.stored) << c.typed.left(40).toStdString();
+        EXPECT_EQ(cell.formula, "");
+    }
+}
+
+TEST_F(ExcelExport, AFileThatCannotBeWrittenIsNamedAndNothingIsLeft) {
+    database.addLot(2025, 1, "25-100-00001");
+    start();
+    QDir(work.path()).mkdir("export.xlsx");
+    const QStringList before =
+        QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    desktop.saveAnswer = work.filePath("export.xlsx");
+    form->findChild<QAction*>("ExportdoExcelu1")->trigger();
+    ASSERT_EQ(boxes.errors.size(), 1);
+    EXPECT_TRUE(boxes.errors[0].startsWith("Soubor ")) << boxes.errors[0].toStdString();
+    EXPECT_TRUE(boxes.errors[0].contains("export.xlsx")) << boxes.errors[0].toStdString();
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              before)
+        << "no temporary file is left beside it";
+
+    // A folder that cannot be written to at all.
+    boxes.errors.clear();
+    desktop.saveAnswer = work.filePath("missing/export.xlsx");
+    form->findChild<QAction*>("ExportdoExcelu1")->trigger();
+    ASSERT_EQ(boxes.errors.size(), 1);
+    EXPECT_TRUE(boxes.errors[0].contains("missing/export.xlsx")) << boxes.errors[0].toStdString();
+
+    // A cancelled file dialog writes nothing and says nothing.
+    boxes.errors.clear();
+    desktop.saveAnswer.clear();
+    form->findChild<QAction*>("ExportdoExcelu1")->trigger();
+    EXPECT_TRUE(boxes.errors.isEmpty());
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              before);
+}
+
+// The PP list: its own names, its own columns, and no totals.
+TEST_F(ExcelExport, ThePpListAsShown) {
+    const CzechLocale czech;
+    const auto addDocument = [this](const char* day, const char* podnik, const char* partie,
+                                    const char* weight) {
+        database.execute(QStringLiteral("insert into pp set den='%1', PODNIK='%2', PARTIE='%3', "
+                                        "HMOTNOSTPP=%4, NAZEVPODNI='ZD Hulín', "
+                                        "NAZ_DRU='pšenice ozimá'")
+                             .arg(day, podnik, partie, weight));
+    };
+    addDocument("2025-03-10", "0123", "2512345", "1000");
+    addDocument("2025-03-31", "0123", "2512345", "500.5");
+    addDocument("2025-03-12", "124", "2522222", "12345.25");
+    addDocument("2025-04-01", "124", "2522222", "7000");
+    start();
+    TFpp list(form->connection(), [] { return QStringLiteral("2025"); });
+    list.show();
+    list.DateEdit1->setDate(QDate(2025, 3, 1));
+    list.DateEdit2->setDate(QDate(2025, 3, 31));
+    desktop.saveAnswer = work.filePath("pp.xlsx");
+    list.findChild<QAction*>("ExportdoExcelu2")->trigger();
+    ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+    ASSERT_EQ(desktop.proposedPaths.size(), 1);
+    EXPECT_TRUE(desktop.proposedPaths[0].endsWith("/doklady-pp-2025-03-01-2025-03-31.xlsx"))
+        << desktop.proposedPaths[0].toStdString();
+
+    const Spreadsheet book = read("pp.xlsx");
+    EXPECT_EQ(book.sheetName, "Doklady PP");
+    EXPECT_EQ(book.title, "Doklady PP 01.03.2025 – 31.03.2025");
+    ASSERT_EQ(book.rows.size(), 3) << "the titles and two lots, no totals";
+    const QStringList titles = book.shownRow(0);
+    EXPECT_EQ(titles, QStringList({"žada", "partie", "  množitel", "  sídlo", "KODPAR", "  druh",
+                                   "  odrůda", " Gen", "suma PP"}))
+        << "the titles as the grid shows them";
+    const int podnik = 0, weight = 8;
+    EXPECT_EQ(book.at(1, podnik).type, "string");
+    EXPECT_EQ(book.at(1, podnik).value, "0123");
+    EXPECT_EQ(book.at(1, weight).type, "float");
+    EXPECT_EQ(book.at(1, weight).value, "1500.5");
+    EXPECT_EQ(book.at(2, weight).shown, grouped("12 345,25"));
+    for (const SheetCell& cell : book.rows.last())
+        EXPECT_NE(cell.shown, "celkem");
+}
+
+} // namespace
