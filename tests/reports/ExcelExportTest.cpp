@@ -9,7 +9,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QProgressDialog>
 #include <QRegularExpression>
+#include <QTimer>
 
 using namespace velmora;
 
@@ -94,6 +96,10 @@ TEST_F(ExcelExport, TheRegisterAsShownWithTypedCellsAndTotals) {
               QStringList({"1", "25-100-00001", "00012345", "=HYPERLINK(\"http://x\")",
                            grouped("1 234,50"), grouped("1 000,25"), "15.09.2025", "81,03",
                            "suché; \"čisté\"\nřádek 2"}));
+    for (const SheetCell& title : book.rows[0])
+        EXPECT_TRUE(title.bold) << title.shown.toStdString();
+    EXPECT_FALSE(book.at(1, 1).bold);
+    EXPECT_TRUE(book.at(4, 0).bold && book.at(4, 4).bold) << "the totals in bold";
     EXPECT_EQ(typesOf(book.rows[3]), "float string string string float float date float string");
     EXPECT_EQ(book.at(3, 3).formula, "") << "a text that looks like a formula stays a text";
     EXPECT_EQ(book.at(3, 4).value, "1234.5");
@@ -193,6 +199,38 @@ TEST_F(ExcelExport, AFileThatCannotBeWrittenIsNamedAndNothingIsLeft) {
     EXPECT_TRUE(boxes.errors.isEmpty());
     EXPECT_EQ(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               before);
+}
+
+// Over 10,000 rows the export can be stopped; what was there before stays as it was.
+TEST_F(ExcelExport, AStoppedExportLeavesTheOldFile) {
+    database.execute("insert into pp_vu (ROKS, PORADI, PARTIECELA, MNOZCI) "
+                     "select 2025, seq, concat('25-', seq), 1.5 from seq_1_to_10001");
+    start();
+    work.writeFile("export.xlsx", "the workbook of yesterday");
+    const QStringList before =
+        QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    desktop.saveAnswer = work.filePath("export.xlsx");
+    bool stopped = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* progress = form->findChild<QProgressDialog*>()) {
+            progress->cancel();
+            stopped = true;
+        }
+    });
+    form->findChild<QAction*>("ExportdoExcelu1")->trigger();
+    ASSERT_TRUE(stopped) << "the progress dialog was there to stop";
+    EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+    EXPECT_EQ(work.readFile("export.xlsx"), "the workbook of yesterday");
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              before);
+
+    // Not stopped, it replaces the file: titles, 10,001 lots, totals.
+    form->findChild<QAction*>("ExportdoExcelu1")->trigger();
+    const QByteArray rows = xlsxPart(work.filePath("export.xlsx"), "xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(rows.contains("<row r=\"10003\"")) << rows.right(300).toStdString();
+    EXPECT_FALSE(rows.contains("<row r=\"10004\""));
+    EXPECT_TRUE(rows.contains("<f>SUM(S2:S10002)</f><v>15001.5</v>"))
+        << "1.5 kg of 10,001 lots, the clean quantity in column S";
 }
 
 // The PP list: its own names, its own columns, and no totals.

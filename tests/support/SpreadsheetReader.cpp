@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -69,9 +70,11 @@ public:
                 const QString text = reader.readElementText();
                 if (m_sheet.creator.isEmpty())
                     m_sheet.creator = text;
-            } else if (name == u"style:style" &&
-                       attributes.value(QLatin1String("style:family")) == u"table-column") {
+            } else if (name == u"style:style") {
                 m_style = attributes.value(QLatin1String("style:name")).toString();
+            } else if (name == u"style:text-properties" &&
+                       attributes.value(QLatin1String("fo:font-weight")) == u"bold") {
+                m_boldStyles.insert(m_style);
             } else if (name == u"style:table-column-properties") {
                 styleWidths[m_style] =
                     toPoints(attributes.value(QLatin1String("style:column-width")).toString());
@@ -117,6 +120,8 @@ private:
             SheetCell cell;
             cell.type = attributes.value(QLatin1String("office:value-type")).toString();
             cell.formula = attributes.value(QLatin1String("table:formula")).toString();
+            cell.bold = m_boldStyles.contains(
+                attributes.value(QLatin1String("table:style-name")).toString());
             cell.value = attributes.hasAttribute(QLatin1String("office:date-value"))
                              ? attributes.value(QLatin1String("office:date-value")).toString()
                              : attributes.value(QLatin1String("office:value")).toString();
@@ -172,6 +177,7 @@ private:
     QByteArray m_xml;
     Spreadsheet m_sheet;
     QString m_style;
+    QSet<QString> m_boldStyles; // cell styles whose text is bold
 };
 
 } // namespace

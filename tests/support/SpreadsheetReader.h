@@ -10,6 +10,7 @@ struct SheetCell {
     QString value;   // office:value or office:date-value; the text for a string
     QString shown;   // the cell's text as the spreadsheet shows it
     QString formula; // "of:=SUM([.E2:.E3])"; empty for a value
+    bool bold = false;
 };
 
 struct Spreadsheet {
