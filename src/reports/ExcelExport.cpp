@@ -18,7 +18,8 @@ void exportXlsx(const DataGrid& grid, const ExportNames& names, const QString& f
     std::vector<SheetColumn> columns;
     for (const ShownColumn& shown : grid.shownColumns())
         columns.push_back({shown.column.caption(), shown.record, shown.column.width,
-                           names.summedFields.contains(shown.column.field, Qt::CaseInsensitive)});
+                           names.summedFields.contains(shown.column.field, Qt::CaseInsensitive),
+                           shown.column.alignment, shown.column.titleAlignment});
     const SheetHeading heading{names.sheet, names.title, filter,
                                QStringLiteral("Velmora ") + buildVersionText()};
     XlsxSheet sheet(path, heading, list.records(), std::move(columns));

@@ -7,10 +7,13 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <utility>
 #include <xlsxwriter.h>
 
@@ -22,6 +25,9 @@ constexpr int maxTextLength = 32767; // Excel's limit for one cell
 // The grid is designed in an 8-point font, Excel's sheet in 11-point Calibri: a column
 // keeps its proportions and what fits in the grid fits in the sheet.
 constexpr double widthScale = 11.0 / 8.0;
+// A character of a number or a date in the sheet's font, bold included, and the cell's
+// margins, in pixels: enough that Excel never shows "###" in place of a value.
+constexpr int characterPixels = 8, cellPadding = 12;
 
 enum class CellKind { Text, Number, Date, DateTime };
 
@@ -60,6 +66,47 @@ bool readDateTime(std::string_view raw, lxw_datetime& out) {
     return true;
 }
 
+// Characters a number takes as the sheet shows it: sign, digits with a separator
+// between thousands, the decimal separator and the column's places.
+int shownNumberLength(std::string_view raw, int decimals) {
+    if (decimals > maxDecimalPlaces)
+        return int(raw.size());
+    const bool negative = !raw.empty() && raw.front() == '-';
+    const size_t point = raw.find('.');
+    const int digits = std::max(
+        1, int((point == std::string_view::npos ? raw.size() : point) - (negative ? 1 : 0)));
+    return (negative ? 1 : 0) + digits + (digits - 1) / 3 + (decimals > 0 ? decimals + 1 : 0);
+}
+
+lxw_format_alignments horizontalAlignment(Qt::Alignment alignment) {
+    if (alignment & Qt::AlignHCenter)
+        return LXW_ALIGN_CENTER;
+    if (alignment & Qt::AlignRight)
+        return LXW_ALIGN_RIGHT;
+    return LXW_ALIGN_LEFT;
+}
+
+// What a new file gets: read and write as the user's file-creation mask allows.
+QFileDevice::Permissions newFilePermissions() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t mode = 0666 & ~mask;
+    QFileDevice::Permissions permissions;
+    if (mode & 0400)
+        permissions |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
+    if (mode & 0200)
+        permissions |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    if (mode & 0040)
+        permissions |= QFileDevice::ReadGroup;
+    if (mode & 0020)
+        permissions |= QFileDevice::WriteGroup;
+    if (mode & 0004)
+        permissions |= QFileDevice::ReadOther;
+    if (mode & 0002)
+        permissions |= QFileDevice::WriteOther;
+    return permissions;
+}
+
 } // namespace
 
 QString excelNumberFormat(int decimals) {
@@ -69,24 +116,29 @@ QString excelNumberFormat(int decimals) {
                          : QStringLiteral("#,##0.") + QString(decimals, u'0');
 }
 
+// The workbook being written, with what each column needs for its cells and its totals.
 struct XlsxSheet::Book {
+    struct Column {
+        SheetColumn shown;
+        CellKind kind = CellKind::Text;
+        int decimals = 0;
+        lxw_format* cell = nullptr;
+        lxw_format* total = nullptr; // the row "celkem"
+        qint64 sum = 0;              // in ten-thousandths, when summed
+        int widest = 0;              // characters of its widest number or date
+    };
+
     QString path;
     const db::ResultSet& rows;
-    std::vector<SheetColumn> columns;
-    std::vector<CellKind> kinds;
-    std::vector<lxw_format*> formats;      // a data cell's format, per column
-    std::vector<lxw_format*> totalFormats; // the same in bold, for the row "celkem"
-    std::vector<qint64> sums;              // of the summed columns, in ten-thousandths
-    QTemporaryFile file;                   // where the workbook is written first
+    std::vector<Column> columns;
+    QTemporaryFile file; // where the workbook is written first
     lxw_workbook* workbook = nullptr;
     lxw_worksheet* sheet = nullptr;
-    lxw_format* bold = nullptr;
     QHash<QString, lxw_format*> madeFormats;
     lxw_row_t row = 0; // the next row to write
     QByteArray text;   // a cell's text as UTF-8, kept for the library's call
 
-    Book(const QString& target, const db::ResultSet& records, std::vector<SheetColumn> shown)
-        : path(target), rows(records), columns(std::move(shown)) {}
+    Book(const QString& target, const db::ResultSet& records) : path(target), rows(records) {}
     ~Book() {
         if (workbook) // unfinished: nothing is written, the temporary file goes
             lxw_workbook_free(workbook);
@@ -99,42 +151,51 @@ struct XlsxSheet::Book {
     // One format object for each distinct format: the library looks an object up by its
     // whole content on every cell until the object has an index of its own, which only the
     // first of equal objects gets.
-    lxw_format* numberFormat(const QString& format, bool inBold) {
-        const QString key = format + (inBold ? QStringLiteral("|bold") : QString());
+    lxw_format* format(const QString& numberFormat, bool bold,
+                       std::optional<Qt::Alignment> alignment) {
+        const QString key = numberFormat + (bold ? QStringLiteral("|b|") : QStringLiteral("||")) +
+                            (alignment ? QString::number(int(*alignment)) : QString());
         if (lxw_format* known = madeFormats.value(key))
             return known;
         lxw_format* made = workbook_add_format(workbook);
-        text = format.toUtf8();
-        format_set_num_format(made, text.constData());
-        if (inBold)
+        if (!numberFormat.isEmpty()) {
+            text = numberFormat.toUtf8();
+            format_set_num_format(made, text.constData());
+        }
+        if (bold)
             format_set_bold(made);
+        if (alignment)
+            format_set_align(made, horizontalAlignment(*alignment));
         madeFormats.insert(key, made);
         return made;
     }
-    lxw_format* formatOf(CellKind kind, int decimals, bool inBold) {
+    static QString numberFormatOf(CellKind kind, int decimals) {
         switch (kind) {
         case CellKind::Date:
-            return numberFormat(QStringLiteral("dd.mm.yyyy"), inBold);
+            return QStringLiteral("dd.mm.yyyy");
         case CellKind::DateTime:
-            return numberFormat(QStringLiteral("dd.mm.yyyy hh:mm:ss"), inBold);
+            return QStringLiteral("dd.mm.yyyy hh:mm:ss");
         case CellKind::Number:
-            return numberFormat(excelNumberFormat(decimals), inBold);
+            return excelNumberFormat(decimals);
         case CellKind::Text:
             break;
         }
-        return numberFormat(QStringLiteral("@"), inBold);
+        return QStringLiteral("@");
     }
-    void writeText(lxw_col_t column, const QString& value, lxw_format* format) {
+    void writeText(lxw_col_t column, const QString& value, lxw_format* cellFormat) {
         text = value.left(maxTextLength).toUtf8();
-        check(worksheet_write_string(sheet, row, column, text.constData(), format));
+        check(worksheet_write_string(sheet, row, column, text.constData(), cellFormat));
     }
+    void writeTotals();
+    void setColumnWidths();
+    void putInPlace();
 };
 
 XlsxSheet::XlsxSheet(const QString& path, const SheetHeading& heading, const db::ResultSet& rows,
                      std::vector<SheetColumn> columns)
-    : m_book(std::make_unique<Book>(path, rows, std::move(columns))) {
+    : m_book(std::make_unique<Book>(path, rows)) {
     Book& book = *m_book;
-    if (book.columns.empty())
+    if (columns.empty())
         throw fileWriteError(path, QStringLiteral("seznam nemá žádný sloupec"));
     const QFileInfo target(path);
     book.file.setFileTemplate(
@@ -162,22 +223,22 @@ XlsxSheet::XlsxSheet(const QString& path, const SheetHeading& heading, const db:
     book.sheet = workbook_add_worksheet(book.workbook, sheetName.constData());
     if (!book.sheet)
         throw fileWriteError(path, QStringLiteral("list sešitu nelze založit"));
-    book.bold = workbook_add_format(book.workbook);
-    format_set_bold(book.bold);
 
-    for (lxw_col_t index = 0; index < book.columns.size(); ++index) {
-        const SheetColumn& column = book.columns[index];
-        const db::FieldInfo* field = column.record >= 0 ? &rows.field(column.record) : nullptr;
-        const CellKind kind = field ? kindOf(*field) : CellKind::Text;
-        const int decimals = field ? field->decimals : 0;
-        book.kinds.push_back(kind);
-        book.formats.push_back(book.formatOf(kind, decimals, false));
-        book.totalFormats.push_back(book.formatOf(kind, decimals, true));
-        book.check(worksheet_set_column_pixels(book.sheet, index, index,
-                                               uint32_t(column.width * widthScale + 0.5), nullptr));
-        book.writeText(index, column.title, book.bold);
+    for (lxw_col_t index = 0; index < columns.size(); ++index) {
+        Book::Column column;
+        column.shown = std::move(columns[index]);
+        if (column.shown.record >= 0) {
+            const db::FieldInfo& field = rows.field(column.shown.record);
+            column.kind = kindOf(field);
+            column.decimals = field.decimals;
+        }
+        const QString numberFormat = Book::numberFormatOf(column.kind, column.decimals);
+        column.cell = book.format(numberFormat, false, column.shown.alignment);
+        column.total = book.format(numberFormat, true, column.shown.alignment);
+        book.writeText(index, column.shown.title,
+                       book.format({}, true, column.shown.titleAlignment));
+        book.columns.push_back(std::move(column));
     }
-    book.sums.assign(book.columns.size(), 0);
     worksheet_freeze_panes(book.sheet, 1, 0);
     book.row = 1;
 }
@@ -192,35 +253,39 @@ void XlsxSheet::addRow(int record) {
                                             .arg(maxRows));
     const db::ResultSet& rows = book.rows;
     for (lxw_col_t index = 0; index < book.columns.size(); ++index) {
-        const int column = book.columns[index].record;
-        if (column < 0 || rows.isNull(record, column))
+        Book::Column& column = book.columns[index];
+        const int field = column.shown.record;
+        if (field < 0 || rows.isNull(record, field))
             continue; // an empty cell
-        const std::string_view raw = rows.raw(record, column);
-        lxw_format* format = book.formats[index];
-        switch (book.kinds[index]) {
+        const std::string_view raw = rows.raw(record, field);
+        switch (column.kind) {
         case CellKind::Number: {
             double number = 0;
             const auto [end, error] = std::from_chars(raw.data(), raw.data() + raw.size(), number);
             if (error != std::errc() || end != raw.data() + raw.size()) {
-                book.writeText(index, rows.text(record, column), nullptr);
+                book.writeText(index, rows.text(record, field), nullptr);
                 break;
             }
-            book.check(worksheet_write_number(book.sheet, book.row, index, number, format));
-            if (book.columns[index].summed)
-                book.sums[index] += tenThousandths(raw);
+            book.check(worksheet_write_number(book.sheet, book.row, index, number, column.cell));
+            column.widest = std::max(column.widest, shownNumberLength(raw, column.decimals));
+            if (column.shown.summed)
+                column.sum += tenThousandths(raw);
             break;
         }
         case CellKind::Date:
         case CellKind::DateTime: {
             lxw_datetime value;
-            if (readDateTime(raw, value))
-                book.check(worksheet_write_datetime(book.sheet, book.row, index, &value, format));
-            else // a zero date keeps what the server holds, as text
-                book.writeText(index, rows.text(record, column), nullptr);
+            if (readDateTime(raw, value)) {
+                book.check(
+                    worksheet_write_datetime(book.sheet, book.row, index, &value, column.cell));
+                column.widest = std::max(column.widest, column.kind == CellKind::Date ? 10 : 19);
+            } else { // a zero date keeps what the server holds, as text
+                book.writeText(index, rows.text(record, field), nullptr);
+            }
             break;
         }
         case CellKind::Text:
-            book.writeText(index, rows.text(record, column), format);
+            book.writeText(index, rows.text(record, field), column.cell);
             break;
         }
     }
@@ -230,38 +295,62 @@ void XlsxSheet::addRow(int record) {
 void XlsxSheet::finish() {
     Book& book = *m_book;
     const lxw_row_t lastData = book.row - 1;
-    const lxw_col_t lastColumn = lxw_col_t(book.columns.size() - 1);
-    book.check(worksheet_autofilter(book.sheet, 0, 0, lastData, lastColumn));
+    book.check(
+        worksheet_autofilter(book.sheet, 0, 0, lastData, lxw_col_t(book.columns.size() - 1)));
+    if (lastData >= 1)
+        book.writeTotals();
+    book.setColumnWidths();
+    book.putInPlace();
+}
 
-    bool anySummed = false;
-    for (const SheetColumn& column : book.columns)
-        anySummed = anySummed || column.summed;
-    if (anySummed && lastData >= 1) {
-        // "celkem" goes in the first column that is not summed.
-        bool labelled = false;
-        for (lxw_col_t index = 0; index <= lastColumn; ++index) {
-            if (book.columns[index].summed) {
-                char range[32];
-                lxw_rowcol_to_range(range, 1, index, lastData, index);
-                const QByteArray formula = "=SUM(" + QByteArray(range) + ')';
-                book.check(worksheet_write_formula_num(
-                    book.sheet, book.row, index, formula.constData(), book.totalFormats[index],
-                    double(book.sums[index]) / 10000.0));
-            } else if (!labelled) {
-                book.writeText(index, QStringLiteral("celkem"), book.bold);
-                labelled = true;
-            }
+void XlsxSheet::Book::writeTotals() {
+    const bool anySummed = std::any_of(columns.begin(), columns.end(),
+                                       [](const Column& column) { return column.shown.summed; });
+    if (!anySummed)
+        return;
+    // "celkem" goes in the first column that is not summed.
+    bool labelled = false;
+    for (lxw_col_t index = 0; index < columns.size(); ++index) {
+        Column& column = columns[index];
+        if (column.shown.summed) {
+            char range[32];
+            lxw_rowcol_to_range(range, 1, index, row - 1, index);
+            const QByteArray formula = "=SUM(" + QByteArray(range) + ')';
+            const QByteArray whole = QByteArray::number(std::abs(column.sum / 10000));
+            column.widest =
+                std::max(column.widest, shownNumberLength({whole.constData(), size_t(whole.size())},
+                                                          column.decimals) +
+                                            (column.sum < 0 ? 1 : 0));
+            check(worksheet_write_formula_num(sheet, row, index, formula.constData(), column.total,
+                                              double(column.sum) / 10000.0));
+        } else if (!labelled) {
+            writeText(index, QStringLiteral("celkem"), format({}, true, std::nullopt));
+            labelled = true;
         }
     }
+}
 
-    lxw_workbook* workbook = std::exchange(book.workbook, nullptr);
-    book.check(workbook_close(workbook));
-    const QByteArray from = QFile::encodeName(book.file.fileName());
-    const QByteArray to = QFile::encodeName(book.path);
+void XlsxSheet::Book::setColumnWidths() {
+    for (lxw_col_t index = 0; index < columns.size(); ++index) {
+        const Column& column = columns[index];
+        const int designed = int(column.shown.width * widthScale + 0.5);
+        const int needed = column.widest > 0 ? column.widest * characterPixels + cellPadding : 0;
+        check(worksheet_set_column_pixels(sheet, index, index, uint32_t(std::max(designed, needed)),
+                                          nullptr));
+    }
+}
+
+void XlsxSheet::Book::putInPlace() {
+    check(workbook_close(std::exchange(workbook, nullptr)));
+    // The temporary file was made private; the export gets what the file it replaces had,
+    // or what a new file of the user gets.
+    file.setPermissions(QFile::exists(path) ? QFile::permissions(path) : newFilePermissions());
+    const QByteArray from = QFile::encodeName(file.fileName());
+    const QByteArray to = QFile::encodeName(path);
     // rename() puts the finished file in the target's place in one step.
     if (std::rename(from.constData(), to.constData()) != 0)
-        throw fileWriteError(book.path, QString::fromLocal8Bit(std::strerror(errno)));
-    book.file.setAutoRemove(false);
+        throw fileWriteError(path, QString::fromLocal8Bit(std::strerror(errno)));
+    file.setAutoRemove(false);
 }
 
 } // namespace velmora

@@ -2,7 +2,9 @@
 #include "../db/ResultSet.h"
 
 #include <QString>
+#include <Qt>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace velmora {
@@ -14,6 +16,8 @@ struct SheetColumn {
     int record = -1;
     int width = 64;
     bool summed = false;
+    std::optional<Qt::Alignment> alignment; // unset: the spreadsheet's own (numbers right)
+    Qt::Alignment titleAlignment = Qt::AlignLeft;
 };
 
 // What names the sheet and the workbook.
@@ -29,6 +33,7 @@ struct SheetHeading {
 // and every value as a cell of its type. A text is a text cell, whatever it begins with
 // ("00012345" and "=1+1" stay as typed); a number is a number cell with thousands grouped
 // and the column's decimals; a date is a date cell shown dd.mm.yyyy; NULL is an empty cell.
+// A column is as wide as in the grid, and wider where a number or a date would not fit.
 // The file appears whole or not at all: it is written beside the target under a temporary
 // name and put in its place by finish(); a sheet dropped unfinished leaves the target as
 // it was. Throws Error naming the file when it cannot be written.

@@ -12,6 +12,7 @@
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QTimer>
+#include <sys/stat.h>
 
 using namespace velmora;
 
@@ -127,6 +128,17 @@ TEST_F(ExcelExport, TheRegisterAsShownWithTypedCellsAndTotals) {
                               R"(state="frozen"/>)"))
         << "frozen below the titles";
 
+    // The grid's alignments where the layout sets them: pořadí centred, suma PP right.
+    EXPECT_EQ(book.at(1, 0).alignment, "center");
+    EXPECT_EQ(book.at(0, 4).alignment, "end") << "the title of suma PP";
+    EXPECT_EQ(book.at(3, 1).alignment, "") << "PARTIECELA keeps the spreadsheet's own";
+
+    // Printed as a user reads it: every number whole, none shown as "###", although the
+    // grid's 60 px of suma PP are too narrow for the total in bold.
+    const QString printed = printedText(work.filePath("export.xlsx"));
+    EXPECT_FALSE(printed.contains("###")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("1 235 802,40")) << printed.toStdString(); // spaces in text
+
     // The grid's widths, in proportion: NAZEVPODNI 200 px, ICO 60 px, pořadí 40 px.
     ASSERT_EQ(book.columnWidths.size(), 9);
     EXPECT_NEAR(book.columnWidths[3] / book.columnWidths[2], 200.0 / 60, 0.15);
@@ -168,6 +180,33 @@ TEST_F(ExcelExport, EveryTextStaysATextCell) {
         EXPECT_EQ(cell.value, c.stored) << c.typed.left(40).toStdString();
         EXPECT_EQ(cell.formula, "");
     }
+}
+
+// The workbook is written under a private temporary name; the file it becomes is the
+// user's like any other: a new one as the file-creation mask allows, a replaced one with
+// the permissions it had.
+TEST_F(ExcelExport, TheFileGetsTheUsersPermissions) {
+    database.addLot(2025, 1, "25-100-00001");
+    start();
+    const mode_t previous = ::umask(022);
+    desktop.saveAnswer = work.filePath("new.xlsx");
+    form->findChild<QAction*>("ExportdoExcelu1")->trigger();
+    ::umask(previous);
+    const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                              QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    EXPECT_EQ(QFile::permissions(work.filePath("new.xlsx")), readable);
+
+    work.writeFile("kept.xlsx", "older");
+    const QFileDevice::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                            QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+    QFile::setPermissions(work.filePath("kept.xlsx"), shared);
+    desktop.saveAnswer = work.filePath("kept.xlsx");
+    form->findChild<QAction*>("ExportdoExcelu1")->trigger();
+    EXPECT_NE(work.readFile("kept.xlsx"), "older");
+    EXPECT_EQ(QFile::permissions(work.filePath("kept.xlsx")), shared);
+    EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
 }
 
 TEST_F(ExcelExport, AFileThatCannotBeWrittenIsNamedAndNothingIsLeft) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -72,6 +73,9 @@ public:
                     m_sheet.creator = text;
             } else if (name == u"style:style") {
                 m_style = attributes.value(QLatin1String("style:name")).toString();
+            } else if (name == u"style:paragraph-properties" &&
+                       attributes.hasAttribute(QLatin1String("fo:text-align"))) {
+                m_alignments[m_style] = attributes.value(QLatin1String("fo:text-align")).toString();
             } else if (name == u"style:text-properties" &&
                        attributes.value(QLatin1String("fo:font-weight")) == u"bold") {
                 m_boldStyles.insert(m_style);
@@ -120,8 +124,9 @@ private:
             SheetCell cell;
             cell.type = attributes.value(QLatin1String("office:value-type")).toString();
             cell.formula = attributes.value(QLatin1String("table:formula")).toString();
-            cell.bold = m_boldStyles.contains(
-                attributes.value(QLatin1String("table:style-name")).toString());
+            const QString style = attributes.value(QLatin1String("table:style-name")).toString();
+            cell.bold = m_boldStyles.contains(style);
+            cell.alignment = m_alignments.value(style);
             cell.value = attributes.hasAttribute(QLatin1String("office:date-value"))
                              ? attributes.value(QLatin1String("office:date-value")).toString()
                              : attributes.value(QLatin1String("office:value")).toString();
@@ -177,7 +182,8 @@ private:
     QByteArray m_xml;
     Spreadsheet m_sheet;
     QString m_style;
-    QSet<QString> m_boldStyles; // cell styles whose text is bold
+    QSet<QString> m_boldStyles;           // cell styles whose text is bold
+    QHash<QString, QString> m_alignments; // cell styles with a horizontal alignment
 };
 
 } // namespace
@@ -197,12 +203,15 @@ QStringList Spreadsheet::shownRow(int row) const {
     return texts;
 }
 
-Spreadsheet readWithLibreOffice(const QString& path) {
-    Spreadsheet failed;
-    QTemporaryDir work;
+namespace {
+
+// Converts the file with LibreOffice into `folder` ("fods", "pdf"); the converted file's
+// path, or empty with `error` set.
+QString convertWithLibreOffice(const QString& path, const QString& format, const QString& folder,
+                               QString& error) {
     // A profile of its own: tests that run side by side never share one.
     const QString profile =
-        QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString();
+        QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("profile"))).toString();
     QProcess office;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LANG"), QStringLiteral("cs_CZ.UTF-8"));
@@ -210,21 +219,44 @@ Spreadsheet readWithLibreOffice(const QString& path) {
     office.setProcessEnvironment(environment);
     office.start(QStringLiteral("soffice"),
                  {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
-                  QStringLiteral("--convert-to"), QStringLiteral("fods"),
-                  QStringLiteral("--outdir"), work.path(), path});
+                  QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), folder,
+                  path});
     if (!office.waitForFinished(90000)) {
         office.kill();
-        failed.error = QStringLiteral("LibreOffice did not finish: ") + office.errorString();
-        return failed;
+        error = QStringLiteral("LibreOffice did not finish: ") + office.errorString();
+        return {};
     }
-    QFile converted(
-        QDir(work.path()).filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".fods")));
-    if (!converted.open(QIODevice::ReadOnly)) {
-        failed.error = QStringLiteral("LibreOffice converted nothing: ") +
-                       QString::fromLocal8Bit(office.readAllStandardError());
+    const QString converted =
+        QDir(folder).filePath(QFileInfo(path).completeBaseName() + u'.' + format);
+    if (!QFile::exists(converted))
+        error = QStringLiteral("LibreOffice converted nothing: ") +
+                QString::fromLocal8Bit(office.readAllStandardError());
+    return QFile::exists(converted) ? converted : QString();
+}
+
+} // namespace
+
+Spreadsheet readWithLibreOffice(const QString& path) {
+    Spreadsheet failed;
+    QTemporaryDir work;
+    const QString converted =
+        convertWithLibreOffice(path, QStringLiteral("fods"), work.path(), failed.error);
+    QFile file(converted);
+    if (converted.isEmpty() || !file.open(QIODevice::ReadOnly))
         return failed;
-    }
-    return FlatSheetReader(converted.readAll()).read();
+    return FlatSheetReader(file.readAll()).read();
+}
+
+QString printedText(const QString& path) {
+    QTemporaryDir work;
+    QString error;
+    const QString pdf = convertWithLibreOffice(path, QStringLiteral("pdf"), work.path(), error);
+    if (pdf.isEmpty())
+        return error;
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    text.waitForFinished(30000);
+    return QString::fromUtf8(text.readAllStandardOutput());
 }
 
 QByteArray xlsxPart(const QString& path, const QString& part) {

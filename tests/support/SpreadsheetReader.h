@@ -11,6 +11,7 @@ struct SheetCell {
     QString shown;   // the cell's text as the spreadsheet shows it
     QString formula; // "of:=SUM([.E2:.E3])"; empty for a value
     bool bold = false;
+    QString alignment; // "center", "end", "start"; empty for the spreadsheet's own
 };
 
 struct Spreadsheet {
@@ -32,3 +33,7 @@ Spreadsheet readWithLibreOffice(const QString& path);
 // taken out by Python's zip module; for what a converted copy does not keep, such as
 // the frozen panes of a sheet's view.
 QByteArray xlsxPart(const QString& path, const QString& part);
+
+// The text of the sheet printed by LibreOffice (PDF, then pdftotext -layout): what a user
+// reads, "###" where a column is too narrow for its number.
+QString printedText(const QString& path);
