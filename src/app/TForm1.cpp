@@ -15,6 +15,7 @@
 #include "../services/Platform.h"
 #include "../services/TraceFile.h"
 #include "../services/XProcs.h"
+#include "../widgets/ColumnChooser.h"
 #include "../widgets/ColumnLayout.h"
 #include "../widgets/ErrorReport.h"
 #include "../widgets/WindowLook.h"
@@ -205,6 +206,9 @@ void TForm1::buildGridMenu() {
             guarded([this] { Zmnit1Click(); }));
     PopupMenu1->addSeparator();
     commands = new ListCommands(*this, addGridCommands(PopupMenu1), nullptr, this);
+    // A lot is known by its code: that column can be moved but never hidden.
+    auto* columns = new ColumnChooser(*DBGrid1, registerColumns(), QStringLiteral("PARTIECELA"));
+    columns->addTo(PopupMenu1);
 
     useAsContextMenu(DBGrid1, PopupMenu1);
 }

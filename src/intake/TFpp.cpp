@@ -7,6 +7,7 @@
 #include "../services/Error.h"
 #include "../services/SqlValues.h"
 #include "../services/XProcs.h"
+#include "../widgets/ColumnChooser.h"
 #include "../widgets/DateEdit.h"
 #include "../widgets/ErrorReport.h"
 #include "../widgets/WindowLook.h"
@@ -87,6 +88,8 @@ void TFpp::buildLayout() {
     DBGrid1->setColumns(ppColumns());
     PopupMenu1 = new QMenu(this);
     commands = new ListCommands(*this, addGridCommands(PopupMenu1), m_lookup, this);
+    auto* columns = new ColumnChooser(*DBGrid1, ppColumns(), QStringLiteral("PARTIE"));
+    columns->addTo(PopupMenu1);
     useAsContextMenu(DBGrid1, PopupMenu1);
 
     auto* bottomBar = new QWidget(this);

@@ -116,6 +116,69 @@ std::vector<ShownColumn> DataGrid::shownColumns() const {
     return shown;
 }
 
+int DataGrid::columnOfField(const QString& field) const {
+    const GridColumns& described = m_model->columns();
+    for (size_t index = 0; index < described.size(); ++index)
+        if (described[index].field.compare(field, Qt::CaseInsensitive) == 0)
+            return int(index);
+    return -1;
+}
+
+bool DataGrid::isFieldShown(const QString& field) const {
+    const int column = columnOfField(field);
+    return column >= 0 && !isColumnHidden(column);
+}
+
+void DataGrid::setFieldShown(const QString& field, bool shown) {
+    const int column = columnOfField(field);
+    if (column < 0) {
+        if (shown)
+            showFields({field});
+        return;
+    }
+    if (shown == !isColumnHidden(column))
+        return;
+    if (!shown) {
+        m_model->keepWidth(column, columnWidth(column));
+        setColumnHidden(column, true);
+        moveOffHiddenColumn();
+    } else {
+        setColumnHidden(column, false);
+        if (columnWidth(column) <= 0)
+            setColumnWidth(column, m_model->columns()[size_t(column)].width);
+    }
+}
+
+void DataGrid::showFields(const QStringList& fields) {
+    GridColumns arranged = columns();
+    for (GridColumn& column : arranged)
+        column.visible = column.visible || fields.contains(column.field, Qt::CaseInsensitive);
+    for (const QString& field : fields)
+        if (columnOfField(field) < 0)
+            arranged.push_back(GridColumn{field, {}, 64, std::nullopt, Qt::AlignLeft, true});
+    const int row = currentIndex().row();
+    const QString selected =
+        selectedIndex() >= 0 ? m_model->columns()[size_t(selectedIndex())].field : QString();
+    setColumns(std::move(arranged));
+    if (row >= 0 && !selected.isEmpty())
+        setCurrentIndex(m_model->index(row, columnOfField(selected)));
+}
+
+// The selected cell never stays in a hidden column: the filter and the search act on it.
+void DataGrid::moveOffHiddenColumn() {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !isColumnHidden(current.column()))
+        return;
+    const QHeaderView* header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical)) {
+            setCurrentIndex(m_model->index(current.row(), logical));
+            return;
+        }
+    }
+}
+
 int DataGrid::selectedIndex() const {
     const QModelIndex index = currentIndex();
     return index.isValid() ? index.column() : -1;
@@ -164,6 +227,15 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
 void DataGrid::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
         deleteCurrentRow();
+        return;
+    }
+    // Shift+F10 and the Menu key open the grid's menu at the selected cell, as on the
+    // plant's other desktop programs; not every platform turns them into a menu request.
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menuKey && contextMenuPolicy() == Qt::CustomContextMenu) {
+        const QRect cell = visualRect(currentIndex());
+        emit customContextMenuRequested(cell.isValid() ? cell.center() : QPoint(0, 0));
         return;
     }
     QTableView::keyPressEvent(event);

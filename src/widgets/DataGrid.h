@@ -12,7 +12,8 @@ struct ShownColumn {
 
 // The grid every list window shows: bound to a data set, following its current row both
 // ways, with the column description's titles, widths and visibility. Cells are never
-// typed into. Ctrl+Delete deletes the current row after the usual confirmation.
+// typed into. Ctrl+Delete deletes the current row after the usual confirmation; Shift+F10
+// and the Menu key open its context menu.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
@@ -28,6 +29,14 @@ public:
     std::vector<ShownColumn> shownColumns() const;
     DataSet& dataSet() const { return m_dataSet; }
 
+    // What the header's column menu does, each keeping the order and widths the user made.
+    // Whether the field has a visible column (compared without regard to case).
+    bool isFieldShown(const QString& field) const;
+    // Shows or hides the field's column; a field without a column gets one at the end.
+    void setFieldShown(const QString& field, bool shown);
+    // Shows every one of `fields`, those without a column at the end in the given order.
+    void showFields(const QStringList& fields);
+
     // Grid column (in the column description) of the selected cell; -1 when none.
     int selectedIndex() const;
     // Field name of the selected column as the list reports it; empty when none.
@@ -41,6 +50,8 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    int columnOfField(const QString& field) const; // in the column description; -1 if none
+    void moveOffHiddenColumn();
     void followCurrentRow();
     void deleteCurrentRow();
 

@@ -15,6 +15,8 @@ public:
 
     void setColumns(GridColumns columns);
     const GridColumns& columns() const { return m_columns; }
+    // A column's width as the user left it, kept while the column is hidden.
+    void keepWidth(int column, int width) { m_columns[size_t(column)].width = width; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
