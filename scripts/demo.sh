@@ -34,6 +34,8 @@ else
     python3 sql/demodata.py --lots "$lots" | "${client[@]}" tarkon
     echo "$lots" >"$run/demo-lots"
 fi
+# The change log's table (safe to run again on a database that has it).
+"${client[@]}" tarkon <sql/audit.sql
 
 mkdir -p "$run/work"
 printf '[LogON]\r\nIP=127.0.0.1\r\nSQLport=%s\r\nUser=root\r\nPassword=\r\nDatabase=tarkon\r\nCisloPC=DU\r\n' \

@@ -144,6 +144,13 @@ void TForm1::buildLayout() {
     lblSpojeni->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
     lblSpojeni->setGeometry(10, 12, 400, 17);
     lblSpojeni->hide();
+    lblZmeny = new QLabel(QStringLiteral("změny se nezaznamenávají (v databázi chybí tabulka "
+                                         "pp_vu_zmeny, viz sql/audit.sql)"),
+                          bottomBar);
+    lblZmeny->setObjectName(QStringLiteral("lblZmeny"));
+    lblZmeny->setAccessibleDescription(QStringLiteral("stav záznamu změn"));
+    lblZmeny->setGeometry(420, 12, 600, 17);
+    lblZmeny->hide();
 
     column->addWidget(topBar);
     column->addLayout(middle, 1);
@@ -158,6 +165,9 @@ void TForm1::buildLayout() {
     connect(FDQuery1, &DataSet::afterScroll, this, &TForm1::rememberLot);
     connect(FDQuery1, &DataSet::rowRefreshed, this, &TForm1::showNote);
     connect(FDQuery1, &DataSet::rowRemoved, this, &TForm1::showNote);
+    FDQuery1->setDeleteHook([this](qint64 lotId, const std::function<void()>& deleteRow) {
+        recordDeletion(lotId, deleteRow);
+    });
 }
 
 QAction* TForm1::addAction(QMenu* menu, const char* objectName, const QString& caption) {
@@ -209,6 +219,13 @@ void TForm1::buildGridMenu() {
     // A lot is known by its code: that column can be moved but never hidden.
     auto* columns = new ColumnChooser(*DBGrid1, registerColumns(), QStringLiteral("PARTIECELA"));
     columns->addTo(PopupMenu1);
+    PopupMenu1->addSeparator();
+    QAction* history = addAction(PopupMenu1, "HistorieZmen1", QStringLiteral("Historie změn…"));
+    history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    QWidget::addAction(history); // Ctrl+H works wherever the focus is in the window
+    connect(history, &QAction::triggered, this, guarded([this] { HistorieZmen1Click(); }));
+    connect(addAction(PopupMenu1, "HistorieDne1", QStringLiteral("Historie dne…")),
+            &QAction::triggered, this, guarded([this] { HistorieDne1Click(); }));
 
     useAsContextMenu(DBGrid1, PopupMenu1);
 }
@@ -235,6 +252,7 @@ void TForm1::FormCreate() {
     if (!reportErrors([this] { writeHistoryRecord(); }))
         return;
     reportErrors([this] { loadColumnLayout(); });
+    reportErrors([this] { startChangeLog(); });
 }
 
 void TForm1::loadColumnLayout() {
@@ -330,7 +348,7 @@ void TForm1::Button2Click() {
 void TForm1::Pidat1Click() {
     {
         TFpp list(
-            FDConnection1, [this] { return seasonText(); }, Fhledat, this);
+            FDConnection1, [this] { return seasonText(); }, Fhledat, this, &m_changes);
         list.exec();
     }
     udelejSQL();

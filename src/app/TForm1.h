@@ -1,4 +1,5 @@
 #pragma once
+#include "../changelog/ChangeRecorder.h"
 #include "../db/Connection.h"
 #include "../db/Query.h"
 #include "../widgets/DataGrid.h"
@@ -27,6 +28,7 @@ class Fetcher;
 class ListCommands;
 class SeasonOverview;
 class TFhledat;
+class TFhistorie;
 class TfrmBedny;
 struct EditableColumn;
 
@@ -70,6 +72,10 @@ public:
     void TiskSezony1Click();
     // "Přehled sezóny": the totals per species of the register's lots, with a yield chart.
     void PrehledSezony1Click();
+    // "Historie změn…" (Ctrl+H): who changed what on the current lot, newest first.
+    void HistorieZmen1Click();
+    // "Historie dne…": every change of a day, today to begin with.
+    void HistorieDne1Click();
 
     // The season as the selector shows it, inserted into statements unquoted.
     QString seasonText() const;
@@ -97,6 +103,7 @@ protected:
 
 private:
     db::Connection FDConnection1;
+    ChangeRecorder m_changes{FDConnection1}; // the change log, when the plant has its table
     QString cisloPC;
     ListState state; // filter, sort and WHERE clause of the register
     QDateTime Ucas;  // the register table's last change as last seen
@@ -122,6 +129,8 @@ private:
     SeasonOverview* FPrehled = nullptr; // the season totals, made when first asked for
     ListCommands* commands;             // filter, sort and search of the register
     TFhledat* Fhledat = nullptr;
+    TFhistorie* Fhistorie = nullptr; // the change log's window, made when first asked for
+    QLabel* lblZmeny;                // "změny se nezaznamenávají…" without the log table
     FormStorage FormStorage1;
 
     void FormCreate();
@@ -137,6 +146,11 @@ private:
     void showConnectionState(db::Connection::State state);
     void waitForServer();
     void resumeAfterOutage();
+    void startChangeLog();
+    // A register field as the grid names it: its column's title, else the designed one.
+    QString columnTitle(const QString& field) const;
+    void recordDeletion(qint64 lotId, const std::function<void()>& deleteRow);
+    TFhistorie& historyWindow();
     void openEditor(const EditableColumn& column, const QString& title);
     void refreshAfterSave(const QString& field, qint64 lotId);
 

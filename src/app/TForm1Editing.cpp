@@ -60,7 +60,12 @@ void TForm1::vstButton3Click() {
         // A batch takes effect whole or not at all: a connection lost between its
         // statements must not leave the season's sequence half shifted.
         db::Transaction whole(FDConnection1);
+        const db::ResultSet before = m_changes.readLot(lotId);
         FDQuery2.executeTraced(saveBatch(save, quote));
+        // One log row per value the save changed, the moved lot's position included, none
+        // for the lots a move shifts.
+        m_changes.recordChanges(lotId, before,
+                                [this](const QString& field) { return columnTitle(field); });
         whole.commit();
     }
 

@@ -1,5 +1,6 @@
 #include "TFpp.h"
 
+#include "../changelog/ChangeRecorder.h"
 #include "../db/NamedLock.h"
 #include "../filter/GridMenu.h"
 #include "../filter/ListCommands.h"
@@ -36,10 +37,10 @@ GridColumns ppColumns() {
 } // namespace
 
 TFpp::TFpp(db::Connection& connection, std::function<QString()> season, TFhledat* lookup,
-           QWidget* parent)
+           QWidget* parent, ChangeRecorder* changes)
     : QDialog(parent), FDQuery1(new DataSet(connection, this)), FDQuery2(connection),
       FormStorage1(this, QStringLiteral("TFpp")), m_connection(connection),
-      m_season(std::move(season)), m_lookup(lookup) {
+      m_season(std::move(season)), m_lookup(lookup), m_changes(changes) {
     setObjectName(QStringLiteral("Fpp"));
     setWindowTitle(QStringLiteral("seznam dokladů PP"));
     buildLayout();
@@ -186,6 +187,12 @@ void TFpp::Button2Click() {
         FDQuery2.executeTraced(takeOverInsert(lot, m_season(), quote));
         if (withUpdate)
             FDQuery2.executeTraced(takeOverUpdate(lot, quote));
+        if (m_changes && m_changes->isOn()) {
+            const qint64 lotId =
+                m_connection.query(QStringLiteral("select last_insert_id()"), db::Resend::Never)
+                    .integer(0, 0);
+            m_changes->record({takenOver(m_changes->readLot(lotId))});
+        }
         whole.commit();
     }
     accept();

@@ -16,6 +16,7 @@ namespace velmora {
 
 class DateEdit;
 class ListCommands;
+class ChangeRecorder;
 class TFhledat;
 
 // The PP document list: received lots of a date range, one line per grower and lot,
@@ -26,8 +27,9 @@ class TFpp : public QDialog, public ListWindow {
 public:
     // `season` gives the main window's season text when a lot is taken over.
     // `lookup` is the program's lookup dialog for "Vyhledat ve sloupci".
+    // `changes` logs a take-over where the plant keeps a change log.
     TFpp(db::Connection& connection, std::function<QString()> season, TFhledat* lookup = nullptr,
-         QWidget* parent = nullptr);
+         QWidget* parent = nullptr, ChangeRecorder* changes = nullptr);
     ~TFpp() override;
 
     // Re-runs the list for the dates (and "jen nové").
@@ -71,6 +73,7 @@ private:
     db::Connection& m_connection;
     std::function<QString()> m_season;
     TFhledat* m_lookup;
+    ChangeRecorder* m_changes;
     bool m_shown = false;
 };
 

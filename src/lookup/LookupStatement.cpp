@@ -3,6 +3,10 @@
 namespace velmora {
 
 QStringList lookupStatement(int mode, const QString& sloup, const QString& vyhl) {
+    if (mode == 13) // the change log
+        return {QStringLiteral("select id, ") + sloup +
+                QStringLiteral(" as nazev from pp_vu_zmeny ") + vyhl +
+                QStringLiteral(" order by ") + sloup};
     if (mode == 12)
         return {QStringLiteral("select concat(PODNIK,PARTIE) as id, ") + sloup +
                 QStringLiteral(" as nazev from pp ") + vyhl +

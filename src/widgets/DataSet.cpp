@@ -1,5 +1,7 @@
 #include "DataSet.h"
 
+#include "../db/NamedLock.h"
+
 #include "../services/Error.h"
 #include "WaitCursor.h"
 
@@ -151,7 +153,17 @@ void DataSet::deleteCurrentRow() {
     const QString condition = keyCondition();
     {
         const WaitCursor wait;
-        m_query.connection().execute(QStringLiteral("delete from ") + m_table + condition);
+        db::Connection& connection = m_query.connection();
+        const auto deleteRow = [&] {
+            connection.execute(QStringLiteral("delete from ") + m_table + condition);
+        };
+        if (m_deleteHook) {
+            db::Transaction whole(connection);
+            m_deleteHook(current(m_keyField).integer(), deleteRow);
+            whole.commit();
+        } else {
+            deleteRow();
+        }
     }
     removeCurrent();
 }

@@ -40,6 +40,10 @@ public:
     void setUpdateTable(const QString& table, const QString& keyField);
     // Whether rows can be re-read and deleted: only a list of one table with its key.
     bool isModifiable() const { return !m_table.isEmpty(); }
+    // What else a deletion of a row does, in the deletion's transaction: `deleteRow`
+    // deletes the row of key `key`; the hook reads what it needs before and after.
+    using DeleteHook = std::function<void(qint64 key, const std::function<void()>& deleteRow)>;
+    void setDeleteHook(DeleteHook hook) { m_deleteHook = std::move(hook); }
     // A list that reloads as the user moves through another (a few rows by its key)
     // shows no wait cursor: it would only flicker.
     void setWaitCursor(bool shown) { m_waitCursor = shown; }
@@ -107,6 +111,7 @@ private:
     db::Query m_query;
     QString m_table;
     QString m_keyField;
+    DeleteHook m_deleteHook;
     int m_current = -1;
     bool m_waitCursor = true;
     RecordFilter m_filter;

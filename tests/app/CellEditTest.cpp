@@ -31,33 +31,6 @@ protected:
         start();
     }
 
-    // "Změnit" on a cell; the note, which the designed grid does not show, from the note box.
-    void change(int row, const QString& field) {
-        if (field == QLatin1String("POZNAMKA")) {
-            registerRows(*form)->setCurrentRow(row);
-            form->findChild<QAction*>("ZmenitPoznamku1")->trigger();
-            return;
-        }
-        select(row, field);
-        form->findChild<QAction*>("Zmnit1")->trigger();
-    }
-    // Types into the focused editor as a user would, replacing its content.
-    void type(const QString& text) {
-        QWidget* focused = QApplication::focusWidget();
-        ASSERT_NE(focused, nullptr);
-        if (auto* line = qobject_cast<QLineEdit*>(focused))
-            line->selectAll();
-        if (auto* note = qobject_cast<QPlainTextEdit*>(focused))
-            note->selectAll();
-        const QStringList lines = text.split(u'\n');
-        for (int i = 0; i < lines.size(); ++i) {
-            if (i > 0)
-                QTest::keyClick(focused, Qt::Key_Return);
-            if (lines[i].isEmpty() && lines.size() == 1)
-                QTest::keyClick(focused, Qt::Key_Delete);
-            typeText(focused, lines[i]);
-        }
-    }
     void save() { editor().vstButton3->click(); }
     CellEditorStrip& editor() { return *editorStrip(*form); }
     bool stripOpen() { return editor().vstButton3->isVisible(); }

@@ -231,8 +231,11 @@ TEST_F(ColumnChooserTest, TheKeyboardReachesTheMenuAndEveryItemHasAName) {
         // The key goes to the focused control, the grid's cells.
         QTest::keyClick(registerGrid(*form), key.key(), key.keyboardModifiers());
         ASSERT_TRUE(gridMenu(*form)->isVisible()) << int(key.key());
-        QAction* columns = gridMenu(*form)->actions().last();
-        ASSERT_NE(columns->menu(), nullptr);
+        QAction* columns = nullptr;
+        for (QAction* action : gridMenu(*form)->actions())
+            if (action->menu())
+                columns = action; // the last submenu: "Filtr" comes before it
+        ASSERT_NE(columns, nullptr);
         EXPECT_EQ(columns->text(), "Sloupce");
         gridMenu(*form)->setActiveAction(columns);
         QTest::keyClick(gridMenu(*form), Qt::Key_Right); // opens the submenu

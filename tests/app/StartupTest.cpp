@@ -92,11 +92,12 @@ TEST_F(Startup, MenusHoldTheirItemsInOrder) {
                            "Export do CSV…", "Export do Excelu…", "Tisk sezóny…", "Přehled sezóny",
                            "-", "Kontrola nové verze"}));
     EXPECT_EQ(captions(form->menuBar()->actions()[2]->menu()), QStringList{"Opravdu"});
-    EXPECT_EQ(captions(gridMenu(*form)),
-              (QStringList{"Změnit", "-", "Setřídit podle sloupce", "Setřídit sestupně", "-",
-                           "Vyhledat ve sloupci", "-", "Filtr", "zobrazit filtr",
-                           "smazat celý filtr", "smazat poslední", "-", "Export do CSV…",
-                           "Export do Excelu…", "-", "Sloupce"}));
+    EXPECT_EQ(
+        captions(gridMenu(*form)),
+        (QStringList{"Změnit", "-", "Setřídit podle sloupce", "Setřídit sestupně", "-",
+                     "Vyhledat ve sloupci", "-", "Filtr", "zobrazit filtr", "smazat celý filtr",
+                     "smazat poslední", "-", "Export do CSV…", "Export do Excelu…", "-", "Sloupce",
+                     "-", "Historie změn…", "Historie dne…"}));
     EXPECT_EQ(captions(gridMenu(*form)->actions()[7]->menu()),
               (QStringList{"=", "<>", ">", ">=", "<", "<="}));
     for (const char* name :

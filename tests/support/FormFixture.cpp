@@ -2,8 +2,12 @@
 #include "FormParts.h"
 
 #include <QAccessible>
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 velmora::TForm1& FormFixture::start() {
@@ -83,4 +87,31 @@ QStringList unnamedControls(QWidget& window) {
                             : control->objectName());
     }
     return unnamed;
+}
+
+void FormFixture::change(int row, const QString& field) {
+    if (field == QLatin1String("POZNAMKA")) {
+        registerRows(*form)->setCurrentRow(row);
+        form->findChild<QAction*>("ZmenitPoznamku1")->trigger();
+        return;
+    }
+    select(row, field);
+    form->findChild<QAction*>("Zmnit1")->trigger();
+}
+
+void FormFixture::type(const QString& text) {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    if (auto* line = qobject_cast<QLineEdit*>(focused))
+        line->selectAll();
+    if (auto* note = qobject_cast<QPlainTextEdit*>(focused))
+        note->selectAll();
+    const QStringList lines = text.split(u'\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(focused, Qt::Key_Return);
+        if (lines[i].isEmpty() && lines.size() == 1)
+            QTest::keyClick(focused, Qt::Key_Delete);
+        typeText(focused, lines[i]);
+    }
 }

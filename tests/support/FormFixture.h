@@ -26,6 +26,10 @@ protected:
     void select(int row, const QString& field);
     // PARTIECELA of every row as the register shows them.
     QStringList shownLots() const;
+    // "Změnit" on a cell; the note, which the designed grid does not show, from the note box.
+    void change(int row, const QString& field);
+    // Types into the focused editor as a user would, replacing its content.
+    void type(const QString& text);
     void savePicture(QWidget& widget, const QString& name) const;
 
     TestDatabase database;

@@ -42,6 +42,12 @@ TestDatabase::TestDatabase(const QString& serverPort) : m_port(serverPort) {
     if (!schema.open(QIODevice::ReadOnly))
         throw std::runtime_error("sql/schema.sql cannot be read");
     m_connection->execute(QString::fromUtf8(schema.readAll()));
+    // The change log, as the plant's administrator adds it; a test of a plant without it
+    // drops the table.
+    QFile audit(QStringLiteral(VELMORA_SOURCE_DIR "/sql/audit.sql"));
+    if (!audit.open(QIODevice::ReadOnly))
+        throw std::runtime_error("sql/audit.sql cannot be read");
+    m_connection->execute(QString::fromUtf8(audit.readAll()));
 }
 
 TestDatabase::~TestDatabase() {

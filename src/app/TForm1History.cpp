@@ -1,0 +1,57 @@
+// The main window's change log: starting it, what a save or a deletion adds to it, and
+// the windows that show it.
+#include "../changelog/TFhistorie.h"
+#include "../services/Error.h"
+#include "../services/History.h"
+#include "../services/Platform.h"
+#include "RegisterColumns.h"
+#include "TForm1.h"
+
+#include <QLabel>
+
+namespace velmora {
+
+void TForm1::startChangeLog() {
+    m_changes.setAuthor(
+        {cisloPC, platform::userName(), platform::computerName(), buildVersionText()});
+    // Said once: the program works as before, it only keeps no log.
+    lblZmeny->setVisible(!m_changes.probe());
+}
+
+QString TForm1::columnTitle(const QString& field) const {
+    if (field.compare(QLatin1String("POZNAMKA"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("poznámka"); // the note box's title: the grid has no such column
+    for (const GridColumns& columns : {DBGrid1->columns(), registerColumns()})
+        for (const GridColumn& column : columns)
+            if (column.field.compare(field, Qt::CaseInsensitive) == 0)
+                return column.caption();
+    return field;
+}
+
+void TForm1::recordDeletion(qint64 lotId, const std::function<void()>& deleteRow) {
+    const db::ResultSet lot = m_changes.readLot(lotId);
+    deleteRow();
+    if (lot.rowCount() == 1)
+        m_changes.record({deleted(lot)});
+}
+
+TFhistorie& TForm1::historyWindow() {
+    if (!m_changes.isOn())
+        throw Error(QStringLiteral("Změny se nezaznamenávají: v databázi chybí tabulka "
+                                   "pp_vu_zmeny (správce ji založí skriptem sql/audit.sql)."));
+    if (!Fhistorie)
+        Fhistorie = new TFhistorie(FDConnection1, Fhledat, this);
+    return *Fhistorie;
+}
+
+void TForm1::HistorieZmen1Click() {
+    if (FDQuery1->isEmpty())
+        throw Error(QStringLiteral("Registr je prázdný: není partie, jejíž historii ukázat."));
+    TFhistorie& window = historyWindow();
+    window.showLot(FDQuery1->current(QStringLiteral("id")).integer(),
+                   FDQuery1->current(QStringLiteral("PARTIECELA")).text());
+}
+
+void TForm1::HistorieDne1Click() { historyWindow().showDay(QDate::currentDate()); }
+
+} // namespace velmora

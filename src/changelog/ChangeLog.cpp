@@ -1,0 +1,107 @@
+#include "ChangeLog.h"
+
+#include "../widgets/Formats.h"
+
+namespace velmora {
+namespace {
+
+QString shown(const db::ResultSet& row, const char* field) {
+    const int column = row.fieldIndex(QString::fromLatin1(field));
+    return column < 0 || row.rowCount() == 0 ? QString() : displayValue(row, 0, column);
+}
+
+LotChange lotEvent(const db::ResultSet& lot, const char* event) {
+    LotChange change;
+    const int id = lot.fieldIndex(QStringLiteral("id"));
+    change.lotId = id < 0 || lot.rowCount() == 0 ? 0 : lot.integer(0, id);
+    change.lotCode = shown(lot, "PARTIECELA");
+    change.season = shown(lot, "ROKS");
+    change.field = QString::fromUtf8(event);
+    change.title = change.field;
+    return change;
+}
+
+} // namespace
+
+QString lotRowStatement(qint64 lotId) {
+    return QStringLiteral("select * from pp_vu where id = %1 for update").arg(lotId);
+}
+
+std::vector<LotChange> changedColumns(const db::ResultSet& before, const db::ResultSet& after,
+                                      const FieldTitle& titleOf) {
+    std::vector<LotChange> changes;
+    if (before.rowCount() != 1 || after.rowCount() != 1)
+        return changes;
+    const LotChange lot = lotEvent(after, "");
+    for (int column = 0; column < after.columnCount(); ++column) {
+        const QString field = after.field(column).name;
+        const int was = before.fieldIndex(field);
+        if (was < 0)
+            continue;
+        const QString old = displayValue(before, 0, was), now = displayValue(after, 0, column);
+        if (old == now && before.isNull(0, was) == after.isNull(0, column))
+            continue;
+        LotChange change = lot;
+        change.field = field;
+        change.title = titleOf(field);
+        change.before = old;
+        change.after = now;
+        changes.push_back(change);
+    }
+    return changes;
+}
+
+LotChange takenOver(const db::ResultSet& lot) {
+    LotChange change = lotEvent(lot, "převzato");
+    change.after = change.lotCode;
+    return change;
+}
+
+LotChange deleted(const db::ResultSet& lot) {
+    LotChange change = lotEvent(lot, "smazáno");
+    change.before = QStringLiteral("%1; pořadí %2; do velmrora %3 kg; čistého %4 kg; ukončeno %5")
+                        .arg(change.lotCode, shown(lot, "PORADI"), shown(lot, "MNOZVU"),
+                             shown(lot, "MNOZCI"), shown(lot, "UKONCENO"));
+    return change;
+}
+
+QString changeLogInsert(const std::vector<LotChange>& changes, const ChangeAuthor& author,
+                        const Quote& quote) {
+    if (changes.empty())
+        return {};
+    QString sql = QStringLiteral("insert into pp_vu_zmeny (lot_id, partiecela, roks, sloupec, "
+                                 "titulek, stara, nova, cislopc, uzivatel, pocitac, verze, cas) "
+                                 "values ");
+    const QString by = quote(author.cisloPC) + u',' + quote(author.user) + u',' +
+                       quote(author.computer) + u',' + quote(author.version);
+    for (size_t index = 0; index < changes.size(); ++index) {
+        const LotChange& change = changes[index];
+        if (index > 0)
+            sql += u',';
+        sql += u'(' + QString::number(change.lotId) + u',' + quote(change.lotCode) + u',' +
+               quote(change.season) + u',' + quote(change.field) + u',' + quote(change.title) +
+               u',' + quote(change.before) + u',' + quote(change.after) + u',' + by +
+               QStringLiteral(",now())");
+    }
+    return sql;
+}
+
+QString changeLogProbe() { return QStringLiteral("select id from pp_vu_zmeny limit 0"); }
+
+QStringList changeHistoryStatement(const QString& where, const QString& order) {
+    return {QStringLiteral("select id, cas, partiecela, titulek, stara, nova, cislopc, "
+                           "uzivatel, pocitac, verze, sloupec, lot_id from pp_vu_zmeny") +
+                where,
+            order};
+}
+
+QString lotHistoryWhere(qint64 lotId) { return QStringLiteral(" where lot_id = %1").arg(lotId); }
+
+QString dayHistoryWhere(const QDate& day) {
+    return QStringLiteral(" where cas >= '%1' and cas < '%2'")
+        .arg(day.toString(Qt::ISODate), day.addDays(1).toString(Qt::ISODate));
+}
+
+QString historyOrder() { return QStringLiteral("order by cas desc, id desc"); }
+
+} // namespace velmora

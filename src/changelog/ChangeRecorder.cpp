@@ -1,0 +1,46 @@
+#include "ChangeRecorder.h"
+
+#include "../db/DatabaseError.h"
+
+namespace velmora {
+namespace {
+constexpr unsigned noSuchTable = 1146;
+} // namespace
+
+bool ChangeRecorder::probe() {
+    try {
+        m_connection.query(changeLogProbe());
+        m_on = true;
+    } catch (const db::DatabaseError& error) {
+        if (error.code() != noSuchTable)
+            throw;
+        m_on = false;
+    }
+    return m_on;
+}
+
+db::ResultSet ChangeRecorder::readLot(qint64 lotId) {
+    return m_on ? m_connection.query(lotRowStatement(lotId), db::Resend::Never) : db::ResultSet();
+}
+
+void ChangeRecorder::recordChanges(qint64 lotId, const db::ResultSet& before,
+                                   const FieldTitle& titleOf) {
+    if (m_on)
+        record(changedColumns(before, readLot(lotId), titleOf));
+}
+
+void ChangeRecorder::record(const std::vector<LotChange>& changes) {
+    if (!m_on || changes.empty())
+        return;
+    try {
+        m_connection.execute(changeLogInsert(changes, m_author, m_connection.quoter()));
+    } catch (const db::DatabaseError& error) {
+        // Dropped while the program runs: the change itself goes on unlogged; a failed
+        // statement leaves the transaction as it was.
+        if (error.code() != noSuchTable)
+            throw;
+        m_on = false;
+    }
+}
+
+} // namespace velmora
