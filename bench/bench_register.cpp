@@ -8,6 +8,7 @@
 #include "../tests/support/FormParts.h"
 #include <app/CratePanel.h>
 #include <app/TForm1.h>
+#include <changelog/TFhistorie.h>
 #include <intake/TFpp.h>
 #include <lookup/TFhledat.h>
 #include <reports/CsvExport.h>
@@ -86,6 +87,9 @@ void seed(unsigned port, int lots) {
         std::exit(1);
     }
     run(mysql, QString::fromUtf8(schema.readAll()));
+    QFile audit(QStringLiteral(VELMORA_SOURCE_DIR "/sql/audit.sql"));
+    audit.open(QIODevice::ReadOnly);
+    run(mysql, QString::fromUtf8(audit.readAll()));
     run(mysql,
         QStringLiteral(
             "SET NAMES utf8mb4; INSERT INTO pp_vu (ROKS, PORADI, PODNIK, PARTIE, DRUH, ODRUDA, "
@@ -369,6 +373,72 @@ void benchLookup(velmora::TForm1& form, unsigned port) {
     lookup.done(0);
 }
 
+// A cell save with the change log against the same save in a second main window started
+// while the table was renamed away (so it logs nothing), in turns, and the history of one
+// lot with 1,000 changes among 1,000,000 log rows against a bare fetch of the statement.
+void benchChangeLog(velmora::TForm1& form, unsigned port) {
+    MYSQL* mysql = connect(port, databaseName);
+    run(mysql, QStringLiteral("RENAME TABLE pp_vu_zmeny TO pp_vu_zmeny_jinde"));
+    velmora::TForm1 unlogged;
+    unlogged.show();
+    QApplication::processEvents();
+    run(mysql, QStringLiteral("RENAME TABLE pp_vu_zmeny_jinde TO pp_vu_zmeny"));
+    velmora::TForm1 withLog; // made alike, so that only the log differs
+    withLog.show();
+    QApplication::processEvents();
+
+    int typed = 0;
+    const auto saveOne = [&typed](velmora::TForm1& window, int row) {
+        int lineColumn = -1; // the designed layout: display order is the model's
+        const velmora::GridColumns columns = registerGrid(window)->columns();
+        for (size_t index = 0; index < columns.size(); ++index)
+            if (columns[index].field == QLatin1String("LINKA1"))
+                lineColumn = int(index);
+        registerGrid(window)->setCurrentIndex(
+            registerGrid(window)->model()->index(row, lineColumn));
+        window.Zmnit1Click();
+        editorStrip(window)->Edit1->setText(QStringLiteral("L%1").arg(++typed % 1000));
+        QElapsedTimer timer;
+        timer.start();
+        window.vstButton3Click();
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+    std::vector<double> logged, plain;
+    for (int save = 0; save < 300; ++save) {
+        if (save % 2 == 0) {
+            logged.push_back(saveOne(withLog, 0));
+            plain.push_back(saveOne(unlogged, 1));
+        } else { // the other one first: neither gains from going second
+            plain.push_back(saveOne(unlogged, 1));
+            logged.push_back(saveOne(withLog, 0));
+        }
+    }
+    std::printf("cell save with the change log: %.2f ms, without it %.2f ms, ratio %.2f (target "
+                "at most 1.2)\n",
+                median(logged), median(plain), median(logged) / median(plain));
+    std::fflush(stdout);
+
+    run(mysql, QStringLiteral("INSERT INTO pp_vu_zmeny (lot_id, partiecela, roks, sloupec, "
+                              "titulek, stara, nova, cislopc, uzivatel, pocitac, verze, cas) "
+                              "SELECT 1 + seq % 1000, concat('25-', seq % 1000), '2025', "
+                              "'LINKA1', 'LINKA1', concat('L', seq), concat('L', seq + 1), 'DU', "
+                              "'velin', 'PC-VELIN', '1.0.0.0', now() - interval seq second "
+                              "FROM seq_1_to_1000000; ANALYZE TABLE pp_vu_zmeny"));
+    mysql_close(mysql);
+    velmora::TFhistorie history(form.connection(), nullptr, &form);
+    history.showLot(500, QStringLiteral("25-500"));
+    compare(
+        QStringLiteral("history of a lot with 1,000 changes among 1,000,000"), "udelejSQL", 7,
+        [] {},
+        [&history] {
+            history.udelejSQL();
+            history.listGrid().model()->rowCount();
+        },
+        [&] { return bareFetch(port, history.listGrid().dataSet().text().toUtf8()); },
+        [&history] { return history.listGrid().dataSet().rowCount(); });
+    history.close();
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -415,6 +485,7 @@ int main(int argc, char* argv[]) {
     benchSeasonReports(form, port, root.filePath(QStringLiteral("season.pdf")));
     benchCratePanel(form, port, crates, 1000);
     benchLookup(form, port);
+    benchChangeLog(form, port);
 
     const int documents = argc > 3 ? std::atoi(argv[3]) : 1000000;
     seedDocuments(port, documents);

@@ -152,7 +152,7 @@ private:
     void recordDeletion(qint64 lotId, const std::function<void()>& deleteRow);
     TFhistorie& historyWindow();
     void openEditor(const EditableColumn& column, const QString& title);
-    void refreshAfterSave(const QString& field, qint64 lotId);
+    void refreshAfterSave(const QString& field, qint64 lotId, const db::ResultSet& after);
 
     void buildLayout();
     void buildMainMenu();

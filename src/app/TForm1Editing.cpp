@@ -47,6 +47,7 @@ void TForm1::vstButton3Click() {
     CellSave save{QString::fromLatin1(column.field), QString::number(lotId), seasonText(),
                   editor->loadedPoradi(), value};
     const Quote quote = FDConnection1.quoter();
+    db::ResultSet after; // the lot as committed, when the change log read it
     {
         // Workstations take turns with the season's sequence, and a lot moves from where
         // it is now, not from where this register loaded it.
@@ -59,17 +60,16 @@ void TForm1::vstButton3Click() {
         }
         // A batch takes effect whole or not at all: a connection lost between its
         // statements must not leave the season's sequence half shifted.
-        db::Transaction whole(FDConnection1);
-        const db::ResultSet before = m_changes.readLot(lotId);
+        db::ResultSet before; // the lot as the change log compares it
+        db::Transaction whole(FDConnection1, m_changes.lotRead(lotId), &before);
         FDQuery2.executeTraced(saveBatch(save, quote));
         // One log row per value the save changed, the moved lot's position included, none
         // for the lots a move shifts.
-        m_changes.recordChanges(lotId, before,
-                                [this](const QString& field) { return columnTitle(field); });
-        whole.commit();
+        after = m_changes.commitChanges(
+            whole, lotId, before, [this](const QString& field) { return columnTitle(field); });
     }
 
-    refreshAfterSave(save.field, lotId);
+    refreshAfterSave(save.field, lotId, after);
     Ucas = registerUpdateTime().value_or(dayZero());
     vstButton4Click();
     // Another workstation deleted the lot while it was being edited: the update met no
@@ -79,11 +79,13 @@ void TForm1::vstButton3Click() {
                                    "stanice); změna nebyla uložena."));
 }
 
-void TForm1::refreshAfterSave(const QString& field, qint64 lotId) {
+void TForm1::refreshAfterSave(const QString& field, qint64 lotId, const db::ResultSet& after) {
     if (field == QLatin1String("PORADI")) {
         // Other lots moved too: the whole list is read again.
         FDQuery1->open();
         FDQuery1->locate(QStringLiteral("id"), lotId);
+    } else if (after.rowCount() == 1) {
+        FDQuery1->refreshCurrentRow(after); // read in the save's transaction already
     } else {
         FDQuery1->refreshCurrentRow();
     }

@@ -38,6 +38,10 @@ std::vector<LotChange> changedColumns(const db::ResultSet& before, const db::Res
         const int was = before.fieldIndex(field);
         if (was < 0)
             continue;
+        // What the server sent, compared first: most columns are untouched by a save.
+        if (before.isNull(0, was) == after.isNull(0, column) &&
+            before.raw(0, was) == after.raw(0, column))
+            continue;
         const QString old = displayValue(before, 0, was), now = displayValue(after, 0, column);
         if (old == now && before.isNull(0, was) == after.isNull(0, column))
             continue;

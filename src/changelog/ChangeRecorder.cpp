@@ -23,10 +23,24 @@ db::ResultSet ChangeRecorder::readLot(qint64 lotId) {
     return m_on ? m_connection.query(lotRowStatement(lotId), db::Resend::Never) : db::ResultSet();
 }
 
-void ChangeRecorder::recordChanges(qint64 lotId, const db::ResultSet& before,
-                                   const FieldTitle& titleOf) {
-    if (m_on)
-        record(changedColumns(before, readLot(lotId), titleOf));
+db::ResultSet ChangeRecorder::commitChanges(db::Transaction& whole, qint64 lotId,
+                                            const db::ResultSet& before,
+                                            const FieldTitle& titleOf) {
+    db::ResultSet after = readLot(lotId);
+    const std::vector<LotChange> changes = changedColumns(before, after, titleOf);
+    if (changes.empty()) {
+        whole.commit();
+        return after;
+    }
+    try {
+        whole.commit(changeLogInsert(changes, m_author, m_connection.quoter()));
+    } catch (const db::DatabaseError& error) {
+        if (error.code() != noSuchTable)
+            throw;
+        m_on = false; // dropped while the program runs: the change goes on unlogged
+        whole.commit();
+    }
+    return after;
 }
 
 void ChangeRecorder::record(const std::vector<LotChange>& changes) {

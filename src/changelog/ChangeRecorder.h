@@ -1,5 +1,6 @@
 #pragma once
 #include "../db/Connection.h"
+#include "../db/NamedLock.h"
 #include "ChangeLog.h"
 
 namespace velmora {
@@ -16,10 +17,17 @@ public:
     bool probe();
     bool isOn() const { return m_on; }
 
+    // The read of the lot's row (locked) that a change's transaction sends with its start,
+    // so the log costs no round trip there; empty when the log is off.
+    QString lotRead(qint64 lotId) const { return m_on ? lotRowStatement(lotId) : QString(); }
+    // Reads the lot again and commits the change with one log row per value that changed
+    // since `before`, the rows in the commit's round trip. Returns that reading of the lot
+    // (the whole row, as committed), or no rows when the log is off.
+    db::ResultSet commitChanges(db::Transaction& whole, qint64 lotId, const db::ResultSet& before,
+                                const FieldTitle& titleOf);
     // The lot's row, locked for the transaction; no rows when the log is off.
     db::ResultSet readLot(qint64 lotId);
-    // What changed on the lot between `before` (readLot before the change) and now.
-    void recordChanges(qint64 lotId, const db::ResultSet& before, const FieldTitle& titleOf);
+    // Writes the rows in the open transaction.
     void record(const std::vector<LotChange>& changes);
 
 private:

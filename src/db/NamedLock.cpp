@@ -42,9 +42,19 @@ void setSequenceLockWait(int seconds) { lockWait = seconds; }
 
 namespace velmora::db {
 
-Transaction::Transaction(Connection& connection) : m_connection(connection) {
+Transaction::Transaction(Connection& connection) : Transaction(connection, {}, nullptr) {}
+
+Transaction::Transaction(Connection& connection, const QString& firstRead, ResultSet* read)
+    : m_connection(connection) {
     // Nothing has happened yet: on a lost session it is begun again on a new one.
-    connection.execute(QStringLiteral("START TRANSACTION"), Resend::Once);
+    if (firstRead.isEmpty()) {
+        connection.execute(QStringLiteral("START TRANSACTION"), Resend::Once);
+    } else {
+        ResultSet rows =
+            connection.query(QStringLiteral("START TRANSACTION; ") + firstRead, Resend::Once);
+        if (read)
+            *read = std::move(rows);
+    }
     m_session = connection.generation();
     connection.holdSession();
 }
@@ -60,8 +70,11 @@ Transaction::~Transaction() {
     }
 }
 
-void Transaction::commit() {
-    m_connection.execute(QStringLiteral("COMMIT"));
+void Transaction::commit(const QString& lastStatement) {
+    // A failing last statement stops the command before COMMIT: the transaction stays
+    // open, to be committed without it or rolled back.
+    m_connection.execute(lastStatement.isEmpty() ? QStringLiteral("COMMIT")
+                                                 : lastStatement + QStringLiteral("; COMMIT"));
     m_connection.releaseSession(m_session);
     m_done = true;
 }

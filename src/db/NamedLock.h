@@ -37,10 +37,13 @@ namespace velmora::db {
 class Transaction {
 public:
     explicit Transaction(Connection& connection);
+    // Begins and runs `firstRead` in the same round trip, its rows into `read`.
+    Transaction(Connection& connection, const QString& firstRead, ResultSet* read);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
-    void commit();
+    // Commits; a `lastStatement` goes in the same round trip, before the COMMIT.
+    void commit(const QString& lastStatement = {});
 
 private:
     Connection& m_connection;

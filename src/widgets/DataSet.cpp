@@ -137,8 +137,11 @@ QString DataSet::keyCondition() const {
 void DataSet::refreshCurrentRow() {
     const QString condition = keyCondition();
     const WaitCursor wait;
-    const db::ResultSet fresh =
-        m_query.connection().query(QStringLiteral("select * from ") + m_table + condition);
+    refreshCurrentRow(
+        m_query.connection().query(QStringLiteral("select * from ") + m_table + condition));
+}
+
+void DataSet::refreshCurrentRow(const db::ResultSet& fresh) {
     const int row = m_current;
     if (fresh.rowCount() == 0 || fresh.columnCount() != records().columnCount()) {
         // Another workstation deleted it meanwhile: the list follows the table.

@@ -85,6 +85,9 @@ public:
     bool locate(const QString& fieldName, const QString& value);
     // Reads the current row again from the server.
     void refreshCurrentRow();
+    // The same from a reading the caller made ("select * from <table> where <key> = …"), so
+    // a command that read the row anyway spends no second round trip on it.
+    void refreshCurrentRow(const db::ResultSet& fresh);
     // Deletes the current row from the table and from the list.
     void deleteCurrentRow();
 
