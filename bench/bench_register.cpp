@@ -9,6 +9,7 @@
 #include <app/CratePanel.h>
 #include <app/TForm1.h>
 #include <changelog/TFhistorie.h>
+#include <filter/ListStatements.h>
 #include <intake/TFpp.h>
 #include <lookup/TFhledat.h>
 #include <reports/CsvExport.h>
@@ -135,8 +136,10 @@ double warmFetch(MYSQL* mysql, const QByteArray& sql) {
     return ms;
 }
 
-double bareFetch(unsigned port, const QByteArray& sql) {
+double bareFetch(unsigned port, const QByteArray& sql, const QString& sessionSetup = {}) {
     MYSQL* mysql = connect(port, databaseName);
+    if (!sessionSetup.isEmpty()) // what the program sets in its session, untimed
+        run(mysql, sessionSetup);
     const double ms = warmFetch(mysql, sql);
     mysql_close(mysql);
     return ms;
@@ -439,6 +442,76 @@ void benchChangeLog(velmora::TForm1& form, unsigned port) {
     history.close();
 }
 
+// The PP list over a year and over a month, without the plant's optional index and with
+// it (sql/indexes.sql, created in between), side by side in one run.
+void benchPpList(velmora::TForm1& form, unsigned port, int documents) {
+    velmora::TFpp list(form.connection(), [&form] { return form.seasonText(); });
+    list.show();
+    const auto openRange = [&](const QDate& from, const QDate& to) {
+        return [&list, from, to] {
+            list.DateEdit1->setDate(from);
+            list.DateEdit2->setDate(to); // each change re-runs the list
+            list.DBGrid1->model()->rowCount();
+        };
+    };
+    const auto empty = [&list] {
+        list.DateEdit1->setDate(QDate(2024, 1, 1));
+        list.DateEdit2->setDate(QDate(2024, 1, 1));
+    };
+    const auto time = [&](const std::function<void()>& open) {
+        std::vector<double> runs;
+        for (int run = 0; run < 5; ++run) {
+            empty();
+            QElapsedTimer timer;
+            timer.start();
+            open();
+            runs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        return median(runs);
+    };
+    const QDate yearFrom(2025, 1, 1), yearTo(2025, 12, 31);
+    const QDate monthFrom(2025, 3, 1), monthTo(2025, 3, 31);
+    compare(
+        QStringLiteral("PP list of a year over %1 documents").arg(documents), "TFpp udelejSQL", 5,
+        empty, openRange(yearFrom, yearTo),
+        [&] { return bareFetch(port, list.FDQuery1->text().toUtf8(), velmora::ppSessionSetup()); },
+        [&list] { return list.FDQuery1->rowCount(); });
+    const double yearWithout = time(openRange(yearFrom, yearTo));
+    const double monthWithout = time(openRange(monthFrom, monthTo));
+    // As the list was before: the server's default room for temporary tables, no index.
+    list.DateEdit1->setDate(yearFrom);
+    list.DateEdit2->setDate(yearTo);
+    const QByteArray yearStatement = list.FDQuery1->text().toUtf8();
+    std::vector<double> before;
+    for (int run = 0; run < 3; ++run)
+        before.push_back(bareFetch(port, yearStatement));
+    const double yearBefore = median(before);
+
+    QFile script(QStringLiteral(VELMORA_SOURCE_DIR "/sql/indexes.sql"));
+    script.open(QIODevice::ReadOnly);
+    MYSQL* mysql = connect(port, databaseName);
+    QElapsedTimer building;
+    building.start();
+    run(mysql, QString::fromUtf8(script.readAll()) + QStringLiteral("\nANALYZE TABLE pp"));
+    const double buildMs = double(building.nsecsElapsed()) / 1e6;
+    mysql_close(mysql);
+    const double yearWith = time(openRange(yearFrom, yearTo));
+    const double monthWith = time(openRange(monthFrom, monthTo));
+    std::printf("PP list over a year as before (the server's default room for the grouping, no "
+                "index; bare fetch): %.1f ms\n",
+                yearBefore);
+    std::printf("PP list with the grouping in memory, without and with the index of "
+                "sql/indexes.sql (built in %.1f s):\n",
+                buildMs / 1000);
+    std::printf("  year  without %8.1f ms, with %8.1f ms; with both against before %.2f "
+                "(target at most 0.20)\n",
+                yearWithout, yearWith, yearWith / yearBefore);
+    std::printf("  month without %8.1f ms, with %8.1f ms; with both against the year before "
+                "%.3f (target at most 0.05), against the year with both %.2f\n",
+                monthWithout, monthWith, monthWith / yearBefore, monthWith / yearWith);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -489,20 +562,6 @@ int main(int argc, char* argv[]) {
 
     const int documents = argc > 3 ? std::atoi(argv[3]) : 1000000;
     seedDocuments(port, documents);
-    velmora::TFpp list(form.connection(), [&form] { return form.seasonText(); });
-    list.show();
-    compare(
-        QStringLiteral("PP list of a year over %1 documents").arg(documents), "TFpp udelejSQL",
-        runs,
-        [&list] {
-            list.DateEdit1->setDate(QDate(2025, 1, 1));
-            list.DateEdit2->setDate(QDate(2025, 1, 1));
-        },
-        [&list] {
-            list.DateEdit2->setDate(QDate(2025, 12, 31)); // re-runs the list for the year
-            list.DBGrid1->model()->rowCount();
-        },
-        [&] { return bareFetch(port, list.FDQuery1->text().toUtf8()); },
-        [&list] { return list.FDQuery1->rowCount(); });
+    benchPpList(form, port, documents);
     return 0;
 }

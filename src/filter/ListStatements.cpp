@@ -33,6 +33,10 @@ QStringList ppStatement(const QString& where) {
             QStringLiteral("ORDER BY PODNIK,PARTIE")};
 }
 
+QString ppSessionSetup() {
+    return QStringLiteral("SET SESSION tmp_table_size = 67108864, max_heap_table_size = 67108864");
+}
+
 const char* const filterOperators[6] = {" = ", " <> ", " > ", " >= ", " < ", " <= "};
 
 QString operatorCaption(const QString& znak) {

@@ -18,6 +18,10 @@ QStringList registerStatement(const QString& where, const QString& order);
 QString ppWhere(const QDate& from, const QDate& to, const std::optional<QString>& onlyNewIn,
                 const QString& filtrSQL1, const Quote& quote);
 QStringList ppStatement(const QString& where);
+// What a session needs before the PP list: room enough in memory for the temporary table
+// its grouping builds (a year of the plant's documents, some 50,000 lots, takes about
+// 30 MB). The server's default of 16 MB sends it to disk, which costs seven times as long.
+QString ppSessionSetup();
 
 // A cell the user filters on, as the list holds it.
 struct FilterCell {

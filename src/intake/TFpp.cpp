@@ -151,6 +151,10 @@ void TFpp::udelejSQL() {
                              m_connection.quoter());
     FDQuery1->close();
     FDQuery1->sql() = ppStatement(state.filtrTXT);
+    if (m_preparedSession != m_connection.generation()) { // once per session of the server
+        m_connection.execute(ppSessionSetup());
+        m_preparedSession = m_connection.generation();
+    }
     FDQuery1->open();
 }
 

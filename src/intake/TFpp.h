@@ -75,6 +75,7 @@ private:
     TFhledat* m_lookup;
     ChangeRecorder* m_changes;
     bool m_shown = false;
+    quint64 m_preparedSession = 0; // the connection's session that has ppSessionSetup()
 };
 
 } // namespace velmora

@@ -101,6 +101,44 @@ TEST_F(PpList, ShowsOneLinePerLotWithTheWeightOfTheDocumentsInTheRange) {
     EXPECT_EQ(list->FDQuery1->rowCount(), 0) << "from after to lists nothing";
 }
 
+// A year of documents is grouped in memory, not on disk, and the plant's optional index
+// (sql/indexes.sql, run twice as an administrator may) changes nothing the list shows.
+TEST_F(PpList, TheGroupingStaysInMemoryAndTheIndexChangesNoRow) {
+    addDocument("2025-03-10", "123", "2512345", 1000);
+    addDocument("2025-03-31", "123", "2512345", 500.5);
+    addDocument("2025-03-12", "124", "2522222", 300);
+    auto list = openList();
+    EXPECT_EQ(connection
+                  .query("select concat(@@session.tmp_table_size, ' ', "
+                         "@@session.max_heap_table_size)")
+                  .text(0, 0),
+              "67108864 67108864");
+    const auto shown = [&list] {
+        QStringList rows;
+        for (int row = 0; row < list->FDQuery1->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < list->DBGrid1->model()->columnCount(); ++column)
+                cells << list->DBGrid1->model()->index(row, column).data().toString();
+            rows << cells.join('|');
+        }
+        return rows;
+    };
+    const QStringList before = shown();
+    ASSERT_EQ(before.size(), 2);
+
+    QFile script(VELMORA_SOURCE_DIR "/sql/indexes.sql");
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    const QString indexes = QString::fromUtf8(script.readAll());
+    database.execute(indexes);
+    database.execute(indexes); // creates nothing the second time
+    EXPECT_EQ(database.value("select count(*) from information_schema.statistics where "
+                             "table_schema = database() and table_name = 'pp' and "
+                             "index_name = 'pp_den_seznam'"),
+              "15");
+    list->udelejSQL();
+    EXPECT_EQ(shown(), before);
+}
+
 TEST_F(PpList, DatesTypedWithShortYearsMeanThisCentury) {
     addDocument("2025-03-10", "123", "2512345", 1000);
     auto list = openList();
