@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -512,6 +513,62 @@ void benchPpList(velmora::TForm1& form, unsigned port, int documents) {
     std::fflush(stdout);
 }
 
+// Runs `program` until it prints "ready <ms>"; the wall time from the start to that line.
+double timeToReady(const QString& program, const QStringList& arguments, const QString& folder) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    QByteArray said;
+    while (!said.contains("ready") && process.waitForReadyRead(30000))
+        said += process.readAllStandardOutput();
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    process.waitForFinished(30000);
+    if (!said.contains("ready")) {
+        std::fprintf(stderr, "%s never got ready: %s\n", program.toUtf8().constData(),
+                     process.readAllStandardError().constData());
+        std::exit(1);
+    }
+    return ms;
+}
+
+// From starting the program to the register of 2,000 lots painted, against a bare Qt
+// window that opens one connection, fetches the same rows and paints them.
+void benchColdStart(unsigned port, const QString& workFolder) {
+    MYSQL* mysql = connect(port, databaseName);
+    run(mysql, QStringLiteral(
+                   "SET @columns = (SELECT group_concat(column_name) FROM "
+                   "information_schema.columns WHERE table_schema = database() AND table_name = "
+                   "'pp_vu' AND column_name NOT IN ('id', 'ROKS')); SET @copy = concat('INSERT "
+                   "INTO pp_vu (ROKS, ', @columns, ') SELECT 2027, ', @columns, ' FROM pp_vu "
+                   "WHERE ROKS = 2025 ORDER BY PORADI LIMIT 2000'); PREPARE copy FROM @copy; "
+                   "EXECUTE copy; DEALLOCATE PREPARE copy"));
+    mysql_close(mysql);
+    // A program folder of its own, whose velmora.ini names the season of 2,000 lots.
+    QTemporaryDir programFolder;
+    const QString program = programFolder.filePath(QStringLiteral("velmora"));
+    QFile::copy(QStringLiteral(VELMORA_PROGRAM), program);
+    QFile ini(programFolder.filePath(QStringLiteral("velmora.ini")));
+    ini.open(QIODevice::WriteOnly);
+    ini.write("[TForm1]\r\nFormVersion=0\r\nRxSpinEditROKS_Value=2027\r\n");
+    ini.close();
+
+    std::vector<double> ours, bare;
+    for (int run = 0; run < 7; ++run) {
+        ours.push_back(timeToReady(program, {QStringLiteral("--measure-start")}, workFolder));
+        bare.push_back(timeToReady(
+            QStringLiteral(VELMORA_BARE_START),
+            {QString::number(port), QLatin1String(databaseName), QStringLiteral("2027")},
+            workFolder));
+    }
+    std::printf("cold start to the register of 2,000 lots painted: %.1f ms, a bare Qt window "
+                "with the same fetch %.1f ms, ratio %.2f (target at most 1.5)\n",
+                median(ours), median(bare), median(ours) / median(bare));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -539,6 +596,8 @@ int main(int argc, char* argv[]) {
 
     const int crates = argc > 4 ? std::atoi(argv[4]) : 200000;
     seedCrates(port, crates);
+
+    benchColdStart(port, root.filePath(QStringLiteral("work")));
 
     velmora::TForm1 form;
     form.show();

@@ -393,7 +393,12 @@ ExportNames TForm1::exportNames() const {
 
 QString TForm1::seasonText() const { return RxSpinEditROKS->editText(); }
 
-void TForm1::RxSpinEditROKSChange() { udelejSQL(); }
+void TForm1::RxSpinEditROKSChange() {
+    // A season restored at the first showing: the show handler builds the register right
+    // after, once, for that season.
+    if (m_shown)
+        udelejSQL();
+}
 
 void TForm1::udelejSQL() {
     Timer1->stop();

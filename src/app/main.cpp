@@ -6,10 +6,45 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <cstdio>
+
+namespace {
+
+// For the start benchmark: once the register's grid has painted rows, says how long the
+// program took to get there and ends it.
+class FirstPaintProbe : public QObject {
+public:
+    FirstPaintProbe(velmora::DataGrid& grid, const QElapsedTimer& since)
+        : QObject(&grid), m_grid(grid), m_since(since) {
+        grid.viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !m_done && m_grid.model()->rowCount() > 0) {
+            m_done = true;
+            // Printed once the paint is done: the rows are on the screen then.
+            QTimer::singleShot(0, this, [this] {
+                std::printf("ready %lld ms\n", static_cast<long long>(m_since.elapsed()));
+                std::fflush(stdout);
+                QApplication::quit();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    velmora::DataGrid& m_grid;
+    const QElapsedTimer& m_since;
+    bool m_done = false;
+};
+
+} // namespace
 
 // The program's entry: the main window first; it owns the connection every window uses.
 int main(int argc, char* argv[]) {
+    QElapsedTimer started;
+    started.start();
     QApplication application(argc, argv);
     velmora::setUpApplication();
 
@@ -21,6 +56,11 @@ int main(int argc, char* argv[]) {
                        "shown, then quit (for machines without a display)."),
         QStringLiteral("file"));
     options.addOption(screenshot);
+    const QCommandLineOption measureStart(
+        QStringLiteral("measure-start"),
+        QStringLiteral("Print the milliseconds from the start to the register's first paint "
+                       "with rows, then quit (for the start benchmark)."));
+    options.addOption(measureStart);
     options.process(application);
 
     velmora::QtMessageBoxes boxes;
@@ -30,6 +70,8 @@ int main(int argc, char* argv[]) {
 
     const velmora::ProgramWindows windows = velmora::createProgramWindows();
     velmora::TForm1& form = *windows.form1;
+    if (options.isSet(measureStart))
+        new FirstPaintProbe(form.listGrid(), started);
     form.show();
     if (options.isSet(screenshot)) {
         const QString path = options.value(screenshot);

@@ -38,7 +38,12 @@ TEST_F(FormState, SeasonSurvivesARestart) {
     database.addLot(2027, 1, "27-100-00001");
     start();
     seasonSelector(*form)->setValue(2027);
+    int reads = 0;
+    beforeShow = [&reads](TForm1& window) {
+        QObject::connect(registerRows(window), &DataSet::opened, [&reads] { ++reads; });
+    };
     restart();
+    EXPECT_EQ(reads, 1) << "the restored season's register is read once at start";
     EXPECT_EQ(seasonSelector(*form)->value(), 2027);
     EXPECT_EQ(shownLots(), QStringList{"27-100-00001"});
     EXPECT_TRUE(work.readFile("a.txt").contains(" where ROKS = 2027\r\n"));

@@ -15,6 +15,8 @@ velmora::TForm1& FormFixture::start() {
     form = std::move(windows.form1);
     sheet = std::move(windows.frmBedny);
     lookup = windows.Fhledat;
+    if (beforeShow)
+        beforeShow(*form);
     form->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     return *form;

@@ -7,6 +7,7 @@
 
 #include <app/ProgramWindows.h>
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -39,6 +40,8 @@ protected:
     std::unique_ptr<velmora::TForm1> form;
     std::unique_ptr<velmora::TfrmBedny> sheet;
     velmora::TFhledat* lookup = nullptr; // the main window's child
+    // Called by start() between creating the windows and showing the main window.
+    std::function<void(velmora::TForm1&)> beforeShow;
 };
 
 // Types as a user would; QTest types ASCII only, so other characters arrive as the key
