@@ -236,6 +236,9 @@ void TForm1::FormCreate() {
     FDConnection1.setParams(settings.connection);
     FDConnection1.setStateListener([this](db::Connection::State now) { showConnectionState(now); });
     cisloPC = settings.cisloPC;
+    // Who the change log names; the log table itself is looked up when first needed.
+    m_changes.setAuthor(
+        {cisloPC, platform::userName(), platform::computerName(), buildVersionText()});
     updateUrl = settings.updateUrl;
     updateAllowHttp = settings.updateAllowHttp;
     updateTimeout = settings.updateTimeout;

@@ -2,8 +2,6 @@
 // the windows that show it.
 #include "../changelog/TFhistorie.h"
 #include "../services/Error.h"
-#include "../services/History.h"
-#include "../services/Platform.h"
 #include "RegisterColumns.h"
 #include "TForm1.h"
 
@@ -12,10 +10,8 @@
 namespace velmora {
 
 void TForm1::startChangeLog() {
-    m_changes.setAuthor(
-        {cisloPC, platform::userName(), platform::computerName(), buildVersionText()});
     // Said once: the program works as before, it only keeps no log.
-    lblZmeny->setVisible(!m_changes.probe());
+    lblZmeny->setVisible(!m_changes.isOn());
 }
 
 QString TForm1::columnTitle(const QString& field) const {

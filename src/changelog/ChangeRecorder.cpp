@@ -7,7 +7,9 @@ namespace {
 constexpr unsigned noSuchTable = 1146;
 } // namespace
 
-bool ChangeRecorder::probe() {
+bool ChangeRecorder::isOn() {
+    if (m_on)
+        return *m_on;
     try {
         m_connection.query(changeLogProbe());
         m_on = true;
@@ -16,11 +18,11 @@ bool ChangeRecorder::probe() {
             throw;
         m_on = false;
     }
-    return m_on;
+    return *m_on;
 }
 
 db::ResultSet ChangeRecorder::readLot(qint64 lotId) {
-    return m_on ? m_connection.query(lotRowStatement(lotId), db::Resend::Never) : db::ResultSet();
+    return isOn() ? m_connection.query(lotRowStatement(lotId), db::Resend::Never) : db::ResultSet();
 }
 
 db::ResultSet ChangeRecorder::commitChanges(db::Transaction& whole, qint64 lotId,
@@ -44,7 +46,7 @@ db::ResultSet ChangeRecorder::commitChanges(db::Transaction& whole, qint64 lotId
 }
 
 void ChangeRecorder::record(const std::vector<LotChange>& changes) {
-    if (!m_on || changes.empty())
+    if (changes.empty() || !isOn())
         return;
     try {
         m_connection.execute(changeLogInsert(changes, m_author, m_connection.quoter()));

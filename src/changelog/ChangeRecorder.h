@@ -3,6 +3,8 @@
 #include "../db/NamedLock.h"
 #include "ChangeLog.h"
 
+#include <optional>
+
 namespace velmora {
 
 // Writes the change log inside the transaction of the change it records, so that a
@@ -13,13 +15,13 @@ public:
     explicit ChangeRecorder(db::Connection& connection) : m_connection(connection) {}
 
     void setAuthor(ChangeAuthor author) { m_author = std::move(author); }
-    // Looks once whether the log table is there; false when it is not.
-    bool probe();
-    bool isOn() const { return m_on; }
+    // Whether the log table is there, looked up the first time it is asked (and again
+    // after a look-up the server did not answer: a lost connection decides nothing).
+    bool isOn();
 
     // The read of the lot's row (locked) that a change's transaction sends with its start,
     // so the log costs no round trip there; empty when the log is off.
-    QString lotRead(qint64 lotId) const { return m_on ? lotRowStatement(lotId) : QString(); }
+    QString lotRead(qint64 lotId) { return isOn() ? lotRowStatement(lotId) : QString(); }
     // Reads the lot again and commits the change with one log row per value that changed
     // since `before`, the rows in the commit's round trip. Returns that reading of the lot
     // (the whole row, as committed), or no rows when the log is off.
@@ -33,7 +35,7 @@ public:
 private:
     db::Connection& m_connection;
     ChangeAuthor m_author;
-    bool m_on = false;
+    std::optional<bool> m_on; // unknown until looked up
 };
 
 } // namespace velmora

@@ -151,8 +151,8 @@ void TFpp::udelejSQL() {
                              m_connection.quoter());
     FDQuery1->close();
     FDQuery1->sql() = ppStatement(state.filtrTXT);
-    if (m_preparedSession != m_connection.generation()) { // once per session of the server
-        m_connection.execute(ppSessionSetup());
+    if (m_preparedSession != m_connection.generation()) {         // once per session of the server
+        m_connection.execute(ppSessionSetup(), db::Resend::Once); // safe to send again
         m_preparedSession = m_connection.generation();
     }
     FDQuery1->open();

@@ -1,10 +1,13 @@
 #include "support/FormFixture.h"
 #include "support/FormParts.h"
 #include "support/HostileValues.h"
+#include "support/OwnServer.h"
 #include "support/QtPrinters.h"
 
 #include <app/CellEditorStrip.h>
+#include <changelog/ChangeRecorder.h>
 #include <changelog/TFhistorie.h>
+#include <db/DatabaseError.h>
 #include <intake/TFpp.h>
 #include <widgets/DateEdit.h>
 
@@ -71,7 +74,8 @@ TEST_F(ChangeLogTest, ASaveLogsEveryValueItChangedWithTheWorkstation) {
     const QStringList rows = logged();
     ASSERT_EQ(rows.size(), 5) << rows.join("\n").toStdString();
     EXPECT_EQ(rows[3],
-              lot(1) + "|25-100-00002|2025|POZNAMKA|poznámka|lot 25-100-00002|suché\r\nčisté\r\n|DU");
+              lot(1) +
+                  "|25-100-00002|2025|POZNAMKA|poznámka|lot 25-100-00002|suché\r\nčisté\r\n|DU");
     EXPECT_EQ(rows[4], lot(1) + "|25-100-00002|2025|UKONCENO|ukončeno|15.09.2025||DU");
 }
 
@@ -206,6 +210,7 @@ TEST_F(ChangeLogTest, TheHistoryWindowShowsTheLotsChangesNewestFirst) {
                      grid.model()->index(row, 4).data().toString();
     EXPECT_EQ(shown, QStringList({"LINKA1 L2→L3", "LINKA1 L1→L2", "LINKA1 →L1"}));
     EXPECT_FALSE(grid.dataSet().isModifiable()) << "nothing in the log can be changed";
+    savePicture(*window, "change-history");
 
     // The day: every change of today, the other lot's too.
     form->findChild<QAction*>("HistorieDne1")->trigger();
@@ -214,6 +219,21 @@ TEST_F(ChangeLogTest, TheHistoryWindowShowsTheLotsChangesNewestFirst) {
     window->findChild<DateEdit*>("DateEdit1")->setDate(QDate::currentDate().addDays(-1));
     EXPECT_EQ(grid.model()->rowCount(), 0);
     EXPECT_EQ(unnamedControls(*window), QStringList{});
+}
+
+// A look-up of the log table that the server does not answer decides nothing: once the
+// server is back, the table is found and changes are logged.
+TEST(ChangeRecorder, ALookUpWithoutTheServerDecidesNothing) {
+    OwnServer server;
+    TestDatabase own{server.port()};
+    db::Connection connection;
+    connection.setParams(own.params());
+    connection.open();
+    velmora::ChangeRecorder changes(connection);
+    server.stop();
+    EXPECT_THROW(changes.isOn(), db::DatabaseError);
+    server.start();
+    EXPECT_TRUE(changes.isOn());
 }
 
 } // namespace
