@@ -16,6 +16,8 @@ scripts/dbserver.sh start "$server" "$port"
 trap 'scripts/dbserver.sh stop "$server" "$port"' EXIT
 
 export VELMORA_TEST_PORT=$port QT_QPA_PLATFORM=offscreen
+# The plant's locale: decimal commas, Czech dates. A test that needs another sets it itself.
+export LANG=cs_CZ.UTF-8 LC_ALL=cs_CZ.UTF-8
 # Two at a time: every test has a database (and, for outages, a server) of its own.
 ctest --test-dir build --output-on-failure -j2 "$@"
 

@@ -23,6 +23,22 @@ static ConnectionParams serverParams(const QString& port, const QString& databas
     return {QStringLiteral("127.0.0.1"), port, database, QStringLiteral("root"), QString()};
 }
 
+// The program's login carries the database's name, so each test has its own; a password,
+// as every plant's login has.
+static const QString programPassword = QStringLiteral("zkouska-Velmora");
+
+QStringList TestDatabase::programTables() {
+    return {QStringLiteral("pp_vu"),      QStringLiteral("pp"),       QStringLiteral("prihpre"),
+            QStringLiteral("sklpalety"),  QStringLiteral("sklmista"), QStringLiteral("historiem"),
+            QStringLiteral("pp_vu_zmeny")};
+}
+
+void TestDatabase::grantTable(const QString& table) {
+    m_connection->execute(
+        QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1.%2 TO '%1'@'%'")
+            .arg(m_name, table));
+}
+
 TestDatabase::TestDatabase(const QString& serverPort) : m_port(serverPort) {
     static int serial = 0;
     m_name = QStringLiteral("vt_%1_%2").arg(getpid()).arg(++serial);
@@ -48,16 +64,28 @@ TestDatabase::TestDatabase(const QString& serverPort) : m_port(serverPort) {
     if (!audit.open(QIODevice::ReadOnly))
         throw std::runtime_error("sql/audit.sql cannot be read");
     m_connection->execute(QString::fromUtf8(audit.readAll()));
+
+    m_connection->execute(QStringLiteral("DROP USER IF EXISTS '%1'@'%'; CREATE USER '%1'@'%' "
+                                         "IDENTIFIED BY '%2'")
+                              .arg(m_name, programPassword));
+    for (const QString& table : programTables())
+        grantTable(table);
 }
 
 TestDatabase::~TestDatabase() {
     try {
-        m_connection->execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_name));
+        m_connection->execute(QStringLiteral("DROP DATABASE IF EXISTS %1; DROP USER IF EXISTS "
+                                             "'%1'@'%'")
+                                  .arg(m_name));
     } catch (...) {
     }
 }
 
-ConnectionParams TestDatabase::params() const { return serverParams(m_port, m_name); }
+ConnectionParams TestDatabase::params() const {
+    return {QStringLiteral("127.0.0.1"), m_port, m_name, m_name, programPassword};
+}
+
+ConnectionParams TestDatabase::adminParams() const { return serverParams(m_port, m_name); }
 
 QString TestDatabase::value(const QString& sql) {
     const velmora::db::ResultSet rows = m_connection->query(sql);

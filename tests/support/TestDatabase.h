@@ -4,10 +4,13 @@
 #include <db/Connection.h>
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 // A fresh database made from sql/schema.sql on the test server (VELMORA_TEST_PORT),
-// dropped again at the end of the test.
+// dropped again at the end of the test, with a login of its own for the program that has
+// only the table grants a plant's administrator gives (SELECT, INSERT, UPDATE, DELETE on
+// the tables the program uses), not root's rights.
 class TestDatabase {
 public:
     TestDatabase() : TestDatabase(port()) {}
@@ -17,8 +20,17 @@ public:
 
     static QString port();
     const QString& name() const { return m_name; }
+    // The program's login: table grants only.
     velmora::db::ConnectionParams params() const;
-    // A second workstation: its own connection to the same database.
+    // The administrator's login (root), for a test that arranges what the program's
+    // login may not (drops a table, revokes a grant).
+    velmora::db::ConnectionParams adminParams() const;
+    // The tables the program's login may read and write.
+    static QStringList programTables();
+    // Gives the program's login its rights on a table made after the database.
+    void grantTable(const QString& table);
+    // A second workstation, or the administrator arranging a test: its own connection to
+    // the same database, as root.
     velmora::db::Connection& other() { return *m_connection; }
 
     void execute(const QString& sql) { m_connection->execute(sql); }
