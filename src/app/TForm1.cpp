@@ -247,14 +247,28 @@ void TForm1::FormCreate() {
         QStringLiteral("RxSpinEditROKS.Value"),
         [this] { return QString::number(RxSpinEditROKS->value()); },
         [this](const QString& text) { setStoredSeason(text); });
-    // Without a connection the rest of the start-up has nothing to work on; the window
+    // After a power cut the workstations often start before the database server: a server
+    // that is not there yet is an outage like any other, and the start is finished when it
+    // answers. A refused login or a wrong setting leaves nothing to work on; the window
     // still opens so the user can read the report and close it.
-    if (!reportErrors([this] { FDConnection1.open(); }))
+    if (!reportErrors([this] { FDConnection1.openOrAwait(); }) &&
+        FDConnection1.state() != db::Connection::State::Away)
         return;
     state.setridSQL1 = QStringLiteral("order by PORADI");
+    reportErrors([this] { loadColumnLayout(); });
+    m_startPending = true;
+    if (FDConnection1.state() == db::Connection::State::Online)
+        finishStart();
+    else
+        waitForServer();
+}
+
+void TForm1::finishStart() {
+    // Once per start, never again: the answer to the insert may be lost after the server
+    // wrote the row.
+    m_startPending = false;
     if (!reportErrors([this] { writeHistoryRecord(); }))
         return;
-    reportErrors([this] { loadColumnLayout(); });
     reportErrors([this] { startChangeLog(); });
 }
 
@@ -351,7 +365,8 @@ void TForm1::Button2Click() {
 void TForm1::Pidat1Click() {
     {
         TFpp list(
-            FDConnection1, [this] { return seasonText(); }, Fhledat, this, &m_changes);
+            FDConnection1, [this] { return seasonText(); }, Fhledat, this, &m_changes,
+            &m_takeOvers);
         list.exec();
     }
     udelejSQL();
@@ -460,13 +475,21 @@ void TForm1::resumeAfterOutage() {
     m_serverAway = false;
     m_retryPause = 0;
     Timer1->setInterval(pollInterval);
+    if (m_startPending)
+        finishStart();
     Button1Click(); // what changed meanwhile, on the same lot and column
 }
 
 void TForm1::showConnectionState(db::Connection::State now) {
-    if (now == db::Connection::State::Away)
+    using State = db::Connection::State;
+    if (now == State::Away || now == State::Refused)
         m_serverAway = true;
-    lblSpojeni->setVisible(now == db::Connection::State::Away);
+    // A refused login is not retried by itself (a server may lock a login out after a few
+    // wrong passwords): the user's next command tries again.
+    lblSpojeni->setText(now == State::Refused
+                            ? QStringLiteral("server odmítl přihlášení – obraťte se na správce")
+                            : QStringLiteral("spojení přerušeno – obnovuji…"));
+    lblSpojeni->setVisible(now == State::Away || now == State::Refused);
 }
 
 void TForm1::Button1Click() {

@@ -2,6 +2,7 @@
 #include "../changelog/ChangeRecorder.h"
 #include "../db/Connection.h"
 #include "../db/Query.h"
+#include "../intake/TakeOverCheck.h"
 #include "../widgets/DataGrid.h"
 #include "../widgets/FormStorage.h"
 #include "../widgets/ListWindow.h"
@@ -103,7 +104,8 @@ protected:
 
 private:
     db::Connection FDConnection1;
-    ChangeRecorder m_changes{FDConnection1}; // the change log, when the plant has its table
+    ChangeRecorder m_changes{FDConnection1};  // the change log, when the plant has its table
+    TakeOverCheck m_takeOvers{FDConnection1}; // a take-over whose outcome is not known yet
     QString cisloPC;
     ListState state; // filter, sort and WHERE clause of the register
     QDateTime Ucas;  // the register table's last change as last seen
@@ -134,6 +136,9 @@ private:
     FormStorage FormStorage1;
 
     void FormCreate();
+    // What the start does on the server: the history record, the change log's look-up. A
+    // server that was not there at the start gets them when it first answers.
+    void finishStart();
     void FormShow();
     void FormClose();
     void writeHistoryRecord();
@@ -163,7 +168,8 @@ private:
     // The lot the user was on, kept when an outage empties the register.
     std::optional<qint64> m_lot;
     bool m_serverAway = false;
-    int m_retryPause = 0; // ms before the next try while the server is away
+    bool m_startPending = false; // the server has not answered since the start
+    int m_retryPause = 0;        // ms before the next try while the server is away
 };
 
 } // namespace velmora

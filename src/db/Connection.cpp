@@ -4,6 +4,7 @@
 #include "Cp1250.h"
 #include "DatabaseError.h"
 
+#include <QThread>
 #include <atomic>
 #include <cstring>
 #include <mysql.h>
@@ -93,11 +94,32 @@ namespace {
 // Numbers the outages of every connection of the process, so that each is told once.
 std::atomic<quint64> lastOutage{0};
 
-// A network that drops without a word would leave a command waiting forever; every
-// statement of the program answers well within this.
-constexpr unsigned int readTimeoutSeconds = 60;
+// Whether a failed connect means the server is not there (yet): not running, not
+// reachable, its name not known to a name server that is itself still starting, or too
+// busy. Trying again later can help, unlike a refused login or an unknown database.
+bool serverNotThere(unsigned code) {
+    constexpr unsigned unknownHost = 2005, tooManyConnections = 1040;
+    return isUnreachable(code) || isConnectionLoss(code) || code == unknownHost ||
+           code == tooManyConnections;
+}
+
+// MariaDB numbers another error 4031; only MySQL 8 ends an idle session with it.
+constexpr unsigned mysqlInactivityTimeout = 4031;
+
+// Seconds to make a session and to wait for an answer: a network that drops without a
+// word would leave a command waiting forever; every statement of the program answers well
+// within this.
+std::atomic<unsigned> defaultConnectTimeout{10}, defaultReadTimeout{60};
 
 } // namespace
+
+Connection::Connection()
+    : m_connectTimeout(defaultConnectTimeout), m_readTimeout(defaultReadTimeout) {}
+
+void Connection::setDefaultTimeouts(std::chrono::seconds connect, std::chrono::seconds read) {
+    defaultConnectTimeout = unsigned(connect.count());
+    defaultReadTimeout = unsigned(read.count());
+}
 
 Connection::~Connection() {
     m_listener = nullptr; // whoever listens may be gone already
@@ -121,10 +143,9 @@ MYSQL* Connection::connect() {
     mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "cp1250");
     const unsigned int tcp = MYSQL_PROTOCOL_TCP;
     mysql_optionsv(mysql, MYSQL_OPT_PROTOCOL, &tcp);
-    const unsigned int timeout = 10;
-    mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    mysql_optionsv(mysql, MYSQL_OPT_READ_TIMEOUT, &readTimeoutSeconds);
-    mysql_optionsv(mysql, MYSQL_OPT_WRITE_TIMEOUT, &readTimeoutSeconds);
+    mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &m_connectTimeout);
+    mysql_optionsv(mysql, MYSQL_OPT_READ_TIMEOUT, &m_readTimeout);
+    mysql_optionsv(mysql, MYSQL_OPT_WRITE_TIMEOUT, &m_readTimeout);
     // Reconnection is ours: the library's own would drop the session state silently.
     const my_bool noReconnect = 0;
     mysql_optionsv(mysql, MYSQL_OPT_RECONNECT, &noReconnect);
@@ -156,12 +177,35 @@ void Connection::open() {
     startSession(connect());
 }
 
+void Connection::openOrAwait() {
+    close();
+    MYSQL* mysql = nullptr;
+    try {
+        mysql = connect();
+    } catch (const DatabaseError& error) {
+        if (!serverNotThere(error.code()))
+            throw;
+        m_outage = ++lastOutage;
+        setState(State::Away);
+        throw ConnectionLost::notYet(error.code(), error.reason(), serverAddress(), m_outage);
+    }
+    startSession(mysql);
+}
+
+void Connection::setTimeouts(std::chrono::seconds connect, std::chrono::seconds read) {
+    m_connectTimeout = unsigned(connect.count());
+    m_readTimeout = unsigned(read.count());
+}
+
 void Connection::startSession(MYSQL* mysql) {
     m_mysql = mysql;
     ++m_generation;
     m_held = 0;
     m_outage = 0;
     m_backslashEscapes = !(m_mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
+    m_mariadb = QByteArray(mysql_get_server_info(m_mysql)).contains("MariaDB");
+    m_sessionServer = QString::fromLocal8Bit(m_mysql->host) + u':' + QString::number(m_mysql->port);
+    m_sessionAge.start();
     m_lastUse.start();
     setState(State::Online);
 }
@@ -192,8 +236,10 @@ void Connection::releaseSession(quint64 generation) {
 }
 
 void Connection::dropLostSession() {
-    if (m_mysql)
+    if (m_mysql) {
+        m_lost = LostSession{mysql_thread_id(m_mysql), m_sessionServer, m_sessionAge, false};
         mysql_close(m_mysql);
+    }
     m_mysql = nullptr;
     ++m_generation; // what the lost session held went with it
     m_held = 0;
@@ -208,15 +254,98 @@ void Connection::throwLost(unsigned code, const QString& reason) {
 }
 
 // A new session in place of the lost one; while the server cannot be reached the command
-// fails as part of the same outage.
+// fails as part of the same outage. A server that answers and refuses the login (a
+// changed password, say) is no outage: that error is thrown as it is, every time.
 void Connection::reconnect() {
     MYSQL* mysql = nullptr;
     try {
         mysql = connect();
     } catch (const DatabaseError& error) {
-        throwLost(error.code(), error.reason());
+        if (serverNotThere(error.code()))
+            throwLost(error.code(), error.reason());
+        if (m_outage == 0)
+            m_outage = ++lastOutage;
+        setState(State::Refused);
+        throw;
     }
     startSession(mysql);
+    try {
+        endLostSession();
+    } catch (const ConnectionLost&) {
+        throw;
+    } catch (const Error&) {
+        // The old session ends by itself when the server notices; the command goes on.
+    }
+}
+
+// The session lost on this side may live on at the server (a silent network, a time-out
+// of ours): with its transaction, its locks and perhaps a statement still running. It is
+// ended from the new session, unless the server restarted since it began (then it ended
+// with the restart and its number may belong to another session now) or the new session
+// reached another server of a list.
+void Connection::endLostSession() {
+    if (!m_lost || m_lost->killed)
+        return;
+    if (m_lost->server != m_sessionServer) {
+        m_lost.reset(); // out of reach from here
+        return;
+    }
+    send(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Uptime'"));
+    qint64 uptimeSeconds = -1;
+    walkResults([&uptimeSeconds](ResultSet&& rows, int) {
+        if (rows.rowCount() == 1 && rows.columnCount() == 2)
+            uptimeSeconds = qint64(rows.number(0, 1));
+    });
+    if (uptimeSeconds < 0 || uptimeSeconds * 1000 < m_lost->age.elapsed()) {
+        m_lost.reset();
+        return;
+    }
+    constexpr unsigned unknownThread = 1094, notOwner = 1095;
+    try {
+        send(QStringLiteral("KILL CONNECTION %1").arg(m_lost->thread));
+        walkResults([](ResultSet&&, int) {});
+        m_lost->killed = true;
+    } catch (const DatabaseError& error) {
+        // Unknown: it has ended already. Not ours: it runs a trigger or routine under its
+        // definer's name; it then ends with its statement, and settling waits for that.
+        if (error.code() == unknownThread)
+            m_lost.reset();
+        else if (error.code() != notOwner)
+            throw;
+    }
+}
+
+bool Connection::lostSessionListed() {
+    send(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1")
+             .arg(m_lost->thread));
+    bool listed = true;
+    walkResults([&listed](ResultSet&& rows, int) {
+        if (rows.rowCount() == 1)
+            listed = rows.integer(0, 0) > 0;
+    });
+    return listed;
+}
+
+void Connection::settleLostSession(std::chrono::milliseconds wait) {
+    if (!m_lost)
+        return;
+    if (m_state == State::Closed)
+        checkedHandle(); // "not open"
+    if (m_state != State::Online)
+        reconnect();
+    else
+        endLostSession();
+    QElapsedTimer waited;
+    waited.start();
+    while (m_lost && lostSessionListed()) {
+        if (waited.elapsed() > wait.count())
+            throw Error(QStringLiteral("Přerušené spojení s databází na serveru stále běží; "
+                                       "výsledek poslední změny zatím nelze zjistit. Zkuste to "
+                                       "prosím znovu za chvíli."));
+        QThread::msleep(100);
+    }
+    m_lost.reset();
+    m_lastUse.restart();
 }
 
 MYSQL* Connection::checkedHandle() const {
@@ -230,6 +359,8 @@ void Connection::fail() {
     const unsigned code = mysql_errno(m_mysql);
     const char* message = mysql_error(m_mysql);
     const QString reason = cp1250::decode(message, qsizetype(strlen(message)));
+    if (code == mysqlInactivityTimeout && m_mariadb)
+        throw DatabaseError(reason, code, reason); // MariaDB's own error of that number
     if (isConnectionLoss(code))
         throwLost(code, reason);
     throwDatabaseError(code, reason, serverAddress());
@@ -277,7 +408,7 @@ void Connection::checkAfterPause() {
 void Connection::run(const QString& sql, Resend resend, const Take& take) {
     if (m_state == State::Closed)
         checkedHandle(); // "not open"
-    if (m_state == State::Away)
+    if (m_state == State::Away || m_state == State::Refused)
         reconnect();
     else
         checkAfterPause();

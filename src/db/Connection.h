@@ -49,11 +49,13 @@ enum class Resend { Never, Once };
 // ConnectionLost, and the next command opens a new session.
 class Connection {
 public:
-    // Online: a session is open. Away: it was lost and could not be made again yet.
-    enum class State { Closed, Online, Away };
+    // Online: a session is open. Away: it was lost, or the server has not answered yet, and
+    // the next command tries again. Refused: the server answered and refused the login (or
+    // the database): a setting is wrong, and trying again by itself would not help.
+    enum class State { Closed, Online, Away, Refused };
     using StateListener = std::function<void(State)>;
 
-    Connection() = default;
+    Connection();
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -63,6 +65,11 @@ public:
 
     // Throws DatabaseError (never with the password) when it cannot connect.
     void open();
+    // The same at the start of a run: a server that is not there yet (it starts after the
+    // workstations, or the network is not up) begins an outage, as if it had gone away:
+    // the connection is Away, the next command tries again, and ConnectionLost is thrown.
+    // A refused login or unknown database still throws its DatabaseError.
+    void openOrAwait();
     void close();
     // Open, or away and to be opened again by the next command.
     bool isOpen() const { return m_state != State::Closed; }
@@ -72,6 +79,18 @@ public:
     // After a pause this long the next command pings first, so that a session the server
     // ended meanwhile is replaced before the command is sent.
     void setIdleCheck(std::chrono::milliseconds pause) { m_idleCheck = pause; }
+    // How long making a session and waiting for an answer may take (10 s and 60 s); for
+    // the next session made.
+    void setTimeouts(std::chrono::seconds connect, std::chrono::seconds read);
+    // The same for every connection made from now on (tests shorten them).
+    static void setDefaultTimeouts(std::chrono::seconds connect, std::chrono::seconds read);
+    // After a command lost with its session, the outcome of a write sent with it is
+    // unknown until that session has ended on the server: an answer lost after COMMIT, or
+    // a COMMIT still on its way. Ends the old session (KILL, on a new one) and waits until
+    // the server no longer lists it, so that what a reading shows afterwards is final.
+    // Throws ConnectionLost while the server cannot be reached, and Error when the old
+    // session does not end within `wait`.
+    void settleLostSession(std::chrono::milliseconds wait = std::chrono::seconds(10));
     // Counts each session opened; state tied to a session belongs to one generation.
     quint64 generation() const { return m_generation; }
     // A transaction or named lock now lives in the session: until released, a lost
@@ -112,6 +131,8 @@ private:
     // session is open.
     void dropLostSession();
     [[noreturn]] void throwLost(unsigned code, const QString& reason);
+    void endLostSession();
+    bool lostSessionListed();
     void setState(State state);
     QString serverAddress() const;
     st_mysql* checkedHandle() const;
@@ -126,6 +147,18 @@ private:
     bool m_backslashEscapes = true;
     std::chrono::milliseconds m_idleCheck{60000};
     QElapsedTimer m_lastUse;
+    unsigned m_connectTimeout, m_readTimeout; // seconds
+    bool m_mariadb = true;
+    QString m_sessionServer;    // host:port the open session reached (a list names several)
+    QElapsedTimer m_sessionAge; // since the open session began
+    // The session last lost, until it is known to have ended on the server.
+    struct LostSession {
+        unsigned long thread = 0;
+        QString server;
+        QElapsedTimer age;
+        bool killed = false;
+    };
+    std::optional<LostSession> m_lost;
 };
 
 } // namespace velmora::db

@@ -92,6 +92,17 @@ ConnectionLost::ConnectionLost(unsigned code, const QString& reason, const QStri
     : DatabaseError(withDetails(sentence(ServerLost), code, reason, server), code, reason),
       m_outage(outage) {}
 
+ConnectionLost ConnectionLost::notYet(unsigned code, const QString& reason, const QString& server,
+                                      quint64 outage) {
+    ConnectionLost lost(withDetails(QStringLiteral("Databázový server zatím neodpovídá. Program "
+                                                   "se k němu připojí sám, jakmile bude "
+                                                   "dostupný."),
+                                    code, reason, server),
+                        code, reason, outage);
+    lost.m_news = false;
+    return lost;
+}
+
 ConnectionLost ConnectionLost::withNote(const QString& note) const {
     return ConnectionLost(message() + note, code(), reason(), m_outage);
 }

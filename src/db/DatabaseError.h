@@ -26,6 +26,10 @@ private:
 class ConnectionLost : public DatabaseError {
 public:
     ConnectionLost(unsigned code, const QString& reason, const QString& server, quint64 outage);
+    // A server that has not answered yet at the start of a run (it may start after the
+    // workstations): the same outage, told as such.
+    static ConnectionLost notYet(unsigned code, const QString& reason, const QString& server,
+                                 quint64 outage);
     quint64 outage() const { return m_outage; }
     // The same loss with what the command managed before it (rows written): news the user
     // must read even when the outage itself was told already.

@@ -1,11 +1,13 @@
 #include "TFpp.h"
 
 #include "../changelog/ChangeRecorder.h"
+#include "../db/DatabaseError.h"
 #include "../db/NamedLock.h"
 #include "../filter/GridMenu.h"
 #include "../filter/ListCommands.h"
 #include "../filter/ListStatements.h"
 #include "../services/Error.h"
+#include "../services/Messages.h"
 #include "../services/SqlValues.h"
 #include "../services/XProcs.h"
 #include "../widgets/ColumnChooser.h"
@@ -37,10 +39,11 @@ GridColumns ppColumns() {
 } // namespace
 
 TFpp::TFpp(db::Connection& connection, std::function<QString()> season, TFhledat* lookup,
-           QWidget* parent, ChangeRecorder* changes)
+           QWidget* parent, ChangeRecorder* changes, TakeOverCheck* check)
     : QDialog(parent), FDQuery1(new DataSet(connection, this)), FDQuery2(connection),
       FormStorage1(this, QStringLiteral("TFpp")), m_connection(connection),
-      m_season(std::move(season)), m_lookup(lookup), m_changes(changes) {
+      m_season(std::move(season)), m_lookup(lookup), m_changes(changes),
+      m_check(check ? *check : m_ownCheck) {
     setObjectName(QStringLiteral("Fpp"));
     setWindowTitle(QStringLiteral("seznam dokladů PP"));
     buildLayout();
@@ -173,33 +176,88 @@ void TFpp::Button2Click() {
     if (FDQuery1->isEmpty())
         throw Error(QStringLiteral("Seznam dokladů je prázdný: není co převzít."));
     const PpLot lot = currentLot();
-    const bool withUpdate = !lot.podnik.isEmpty();
     // Checked before anything is written, so a bad list never leaves a half-taken lot.
-    if (withUpdate && hasApplicationList(lot.slouPartie) && !isValidApplicationList(lot.slouPartie))
+    if (!lot.podnik.isEmpty() && hasApplicationList(lot.slouPartie) &&
+        !isValidApplicationList(lot.slouPartie))
         throw Error(
             QStringLiteral("Seznam přihlášek partie \u201E%1\u201C není platný: čekám čísla "
                            "oddělená čárkami. Partie nebyla převzata.")
                 .arg(lot.slouPartie));
-    const Quote quote = m_connection.quoter();
-    {
-        // Two take-overs at once must not read the same highest position, and a lot is
-        // taken over whole or not at all (a connection lost between the statements).
-        const db::NamedLock turn(m_connection,
-                                 db::sequenceLockName(m_connection.params().database, m_season()),
-                                 db::sequenceLockWait());
-        db::Transaction whole(m_connection);
-        FDQuery2.executeTraced(takeOverInsert(lot, m_season(), quote));
-        if (withUpdate)
-            FDQuery2.executeTraced(takeOverUpdate(lot, quote));
-        if (m_changes && m_changes->isOn()) {
-            const qint64 lotId =
-                m_connection.query(QStringLiteral("select last_insert_id()"), db::Resend::Never)
-                    .integer(0, 0);
-            m_changes->record({takenOver(m_changes->readLot(lotId))});
+    const QString season = m_season();
+    if (settleEarlierTakeOver(wholeLotCode(lot))) {
+        accept();
+        return;
+    }
+    if (!takeOver(lot, season)) {
+        const QString code = wholeLotCode(lot);
+        bool taken = false;
+        try {
+            taken = m_check.settle();
+        } catch (const db::ConnectionLost& lost) {
+            throw lost.withNote(
+                QStringLiteral("\n\nServer nepotvrdil převzetí partie %1, takže není jisté, "
+                               "zda převzata byla. Program to zjistí při příštím "
+                               "\u201EPřevzít\u201C, až server odpoví.")
+                    .arg(code));
         }
-        whole.commit();
+        if (!taken)
+            throw Error(QStringLiteral("Spojení s databází se přerušilo při převzetí; partie %1 "
+                                       "převzata nebyla. Zkuste to prosím znovu.")
+                            .arg(code));
+        messages().information(QStringLiteral("Spojení s databází se při převzetí přerušilo, "
+                                              "ale partie %1 převzata byla.")
+                                   .arg(code));
     }
     accept();
+}
+
+std::optional<qint64> TFpp::takeOver(const PpLot& lot, const QString& season) {
+    const Quote quote = m_connection.quoter();
+    // Two take-overs at once must not read the same highest position, and a lot is taken
+    // over whole or not at all (a connection lost between the statements).
+    const db::NamedLock turn(m_connection,
+                             db::sequenceLockName(m_connection.params().database, season),
+                             db::sequenceLockWait());
+    db::Transaction whole(m_connection);
+    FDQuery2.executeTraced(takeOverInsert(lot, season, quote));
+    const qint64 lotId =
+        m_connection.query(QStringLiteral("select last_insert_id()"), db::Resend::Never)
+            .integer(0, 0);
+    if (!lot.podnik.isEmpty())
+        FDQuery2.executeTraced(takeOverUpdate(lot, quote));
+    if (m_changes && m_changes->isOn())
+        m_changes->record({takenOver(m_changes->readLot(lotId))});
+    // The COMMIT may have been carried out when its answer is lost: until the server says
+    // whether the lot is there, another "Převzít" must not add it again.
+    m_check.sent({lotId, season, wholeLotCode(lot)});
+    try {
+        whole.commit();
+    } catch (const db::ConnectionLost&) {
+        return std::nullopt;
+    } catch (...) {
+        m_check.forget(); // the server answered: not committed
+        throw;
+    }
+    m_check.forget();
+    return lotId;
+}
+
+bool TFpp::settleEarlierTakeOver(const QString& now) {
+    if (!m_check.unsettled())
+        return false;
+    const QString earlier = m_check.unsettled()->lotCode;
+    const bool taken = m_check.settle(); // while the server is away, no take-over at all
+    if (taken && earlier == now) {
+        messages().information(QStringLiteral("Partie %1 byla převzata už při minulém pokusu "
+                                              "(server převzetí provedl, jen odpověď se "
+                                              "ztratila); znovu se nepřebírá.")
+                                   .arg(now));
+        return true;
+    }
+    messages().information(
+        taken ? QStringLiteral("Partie %1 z minulého pokusu převzata byla.").arg(earlier)
+              : QStringLiteral("Partie %1 z minulého pokusu převzata nebyla.").arg(earlier));
+    return false;
 }
 
 void TFpp::Button1Click() { reject(); }

@@ -4,9 +4,11 @@
 #include "../widgets/FormStorage.h"
 #include "../widgets/ListWindow.h"
 #include "TakeOver.h"
+#include "TakeOverCheck.h"
 
 #include <QDialog>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QMenu;
@@ -27,9 +29,12 @@ class TFpp : public QDialog, public ListWindow {
 public:
     // `season` gives the main window's season text when a lot is taken over.
     // `lookup` is the program's lookup dialog for "Vyhledat ve sloupci".
-    // `changes` logs a take-over where the plant keeps a change log.
+    // `changes` logs a take-over where the plant keeps a change log. `check` remembers a
+    // take-over whose outcome is unknown beyond this opening (the list keeps its own
+    // otherwise).
     TFpp(db::Connection& connection, std::function<QString()> season, TFhledat* lookup = nullptr,
-         QWidget* parent = nullptr, ChangeRecorder* changes = nullptr);
+         QWidget* parent = nullptr, ChangeRecorder* changes = nullptr,
+         TakeOverCheck* check = nullptr);
     ~TFpp() override;
 
     // Re-runs the list for the dates (and "jen nové").
@@ -69,11 +74,19 @@ private:
     void FormShow();
     void buildLayout();
     PpLot currentLot() const;
+    // Inserts the lot at the end of the season's sequence; returns its row, or no row when
+    // the answer to the COMMIT was lost (the outcome is then unknown and the check has it).
+    std::optional<qint64> takeOver(const PpLot& lot, const QString& season);
+    // Finds out what became of a take-over whose outcome was unknown, and tells the user;
+    // true when it was the lot `now` and it is in the register.
+    bool settleEarlierTakeOver(const QString& now);
 
     db::Connection& m_connection;
     std::function<QString()> m_season;
     TFhledat* m_lookup;
     ChangeRecorder* m_changes;
+    TakeOverCheck m_ownCheck{m_connection};
+    TakeOverCheck& m_check;
     bool m_shown = false;
     quint64 m_preparedSession = 0; // the connection's session that has ppSessionSetup()
 };

@@ -37,8 +37,10 @@ TEST_F(FormFixture, AConnectionKilledInsideASaveLeavesTheSequenceWhole) {
     QTest::keyClicks(QApplication::focusWidget(), "4");
     const QString session = form->connection().query("select connection_id()").text(0, 0);
     std::thread killer([this, session] {
+        // Root: while the trigger runs, the session acts under the trigger's definer, whom
+        // the program's own login may not end.
         db::Connection admin;
-        admin.setParams(database.params());
+        admin.setParams(database.adminParams());
         admin.open();
         admin.execute("do sleep(1); kill " + session);
     });

@@ -3,9 +3,9 @@
 
 #include <app/SaveBatch.h>
 #include <crates/CrateStatements.h>
+#include <db/DatabaseError.h>
 #include <filter/ListStatements.h>
 #include <intake/TakeOver.h>
-#include <db/DatabaseError.h>
 #include <services/Error.h>
 #include <services/History.h>
 
@@ -17,9 +17,9 @@ using namespace velmora;
 namespace {
 
 // The values of hostileValues() that cp1250 cannot carry, and that must be refused.
-const QStringList outsideCp1250Values{
-    QStringLiteral("emoji 😀"), QStringLiteral("中文"), QStringLiteral("עברית"),
-    QStringLiteral("e\u0301"), QStringLiteral("\u202Eobráceně")};
+const QStringList outsideCp1250Values{QStringLiteral("emoji 😀"), QStringLiteral("中文"),
+                                      QStringLiteral("עברית"), QStringLiteral("e\u0301"),
+                                      QStringLiteral("\u202Eobráceně")};
 
 // Every path that puts a value into a statement, with every hostile value: the server
 // stores (or finds) exactly the value, or the program refuses it with a message; no
@@ -155,8 +155,7 @@ TEST_F(HostileValues, EveryPathStoresOrFindsExactlyTheValueOrRefusesIt) {
                 ++refused;
                 continue;
             } catch (const Error& error) {
-                EXPECT_TRUE(outsideCp1250 &&
-                            error.message().startsWith("Text obsahuje znak") &&
+                EXPECT_TRUE(outsideCp1250 && error.message().startsWith("Text obsahuje znak") &&
                             error.message().contains("cp1250"))
                     << path.name << ": " << v.left(60).toUtf8().toPercentEncoding().data()
                     << " failed with " << error.message().toStdString();

@@ -80,6 +80,30 @@ TEST_F(FormFixture, ChangeDetectionReadsTheRegisterAgainOnTheSameLotAndColumnAft
     EXPECT_TRUE(changeTimer(*form)->isActive());
 }
 
+// The administrator changed the program's password while it ran. Trying the refused login
+// again and again would not help, and a server may lock the login out for it.
+TEST_F(FormFixture, ALoginRefusedAfterALossIsToldOnceAndNotRetriedByItself) {
+    database.addLot(2025, 1, "25-100-00001");
+    start();
+    const QString login = QStringLiteral("'%1'@'%'").arg(database.name());
+    database.execute("alter user " + login + " identified by 'zmeneno'");
+    database.execute("kill " + form->connection().query("select connection_id()").text(0, 0));
+    changeTimer(*form)->start(1); // the real tick, through the error report
+    QTest::qWait(200);
+    ASSERT_EQ(boxes.errors.size(), 1) << boxes.errors.join(" | ").toStdString();
+    EXPECT_TRUE(boxes.errors[0].startsWith("Databázový server odmítl přihlášení"))
+        << boxes.errors[0].toStdString();
+    EXPECT_TRUE(connectionNotice(*form)->isVisible());
+    EXPECT_EQ(connectionNotice(*form)->text(), "server odmítl přihlášení – obraťte se na správce");
+    EXPECT_FALSE(changeTimer(*form)->isActive()) << "no retries by itself";
+
+    database.execute("alter user " + login + " identified by '" + database.params().password + "'");
+    seasonSelector(*form)->setValue(2026); // the user's next command
+    EXPECT_EQ(boxes.errors.size(), 1) << boxes.errors.join(" | ").toStdString();
+    EXPECT_FALSE(connectionNotice(*form)->isVisible());
+    EXPECT_TRUE(changeTimer(*form)->isActive());
+}
+
 // The main window on a server of the test's own, which is stopped and started again.
 class ServerRestart : public FormFixture {
 protected:
@@ -219,6 +243,28 @@ TEST_F(ServerRestart, DuringACrateWriteNamesTheRowsWrittenAndKeepsTheSheet) {
                         "from sklpalety"),
               "5=25-100-00001-01,6=,7=");
     sheet->hide();
+}
+
+// After a power cut the workstations often boot before the database server.
+TEST_F(ServerRestart, AWorkstationStartedBeforeItsServerConnectsWhenTheServerComes) {
+    addLots(3);
+    server.stop();
+    start();
+    ASSERT_EQ(boxes.errors.size(), 1) << boxes.errors.join(" | ").toStdString();
+    EXPECT_TRUE(boxes.errors[0].startsWith("Databázový server zatím neodpovídá."))
+        << boxes.errors[0].toStdString();
+    EXPECT_TRUE(connectionNotice(*form)->isVisible());
+    EXPECT_TRUE(changeTimer(*form)->isActive()) << "it keeps trying";
+
+    server.start();
+    QTRY_COMPARE_WITH_TIMEOUT(shownLots().size(), 3, 30000);
+    EXPECT_FALSE(connectionNotice(*form)->isVisible());
+    EXPECT_EQ(boxes.errors.size(), 1) << boxes.errors.join(" | ").toStdString();
+    EXPECT_EQ(own.count("historiem"), 1) << "the start is recorded once, when the server came";
+    EXPECT_FALSE(form->findChild<QLabel*>("lblZmeny")->isVisible()) << "the log was looked up";
+    EXPECT_EQ(form->listState().setridSQL1, "order by PORADI");
+    QTest::qWait(1500); // another tick of the change detection
+    EXPECT_EQ(own.count("historiem"), 1);
 }
 
 TEST_F(ServerRestart, DuringATakeOverLeavesNothingHalfDone) {

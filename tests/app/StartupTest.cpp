@@ -36,20 +36,23 @@ TEST_F(Startup, EmptyWorkstationNumberIsStoredEmpty) {
     EXPECT_EQ(database.value("select concat('[', pc, ']') from historiem"), "[]");
 }
 
-TEST_F(Startup, RefusedConnectionReportsOnceFromStartAndOnceFromTheRegister) {
+// Nothing answers at the address (yet): one outage from the start to the register, which
+// the window waits out as any other.
+TEST_F(Startup, NoServerAtTheAddressIsOneOutageFromTheStartOn) {
     db::ConnectionParams params = database.params();
     params.port = "1"; // nothing listens there
     work.writeSettings(params);
     start();
-    ASSERT_EQ(boxes.errors.size(), 2) << boxes.errors.join("\n").toStdString();
+    ASSERT_EQ(boxes.errors.size(), 1) << boxes.errors.join("\n").toStdString();
     EXPECT_TRUE(boxes.errors[0].contains("Can't connect")) << boxes.errors[0].toStdString();
+    EXPECT_TRUE(boxes.errors[0].contains("127.0.0.1:1")) << boxes.errors[0].toStdString();
     EXPECT_EQ(registerGrid(*form)->model()->rowCount(), 0);
-    EXPECT_FALSE(changeTimer(*form)->isActive());
-    EXPECT_EQ(form->listState().setridSQL1, "") << "the rest of the creation is skipped";
+    EXPECT_TRUE(connectionNotice(*form)->isVisible());
+    EXPECT_TRUE(changeTimer(*form)->isActive()) << "it keeps trying";
     EXPECT_EQ(database.count("historiem"), 0);
-    // Each later rebuild reports again, and the window still closes.
+    // Later commands of the same outage end quietly, and the window still closes.
     seasonSelector(*form)->setValue(2026);
-    EXPECT_EQ(boxes.errors.size(), 3);
+    EXPECT_EQ(boxes.errors.size(), 1);
     form->findChild<QAction*>("Opravdu1")->trigger();
     EXPECT_FALSE(form->isVisible());
 }

@@ -64,7 +64,9 @@ DatabaseError errorOf(const std::function<void()>& command) {
 TEST(DatabaseErrors, TheServerAndClientNumbersArriveWithTheirCzechText) {
     TestDatabase database;
     Connection connection;
-    db::ConnectionParams params = database.params();
+    // Root learns that the database is missing; a login with table grants only is told
+    // it has no rights there.
+    db::ConnectionParams params = database.adminParams();
     params.database = "no_such_database";
     connection.setParams(params);
     EXPECT_EQ(errorOf([&] { connection.open(); }).code(), 1049u);
@@ -79,8 +81,9 @@ TEST(DatabaseErrors, TheServerAndClientNumbersArriveWithTheirCzechText) {
 
     connection.setParams(database.params());
     connection.open();
-    connection.execute("create table short_t (v varchar(3)) engine=InnoDB; "
-                       "insert into short_t values ('abc')");
+    database.execute("create table short_t (v varchar(3)) engine=InnoDB; "
+                     "insert into short_t values ('abc')");
+    database.grantTable("short_t");
     const DatabaseError tooLong = errorOf([&] {
         connection.execute("insert into short_t "
                            "values ('abcd')");

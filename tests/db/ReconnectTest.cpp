@@ -25,6 +25,7 @@ protected:
         connection.open();
         connection.setStateListener([this](State now) { states.push_back(now); });
         database.execute("create table t (v int)");
+        database.grantTable("t");
     }
     // Ends the program's session from a second one, as the server does after wait_timeout.
     void killSession() { database.execute("kill " + sessionId()); }
@@ -110,6 +111,50 @@ TEST_F(Reconnecting, ATransactionIsBegunOnANewSessionWhenTheOldOneEndedBeforeIt)
     EXPECT_EQ(database.value("select count(*) from t"), "1");
 }
 
+// MySQL 8 ends an idle session with error 4031; MariaDB gives that number to an error of
+// its own, after which the session is as good as before.
+TEST_F(Reconnecting, MariaDbsOwnError4031LeavesTheSessionAsItIs) {
+    const QString session = sessionId();
+    try {
+        connection.execute("SIGNAL SQLSTATE '45000' SET MYSQL_ERRNO = 4031, "
+                           "MESSAGE_TEXT = 'Referenced trigger does not exist'");
+        ADD_FAILURE() << "the statement did not fail";
+    } catch (const ConnectionLost& lost) {
+        ADD_FAILURE() << "taken for a lost session: " << lost.message().toStdString();
+    } catch (const db::DatabaseError& error) {
+        EXPECT_EQ(error.code(), 4031u);
+        EXPECT_EQ(error.message(), "Referenced trigger does not exist");
+    }
+    EXPECT_EQ(sessionId(), session);
+    EXPECT_TRUE(states.empty());
+}
+
+// The administrator changed the login's password while the program ran: the server answers
+// every attempt with a refusal. That is said as what it is, each time the user tries, and
+// never retried by the connection itself (a server may lock out a login after a few wrong
+// passwords).
+TEST_F(Reconnecting, ALoginRefusedAfterALossIsSaidEveryTimeAndIsNoOutage) {
+    const QString login = QStringLiteral("'%1'@'%'").arg(database.name());
+    database.execute("alter user " + login + " identified by 'zmeneno'");
+    killSession();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            connection.query("select 1");
+            ADD_FAILURE() << "the login was not refused";
+        } catch (const ConnectionLost& lost) {
+            ADD_FAILURE() << "taken for an outage: " << lost.message().toStdString();
+        } catch (const db::DatabaseError& error) {
+            EXPECT_EQ(error.code(), 1045u);
+            EXPECT_TRUE(error.message().startsWith("Databázový server odmítl přihlášení"))
+                << error.message().toStdString();
+        }
+        EXPECT_EQ(connection.state(), State::Refused);
+    }
+    database.execute("alter user " + login + " identified by '" + database.params().password + "'");
+    EXPECT_EQ(connection.query("select 1").text(0, 0), "1");
+    EXPECT_EQ(states, (std::vector{State::Away, State::Refused, State::Online}));
+}
+
 TEST(ServerAway, EveryCommandFailsAsOneOutageUntilTheServerIsBack) {
     OwnServer server;
     TestDatabase database(server.port());
@@ -142,6 +187,39 @@ TEST(ServerAway, EveryCommandFailsAsOneOutageUntilTheServerIsBack) {
     server.stop();
     EXPECT_NE(outageOf([&] { connection.query("select 1"); }), first) << "a new outage";
     EXPECT_EQ(states, (std::vector{State::Away, State::Online, State::Away}));
+}
+
+// Workstations often start before the database server after a power cut.
+TEST(ServerAway, AFirstConnectToAServerNotThereYetBeginsAnOutageAndARefusalDoesNot) {
+    OwnServer server;
+    TestDatabase database(server.port());
+    server.stop();
+    Connection connection;
+    connection.setParams(database.params());
+    try {
+        connection.openOrAwait();
+        ADD_FAILURE() << "opened without a server";
+    } catch (const ConnectionLost& lost) {
+        EXPECT_TRUE(lost.message().startsWith("Databázový server zatím neodpovídá."))
+            << lost.message().toStdString();
+    }
+    EXPECT_EQ(connection.state(), State::Away);
+    server.start();
+    EXPECT_EQ(connection.query("select 1").text(0, 0), "1") << "the next command connects";
+    EXPECT_EQ(connection.state(), State::Online);
+
+    db::ConnectionParams wrong = database.params();
+    wrong.password = "spatne";
+    connection.setParams(wrong);
+    try {
+        connection.openOrAwait();
+        ADD_FAILURE() << "opened with a wrong password";
+    } catch (const ConnectionLost& lost) {
+        ADD_FAILURE() << "a refusal taken for an outage: " << lost.message().toStdString();
+    } catch (const db::DatabaseError& error) {
+        EXPECT_EQ(error.code(), 1045u);
+    }
+    EXPECT_EQ(connection.state(), State::Closed);
 }
 
 TEST(SessionSetUp, MySql8AndLaterGetFreshTableStatisticsAndMariaDbNothing) {
