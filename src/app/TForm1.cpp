@@ -251,8 +251,13 @@ void TForm1::FormCreate() {
     // that is not there yet is an outage like any other, and the start is finished when it
     // answers. A refused login or a wrong setting leaves nothing to work on; the window
     // still opens so the user can read the report and close it.
-    if (!reportErrors([this] { FDConnection1.openOrAwait(); }) &&
-        FDConnection1.state() != db::Connection::State::Away)
+    if (!reportErrors([this] {
+            try {
+                FDConnection1.openOrAwait();
+            } catch (const db::ConnectionLost& notThere) {
+                m_startOutage = notThere; // told when the window shows
+            }
+        }))
         return;
     state.setridSQL1 = QStringLiteral("order by PORADI");
     reportErrors([this] { loadColumnLayout(); });
@@ -308,6 +313,13 @@ void TForm1::FormShow() {
     vstButton4Click();
     state.JakySLO = QStringLiteral("velmora");
     state.filtrTXT.clear();
+    // A server not there at the start is told once the window shows: change detection
+    // goes on trying behind the message, so the register may be there when it is read.
+    if (m_startOutage) {
+        const db::ConnectionLost notThere = *m_startOutage;
+        m_startOutage.reset();
+        reportErrors([&notThere] { throw notThere; });
+    }
     udelejSQL();
 }
 

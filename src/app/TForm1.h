@@ -1,6 +1,7 @@
 #pragma once
 #include "../changelog/ChangeRecorder.h"
 #include "../db/Connection.h"
+#include "../db/DatabaseError.h"
 #include "../db/Query.h"
 #include "../intake/TakeOverCheck.h"
 #include "../widgets/DataGrid.h"
@@ -168,8 +169,9 @@ private:
     // The lot the user was on, kept when an outage empties the register.
     std::optional<qint64> m_lot;
     bool m_serverAway = false;
-    bool m_startPending = false; // the server has not answered since the start
-    int m_retryPause = 0;        // ms before the next try while the server is away
+    bool m_startPending = false;                     // the server has not answered since the start
+    std::optional<db::ConnectionLost> m_startOutage; // the server was not there at the start
+    int m_retryPause = 0; // ms before the next try while the server is away
 };
 
 } // namespace velmora

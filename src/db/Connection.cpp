@@ -421,7 +421,8 @@ void Connection::run(const QString& sql, Resend resend, const Take& take) {
             // Not sent again, but the next command should find a session ready.
             try {
                 reconnect();
-            } catch (const ConnectionLost&) {
+            } catch (const DatabaseError&) {
+                // The loss is what this command reports; the next one tries again.
             }
             throw;
         }
