@@ -144,9 +144,7 @@ void TForm1::buildLayout() {
     lblSpojeni->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
     lblSpojeni->setGeometry(10, 12, 400, 17);
     lblSpojeni->hide();
-    lblZmeny = new QLabel(QStringLiteral("změny se nezaznamenávají (v databázi chybí tabulka "
-                                         "pp_vu_zmeny, viz sql/audit.sql)"),
-                          bottomBar);
+    lblZmeny = new QLabel(bottomBar);
     lblZmeny->setObjectName(QStringLiteral("lblZmeny"));
     lblZmeny->setAccessibleDescription(QStringLiteral("stav záznamu změn"));
     lblZmeny->setGeometry(420, 12, 600, 17);
@@ -235,6 +233,7 @@ void TForm1::FormCreate() {
     const SharedSettings settings = readSharedSettings(IniFile(sharedSettingsPath()));
     FDConnection1.setParams(settings.connection);
     FDConnection1.setStateListener([this](db::Connection::State now) { showConnectionState(now); });
+    m_changes.setStateListener([this](ChangeLogState now) { showChangeLogState(now); });
     cisloPC = settings.cisloPC;
     // Who the change log names; the log table itself is looked up when first needed.
     m_changes.setAuthor(

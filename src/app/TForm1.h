@@ -105,7 +105,7 @@ protected:
 
 private:
     db::Connection FDConnection1;
-    ChangeRecorder m_changes{FDConnection1};  // the change log, when the plant has its table
+    ChangeRecorder m_changes{FDConnection1};  // the change log, where it can be kept
     TakeOverCheck m_takeOvers{FDConnection1}; // a take-over whose outcome is not known yet
     QString cisloPC;
     ListState state; // filter, sort and WHERE clause of the register
@@ -133,7 +133,7 @@ private:
     ListCommands* commands;             // filter, sort and search of the register
     TFhledat* Fhledat = nullptr;
     TFhistorie* Fhistorie = nullptr; // the change log's window, made when first asked for
-    QLabel* lblZmeny;                // "změny se nezaznamenávají…" without the log table
+    QLabel* lblZmeny;                // "změny se nezaznamenávají…" while the log is off
     FormStorage FormStorage1;
 
     void FormCreate();
@@ -153,6 +153,7 @@ private:
     void waitForServer();
     void resumeAfterOutage();
     void startChangeLog();
+    void showChangeLogState(ChangeLogState now);
     // A register field as the grid names it: its column's title, else the designed one.
     QString columnTitle(const QString& field) const;
     void recordDeletion(qint64 lotId, const std::function<void()>& deleteRow);

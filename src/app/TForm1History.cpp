@@ -10,8 +10,13 @@
 namespace velmora {
 
 void TForm1::startChangeLog() {
-    // Said once: the program works as before, it only keeps no log.
-    lblZmeny->setVisible(!m_changes.isOn());
+    m_changes.state(); // looked up at start, so the status line tells at once
+}
+
+void TForm1::showChangeLogState(ChangeLogState now) {
+    // The program works as before, it only keeps no log.
+    lblZmeny->setText(changeLogNotice(now));
+    lblZmeny->setVisible(now != ChangeLogState::On);
 }
 
 QString TForm1::columnTitle(const QString& field) const {
@@ -32,9 +37,8 @@ void TForm1::recordDeletion(qint64 lotId, const std::function<void()>& deleteRow
 }
 
 TFhistorie& TForm1::historyWindow() {
-    if (!m_changes.isOn())
-        throw Error(QStringLiteral("Změny se nezaznamenávají: v databázi chybí tabulka "
-                                   "pp_vu_zmeny (správce ji založí skriptem sql/audit.sql)."));
+    if (const ChangeLogState log = m_changes.state(); log != ChangeLogState::On)
+        throw Error(changeLogRefusal(log));
     if (!Fhistorie)
         Fhistorie = new TFhistorie(FDConnection1, Fhledat, this);
     return *Fhistorie;

@@ -1,5 +1,6 @@
 #include "ChangeLog.h"
 
+#include "../db/Cp1250.h"
 #include "../widgets/Formats.h"
 
 namespace velmora {
@@ -22,6 +23,47 @@ LotChange lotEvent(const db::ResultSet& lot, const char* event) {
 }
 
 } // namespace
+
+QString changeLogNotice(ChangeLogState state) {
+    switch (state) {
+    case ChangeLogState::On:
+        break;
+    case ChangeLogState::NoTable:
+        return QStringLiteral("změny se nezaznamenávají (v databázi chybí tabulka pp_vu_zmeny, "
+                              "viz sql/audit.sql)");
+    case ChangeLogState::NoRight:
+        return QStringLiteral("změny se nezaznamenávají (přihlášení nemá právo zapisovat do "
+                              "tabulky pp_vu_zmeny)");
+    }
+    return {};
+}
+
+QString changeLogRefusal(ChangeLogState state) {
+    switch (state) {
+    case ChangeLogState::On:
+        break;
+    case ChangeLogState::NoTable:
+        return QStringLiteral("Změny se nezaznamenávají: v databázi chybí tabulka pp_vu_zmeny "
+                              "(správce ji založí skriptem sql/audit.sql).");
+    case ChangeLogState::NoRight:
+        return QStringLiteral("Změny se nezaznamenávají: přihlášení k databázi nemá právo číst "
+                              "a zapisovat tabulku pp_vu_zmeny (správce mu dá práva SELECT a "
+                              "INSERT na ni).");
+    }
+    return {};
+}
+
+std::optional<ChangeLogState> offStateOf(unsigned errorCode) {
+    switch (errorCode) {
+    case 1146: // no such table
+        return ChangeLogState::NoTable;
+    case 1142: // command denied on the table
+    case 1143: // command denied on a column
+        return ChangeLogState::NoRight;
+    default:
+        return std::nullopt;
+    }
+}
 
 QString lotRowStatement(qint64 lotId) {
     return QStringLiteral("select * from pp_vu where id = %1 for update").arg(lotId);
@@ -70,27 +112,33 @@ LotChange deleted(const db::ResultSet& lot) {
 }
 
 QString changeLogInsert(const std::vector<LotChange>& changes, const ChangeAuthor& author,
-                        const Quote& quote) {
+                        const Quote& quote, const ColumnWidth& widthOf) {
     if (changes.empty())
         return {};
+    const auto fitted = [&](const char* column, const QString& text) {
+        const int width = widthOf ? widthOf(QString::fromLatin1(column)) : 0;
+        const QString carried = db::cp1250::withStandIns(text, u'?');
+        return quote(width > 0 ? carried.left(width) : carried);
+    };
     QString sql = QStringLiteral("insert into pp_vu_zmeny (lot_id, partiecela, roks, sloupec, "
                                  "titulek, stara, nova, cislopc, uzivatel, pocitac, verze, cas) "
                                  "values ");
-    const QString by = quote(author.cisloPC) + u',' + quote(author.user) + u',' +
-                       quote(author.computer) + u',' + quote(author.version);
+    const QString by = fitted("cislopc", author.cisloPC) + u',' + fitted("uzivatel", author.user) +
+                       u',' + fitted("pocitac", author.computer) + u',' +
+                       fitted("verze", author.version);
     for (size_t index = 0; index < changes.size(); ++index) {
         const LotChange& change = changes[index];
         if (index > 0)
             sql += u',';
-        sql += u'(' + QString::number(change.lotId) + u',' + quote(change.lotCode) + u',' +
-               quote(change.season) + u',' + quote(change.field) + u',' + quote(change.title) +
-               u',' + quote(change.before) + u',' + quote(change.after) + u',' + by +
-               QStringLiteral(",now())");
+        sql += u'(' + QString::number(change.lotId) + u',' + fitted("partiecela", change.lotCode) +
+               u',' + fitted("roks", change.season) + u',' + fitted("sloupec", change.field) +
+               u',' + fitted("titulek", change.title) + u',' + fitted("stara", change.before) +
+               u',' + fitted("nova", change.after) + u',' + by + QStringLiteral(",now())");
     }
     return sql;
 }
 
-QString changeLogProbe() { return QStringLiteral("select id from pp_vu_zmeny limit 0"); }
+QString changeLogProbe() { return QStringLiteral("select * from pp_vu_zmeny limit 0"); }
 
 QStringList changeHistoryStatement(const QString& where, const QString& order) {
     return {QStringLiteral("select id, cas, partiecela, titulek, stara, nova, cislopc, "

@@ -5,11 +5,27 @@
 #include <QDate>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The change log of the register's lots, table pp_vu_zmeny (sql/audit.sql): one row per
 // changed value, written in the transaction of the change it records.
 namespace velmora {
+
+// Whether the log is kept, and why not when it is not.
+enum class ChangeLogState {
+    On,
+    NoTable, // the plant has not run sql/audit.sql, or the table was dropped
+    NoRight, // the program's login may not read or write the table
+};
+// What the status line says while the log is off; empty while it is on.
+QString changeLogNotice(ChangeLogState state);
+// Why the history windows do not open while the log is off.
+QString changeLogRefusal(ChangeLogState state);
+// What an error of a statement on the log's table means for the log: off for a missing
+// table (1146) or a missing right (1142 on the table, 1143 on a column); nothing for any
+// other error, which fails the change as any error does.
+std::optional<ChangeLogState> offStateOf(unsigned errorCode);
 
 // Who makes a change.
 struct ChangeAuthor {
@@ -46,10 +62,16 @@ std::vector<LotChange> changedColumns(const db::ResultSet& before, const db::Res
 // a reading of its row.
 LotChange takenOver(const db::ResultSet& lot);
 LotChange deleted(const db::ResultSet& lot);
-// The INSERT of the rows, stamped with the server's time; empty for no rows.
+// How many characters a column of the log holds; 0 where it is not known.
+using ColumnWidth = std::function<int(const QString& column)>;
+// The INSERT of the rows, stamped with the server's time; empty for no rows. A user name,
+// a computer's name or a caption has no width of its own, so every text is made to fit
+// its column (cut to the width `widthOf` gives, a character cp1250 lacks written as "?"):
+// a log row is never refused for what a value holds.
 QString changeLogInsert(const std::vector<LotChange>& changes, const ChangeAuthor& author,
-                        const Quote& quote);
-// A statement that fails with "table does not exist" (1146) where the log is missing.
+                        const Quote& quote, const ColumnWidth& widthOf = {});
+// The log's columns without rows; fails as offStateOf() reads it where the table is
+// missing or the login may not read it.
 QString changeLogProbe();
 
 // The history window's list: the log's rows under `where`, in `order`.

@@ -1,24 +1,38 @@
 #include "ChangeRecorder.h"
 
-#include "../db/DatabaseError.h"
-
 namespace velmora {
-namespace {
-constexpr unsigned noSuchTable = 1146;
-} // namespace
 
-bool ChangeRecorder::isOn() {
-    if (m_on)
-        return *m_on;
-    try {
-        m_connection.query(changeLogProbe());
-        m_on = true;
-    } catch (const db::DatabaseError& error) {
-        if (error.code() != noSuchTable)
-            throw;
-        m_on = false;
+ChangeLogState ChangeRecorder::state() {
+    if (!m_state) {
+        try {
+            m_columns = m_connection.query(changeLogProbe());
+            setState(ChangeLogState::On);
+        } catch (const db::DatabaseError& error) {
+            if (!turnsOff(error))
+                throw;
+        }
     }
-    return *m_on;
+    return *m_state;
+}
+
+bool ChangeRecorder::turnsOff(const db::DatabaseError& error) {
+    const std::optional<ChangeLogState> off = offStateOf(error.code());
+    if (off)
+        setState(*off);
+    return off.has_value();
+}
+
+void ChangeRecorder::setState(ChangeLogState state) {
+    m_state = state;
+    if (m_listener)
+        m_listener(state);
+}
+
+QString ChangeRecorder::insertOf(const std::vector<LotChange>& changes) const {
+    return changeLogInsert(changes, m_author, m_connection.quoter(), [this](const QString& column) {
+        const int index = m_columns.fieldIndex(column);
+        return index < 0 ? 0 : m_columns.field(index).width;
+    });
 }
 
 db::ResultSet ChangeRecorder::readLot(qint64 lotId) {
@@ -35,11 +49,12 @@ db::ResultSet ChangeRecorder::commitChanges(db::Transaction& whole, qint64 lotId
         return after;
     }
     try {
-        whole.commit(changeLogInsert(changes, m_author, m_connection.quoter()));
+        whole.commit(insertOf(changes));
     } catch (const db::DatabaseError& error) {
-        if (error.code() != noSuchTable)
+        if (!turnsOff(error))
             throw;
-        m_on = false; // dropped while the program runs: the change goes on unlogged
+        // The insert stopped the commit's round trip before COMMIT: the change is still
+        // whole in the open transaction and goes on unlogged.
         whole.commit();
     }
     return after;
@@ -49,13 +64,12 @@ void ChangeRecorder::record(const std::vector<LotChange>& changes) {
     if (changes.empty() || !isOn())
         return;
     try {
-        m_connection.execute(changeLogInsert(changes, m_author, m_connection.quoter()));
+        m_connection.execute(insertOf(changes));
     } catch (const db::DatabaseError& error) {
-        // Dropped while the program runs: the change itself goes on unlogged; a failed
-        // statement leaves the transaction as it was.
-        if (error.code() != noSuchTable)
+        // A failed statement leaves the transaction as it was: the change itself goes on
+        // unlogged.
+        if (!turnsOff(error))
             throw;
-        m_on = false;
     }
 }
 

@@ -1,23 +1,32 @@
 #pragma once
 #include "../db/Connection.h"
+#include "../db/DatabaseError.h"
 #include "../db/NamedLock.h"
 #include "ChangeLog.h"
 
+#include <functional>
 #include <optional>
 
 namespace velmora {
 
 // Writes the change log inside the transaction of the change it records, so that a
-// change rolled back leaves no row. Where the plant has not created the log table, it
-// records nothing and never fails a change for it.
+// change rolled back leaves no row. Where the plant has not created the log table, or
+// has not given the program's login the right to it, it records nothing and never fails
+// a change for it.
 class ChangeRecorder {
 public:
+    using StateListener = std::function<void(ChangeLogState)>;
+
     explicit ChangeRecorder(db::Connection& connection) : m_connection(connection) {}
 
     void setAuthor(ChangeAuthor author) { m_author = std::move(author); }
-    // Whether the log table is there, looked up the first time it is asked (and again
-    // after a look-up the server did not answer: a lost connection decides nothing).
-    bool isOn();
+    // Told when the state is first known and when the log turns off during a run (a table
+    // dropped, a right taken away), so that the status line says so at once.
+    void setStateListener(StateListener listener) { m_listener = std::move(listener); }
+    // Whether the log is kept, and why not; looked up the first time it is asked (and
+    // again after a look-up the server did not answer: a lost connection decides nothing).
+    ChangeLogState state();
+    bool isOn() { return state() == ChangeLogState::On; }
 
     // The read of the lot's row (locked) that a change's transaction sends with its start,
     // so the log costs no round trip there; empty when the log is off.
@@ -33,9 +42,17 @@ public:
     void record(const std::vector<LotChange>& changes);
 
 private:
+    QString insertOf(const std::vector<LotChange>& changes) const;
+    // Turns the log off where `error` means the table or the right is missing; false for
+    // any other error.
+    bool turnsOff(const db::DatabaseError& error);
+    void setState(ChangeLogState state);
+
     db::Connection& m_connection;
     ChangeAuthor m_author;
-    std::optional<bool> m_on; // unknown until looked up
+    StateListener m_listener;
+    std::optional<ChangeLogState> m_state; // unknown until looked up
+    db::ResultSet m_columns;               // the table's columns as looked up, for their widths
 };
 
 } // namespace velmora

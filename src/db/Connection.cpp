@@ -5,7 +5,9 @@
 #include "DatabaseError.h"
 
 #include <QThread>
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <mysql.h>
 #include <optional>
@@ -17,6 +19,8 @@ FieldInfo fieldInfo(const MYSQL_FIELD& field) {
     FieldInfo info;
     info.name = QString::fromLatin1(field.name, field.name_length);
     info.decimals = int(field.decimals);
+    // Given in bytes of the connection's character set, cp1250: one byte a character.
+    info.width = int(std::min<unsigned long>(field.length, INT_MAX));
     switch (field.type) {
     case MYSQL_TYPE_TINY:
     case MYSQL_TYPE_SHORT:

@@ -81,4 +81,20 @@ QString decode(const char* data, qsizetype size) {
     return text;
 }
 
+QString withStandIns(const QString& text, QChar standIn) {
+    QString carried;
+    carried.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t code = text.at(i).unicode();
+        if (code < 0x80 || encodeHigh(code) >= 0) {
+            carried += text.at(i);
+            continue;
+        }
+        carried += standIn;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i; // one character, one stand-in
+    }
+    return carried;
+}
+
 } // namespace velmora::db::cp1250

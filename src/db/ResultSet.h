@@ -19,6 +19,7 @@ struct FieldInfo {
     FieldType type = FieldType::Other;
     bool numeric = false; // integer, decimal or floating column
     int decimals = 0;     // places after the point; over 30 for a floating column
+    int width = 0;        // characters a value can hold, as the server declares the column
 };
 
 // Rows of one result held in memory as the client library received them (cp1250 bytes),

@@ -14,9 +14,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <tuple>
 
 using namespace velmora;
 
@@ -141,34 +143,246 @@ TEST_F(ChangeLogTest, ATakeOverAndADeletionLeaveTheirRows) {
                        "18000 kg; čistého 1234,5 kg; ukončeno 15.09.2025||DU");
 }
 
-// A plant that has not run sql/audit.sql: everything works as before, the status line
-// says so once, and a save never fails for the missing table.
-TEST_F(ChangeLogTest, WithoutTheTableNothingElseChanges) {
-    database.execute("drop table pp_vu_zmeny");
-    start();
-    EXPECT_TRUE(form->findChild<QLabel*>("lblZmeny")->isVisible());
-    change(0, "MNOZCI");
-    type("15000");
-    save();
-    EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
-    EXPECT_EQ(database.value("select MNOZCI from pp_vu where id=" + lot(0)), "15000.00");
-    form->findChild<QAction*>("HistorieZmen1")->trigger();
-    ASSERT_EQ(boxes.errors.size(), 1);
-    EXPECT_TRUE(boxes.errors[0].startsWith("Změny se nezaznamenávají"))
-        << boxes.errors[0].toStdString();
+// A lot code as long as the register's column allows is saved and logged whole. Where
+// the administrator has not yet widened the table of the first sql/audit.sql, the code is
+// cut to that table's column: the log row never refuses the change.
+TEST_F(ChangeLogTest, AThirtyCharacterLotCodeIsSavedAndLogged) {
+    const QString code = QStringLiteral("25-100-00004/ZD-KROMERIZ-SEVER");
+    ASSERT_EQ(code.size(), 30);
+    const QString id = QString::number(database.addLot(2025, 4, code));
+    const struct {
+        const char* table; // made so as root before the start
+        QString logged;
+        const char* was;
+        const char* typed;
+    } cases[] = {
+        {"do 0", code, "", "L7"},
+        {"delete from pp_vu_zmeny; "
+         "alter table pp_vu_zmeny modify partiecela varchar(20) not null default ''",
+         code.left(20), "L7", "L8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        database.execute(c.table);
+        start();
+        change(3, "LINKA1");
+        type(c.typed);
+        save();
+        EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+        EXPECT_EQ(database.value("select LINKA1 from pp_vu where id=" + id), QString(c.typed));
+        EXPECT_EQ(logged(), QStringList{id + '|' + c.logged + "|2025|LINKA1|LINKA1|" + c.was + '|' +
+                                        c.typed + "|DU"});
+    }
 }
 
-// Dropped while the program runs: the save still goes through, unlogged.
-TEST_F(ChangeLogTest, ATableDroppedWhileRunningFailsNoSave) {
-    start();
-    EXPECT_FALSE(form->findChild<QLabel*>("lblZmeny")->isVisible());
-    database.execute("drop table pp_vu_zmeny");
-    change(0, "MNOZCI");
-    type("15000");
-    save();
-    EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
-    EXPECT_EQ(database.value("select MNOZCI from pp_vu where id=" + lot(0)), "15000.00");
+// A caption comes from the user's layout file and the author's names from the system:
+// neither has a width of its own, nor need they fit cp1250. Each is cut to its column
+// and a character cp1250 lacks is written as "?", so the row is stored, never refused.
+TEST_F(ChangeLogTest, AnAuthorOrCaptionOfAnyLengthFitsItsColumn) {
+    db::Connection connection;
+    connection.setParams(database.params());
+    connection.open();
+    velmora::ChangeRecorder changes(connection);
+    changes.setAuthor({QStringLiteral("PC-0123456789"), QString(70, u'u'),
+                       QStringLiteral("sušárna-") + QString(70, u'c'),
+                       QStringLiteral("65535.65535.65535.65535")});
+    // Neither the arrow nor the emoji (two UTF-16 units) has a cp1250 code.
+    const QString caption = QStringLiteral("kg→\U0001F33E ") + QString(100, u'x');
+    LotChange change{
+        ids[0],  QStringLiteral("25-100-00001"), QStringLiteral("2025"), QStringLiteral("LINKA1"),
+        caption, QStringLiteral("L1"),           QStringLiteral("L2")};
+    {
+        db::Transaction whole(connection);
+        changes.record({change});
+        whole.commit();
+    }
+    EXPECT_EQ(database.value("select concat_ws('|', titulek, cislopc, uzivatel, pocitac, verze) "
+                             "from pp_vu_zmeny"),
+              "kg?? " + QString(95, u'x') + "|PC-0123456|" + QString(60, u'u') + "|sušárna-" +
+                  QString(52, u'c') + "|65535.65535.65535.65535");
 }
+
+// sql/audit.sql as the administrator runs it, over the table its first version made
+// (with a row, and one column the plant had widened itself): the narrow columns are
+// widened, nothing is narrowed or lost, and a second run changes nothing.
+TEST(ChangeLogScript, WidensAnOlderTableAndRunsTwiceWithoutChange) {
+    TestDatabase database;
+    database.execute("drop table pp_vu_zmeny");
+    database.execute("create table pp_vu_zmeny (id bigint not null auto_increment, "
+                     "lot_id int not null, partiecela varchar(20) not null default '', "
+                     "roks varchar(4) not null default '', sloupec varchar(30) not null, "
+                     "titulek varchar(60) not null default '', stara text null, nova text null, "
+                     "cislopc varchar(10) not null default '', "
+                     "uzivatel varchar(60) not null default '', "
+                     "pocitac varchar(80) not null default '', "
+                     "verze varchar(20) not null default '', cas datetime not null, "
+                     "primary key (id), key pp_vu_zmeny_lot (lot_id, cas), "
+                     "key pp_vu_zmeny_cas (cas)) engine=InnoDB default charset=cp1250");
+    database.execute("insert into pp_vu_zmeny set lot_id=7, partiecela='25-100-00001', "
+                     "roks='2025', sloupec='LINKA1', titulek='linka', stara='L1', nova='L2', "
+                     "cislopc='DU', uzivatel='novak', pocitac='VAHA', verze='1.26.1.3', "
+                     "cas='2025-09-15 10:00:00'");
+    const auto runScript = [&database] {
+        QProcess client;
+        client.setStandardInputFile(QStringLiteral(VELMORA_SOURCE_DIR "/sql/audit.sql"));
+        client.start(QStringLiteral("mariadb"),
+                     {QStringLiteral("--no-defaults"), QStringLiteral("-uroot"),
+                      QStringLiteral("--protocol=tcp"), QStringLiteral("-h127.0.0.1"),
+                      QStringLiteral("-P") + TestDatabase::port(), database.name()});
+        EXPECT_TRUE(client.waitForFinished(60000));
+        EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+    };
+    runScript();
+    EXPECT_EQ(database.value("select group_concat(concat(column_name, ' ', "
+                             "character_maximum_length) order by ordinal_position) "
+                             "from information_schema.columns where table_schema = database() "
+                             "and table_name = 'pp_vu_zmeny' and data_type = 'varchar'"),
+              QString("partiecela 30,roks 11,sloupec 64,titulek 100,cislopc 10,uzivatel 60,"
+                      "pocitac 80,verze 23"));
+    EXPECT_EQ(database.value("select concat_ws('|', lot_id, partiecela, roks, sloupec, titulek, "
+                             "stara, nova, cislopc, uzivatel, pocitac, verze, cas) "
+                             "from pp_vu_zmeny"),
+              QString("7|25-100-00001|2025|LINKA1|linka|L1|L2|DU|novak|VAHA|1.26.1.3|"
+                      "2025-09-15 10:00:00"));
+    const QString widened = database.query("show create table pp_vu_zmeny").text(0, 1);
+    runScript();
+    EXPECT_EQ(database.query("show create table pp_vu_zmeny").text(0, 1), widened);
+}
+
+// The plant's login without its rights to the log (none, reading only, writing some
+// columns only), or the log's table gone, at start or while the program runs: every kind
+// of change still goes through, committed and unlogged, and the status line and the
+// history window say which of the two it is.
+enum class LogLoss { NoGrant, SelectOnly, SomeColumnsOnly, Dropped };
+enum class LotChangeKind { CellSave, TakeOver, Deletion };
+enum class LossTime { AtStart, DuringRun };
+using LogLossCase = std::tuple<LogLoss, LotChangeKind, LossTime>;
+
+struct LossDetails {
+    const char* name;
+    const char* statement; // as root; %1 is the database and the program's login
+    bool seenAtStart;      // reading the table is enough for the look-up at start
+    const char* notice;
+    const char* refusal;
+};
+
+const char* const noRightNotice =
+    "změny se nezaznamenávají (přihlášení nemá právo zapisovat do tabulky pp_vu_zmeny)";
+const char* const noRightRefusal =
+    "Změny se nezaznamenávají: přihlášení k databázi nemá právo číst a zapisovat tabulku "
+    "pp_vu_zmeny (správce mu dá práva SELECT a INSERT na ni).";
+
+const LossDetails& detailsOf(LogLoss loss) {
+    static const LossDetails details[] = {
+        {"NoGrant", "revoke all privileges on %1.pp_vu_zmeny from '%1'@'%'", true, noRightNotice,
+         noRightRefusal},
+        {"SelectOnly", "revoke insert on %1.pp_vu_zmeny from '%1'@'%'", false, noRightNotice,
+         noRightRefusal},
+        {"SomeColumnsOnly",
+         "revoke insert on %1.pp_vu_zmeny from '%1'@'%'; "
+         "grant insert (lot_id, sloupec, cas) on %1.pp_vu_zmeny to '%1'@'%'",
+         false, noRightNotice, noRightRefusal},
+        {"Dropped", "drop table %1.pp_vu_zmeny", true,
+         "změny se nezaznamenávají (v databázi chybí tabulka pp_vu_zmeny, viz sql/audit.sql)",
+         "Změny se nezaznamenávají: v databázi chybí tabulka pp_vu_zmeny (správce ji založí "
+         "skriptem sql/audit.sql)."}};
+    return details[int(loss)];
+}
+
+class ChangeLogLost : public ChangeLogTest, public ::testing::WithParamInterface<LogLossCase> {
+protected:
+    LogLoss loss() const { return std::get<0>(GetParam()); }
+    LotChangeKind kind() const { return std::get<1>(GetParam()); }
+    LossTime time() const { return std::get<2>(GetParam()); }
+    const LossDetails& details() const { return detailsOf(loss()); }
+    QLabel* notice() const { return form->findChild<QLabel*>("lblZmeny"); }
+    void loseTheLog() {
+        database.execute(QString::fromUtf8(details().statement).arg(database.name()));
+    }
+
+    // Makes the change as a user does; returns what the register holds after it, read by
+    // another connection, so it shows only what was committed.
+    QString makeChange() {
+        switch (kind()) {
+        case LotChangeKind::CellSave:
+            change(0, "MNOZCI");
+            type("15000");
+            save();
+            return database.value("select MNOZCI from pp_vu where id=" + lot(0));
+        case LotChangeKind::TakeOver:
+            QTimer::singleShot(0, [] {
+                if (auto* list = qobject_cast<TFpp*>(QApplication::activeModalWidget())) {
+                    list->Button2->click();
+                    if (list->isVisible())
+                        list->reject(); // a take-over that failed leaves the list open
+                }
+            });
+            form->findChild<QAction*>("Pidat1")->trigger();
+            return database.value("select count(*) from pp_vu where PARTIE='2599999'");
+        case LotChangeKind::Deletion:
+            boxes.answers << true;
+            select(0, "PARTIECELA");
+            QTest::keyClick(registerGrid(*form), Qt::Key_Delete, Qt::ControlModifier);
+            return database.value("select count(*) from pp_vu where id=" + lot(0));
+        }
+        return {};
+    }
+    static QString changed(LotChangeKind kind) {
+        switch (kind) {
+        case LotChangeKind::CellSave:
+            return "15000.00";
+        case LotChangeKind::TakeOver:
+            return "1"; // the new lot
+        case LotChangeKind::Deletion:
+            return "0"; // the lot gone
+        }
+        return "";
+    }
+};
+
+TEST_P(ChangeLogLost, TheChangeGoesThroughUnloggedAndTheStatusLineSaysWhy) {
+    database.execute("insert into pp set den=curdate(), PODNIK='124', PARTIE='2599999', "
+                     "HMOTNOSTPP=1000, NAZEVPODNI='ZD Hulín'");
+    if (time() == LossTime::AtStart)
+        loseTheLog();
+    start();
+    EXPECT_EQ(notice()->isVisible(), time() == LossTime::AtStart && details().seenAtStart)
+        << notice()->text().toStdString();
+    if (time() == LossTime::DuringRun)
+        loseTheLog();
+
+    EXPECT_EQ(makeChange(), changed(kind()));
+    EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+    EXPECT_TRUE(notice()->isVisible());
+    EXPECT_EQ(notice()->text(), details().notice);
+    if (loss() != LogLoss::Dropped) {
+        EXPECT_EQ(database.count("pp_vu_zmeny"), 0);
+    }
+
+    boxes.errors.clear();
+    form->findChild<QAction*>("HistorieDne1")->trigger();
+    EXPECT_EQ(boxes.errors, QStringList{details().refusal});
+}
+
+const char* const kindNames[] = {"CellSave", "TakeOver", "Deletion"};
+const char* const timeNames[] = {"AtStart", "DuringRun"};
+void PrintTo(LogLoss loss, std::ostream* out) { *out << detailsOf(loss).name; }
+void PrintTo(LotChangeKind kind, std::ostream* out) { *out << kindNames[int(kind)]; }
+void PrintTo(LossTime time, std::ostream* out) { *out << timeNames[int(time)]; }
+
+std::string caseName(const ::testing::TestParamInfo<LogLossCase>& info) {
+    return std::string(detailsOf(std::get<0>(info.param)).name) + '_' +
+           kindNames[int(std::get<1>(info.param))] + '_' + timeNames[int(std::get<2>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryLossAndChange, ChangeLogLost,
+    ::testing::Combine(::testing::Values(LogLoss::NoGrant, LogLoss::SelectOnly,
+                                         LogLoss::SomeColumnsOnly, LogLoss::Dropped),
+                       ::testing::Values(LotChangeKind::CellSave, LotChangeKind::TakeOver,
+                                         LotChangeKind::Deletion),
+                       ::testing::Values(LossTime::AtStart, LossTime::DuringRun)),
+    caseName);
 
 TEST_F(ChangeLogTest, HostileValuesAreStoredExactly) {
     start();
