@@ -28,6 +28,20 @@ enum : unsigned {
     InactivityTimeout = 4031,    // MySQL 8: disconnected after wait_timeout
 };
 
+// What made a statement fail, without what it means for the command around it.
+QString statementCause(unsigned code) {
+    switch (code) {
+    case LockWaitTimeout:
+        return QStringLiteral("Záznam právě mění jiná pracovní stanice a čekání na něj vypršelo");
+    case Deadlock:
+        return QStringLiteral("Změna se střetla se změnou z jiné pracovní stanice");
+    case DataTooLong:
+        return QStringLiteral("Zadaná hodnota je pro toto pole příliš dlouhá");
+    default:
+        return {};
+    }
+}
+
 QString sentence(unsigned code) {
     if (isConnectionLoss(code))
         return QStringLiteral("Spojení s databází bylo přerušeno. Zkuste to prosím znovu za "
@@ -78,14 +92,11 @@ QString sentence(unsigned code) {
                               "serverem však šifrované není. Zavolejte správci databáze, aby "
                               "jménu nastavil jiný způsob ověření nebo zapnul šifrování.");
     case LockWaitTimeout:
-        return QStringLiteral("Záznam právě mění jiná pracovní stanice a čekání na něj "
-                              "vypršelo; nic nebylo uloženo. Zkuste to prosím znovu.");
     case Deadlock:
-        return QStringLiteral("Změna se střetla se změnou z jiné pracovní stanice; nic nebylo "
-                              "uloženo. Zkuste to prosím znovu.");
+        return statementCause(code) +
+               QStringLiteral("; nic nebylo uloženo. Zkuste to prosím znovu.");
     case DataTooLong:
-        return QStringLiteral("Zadaná hodnota je pro toto pole příliš dlouhá; nic nebylo "
-                              "uloženo.");
+        return statementCause(code) + QStringLiteral("; nic nebylo uloženo.");
     default:
         return {};
     }
@@ -109,15 +120,29 @@ bool isConnectionLoss(unsigned code) {
 
 bool isUnreachable(unsigned code) { return code == SocketError || code == HostError; }
 
+QString databaseErrorDetails(unsigned code, const QString& reason, const QString& server) {
+    return QStringLiteral("(server %1: %2; chyba %3)").arg(server, reason).arg(code);
+}
+
 namespace {
 
 QString withDetails(const QString& czech, unsigned code, const QString& reason,
                     const QString& server) {
-    return czech + u'\n' +
-           QStringLiteral("(server %1: %2; chyba %3)").arg(server, reason).arg(code);
+    return czech + u'\n' + databaseErrorDetails(code, reason, server);
 }
 
 } // namespace
+
+QString databaseErrorCause(unsigned code, const QString& reason) {
+    QString cause = statementCause(code);
+    if (cause.isEmpty())
+        cause = sentence(code);
+    if (cause.isEmpty())
+        cause = reason.trimmed();
+    if (!cause.endsWith(u'.'))
+        cause += u'.';
+    return cause;
+}
 
 QString databaseErrorText(unsigned code, const QString& reason, const QString& server) {
     const QString czech = sentence(code);
@@ -125,18 +150,18 @@ QString databaseErrorText(unsigned code, const QString& reason, const QString& s
 }
 
 void throwDatabaseError(unsigned code, const QString& reason, const QString& server) {
-    throw DatabaseError(databaseErrorText(code, reason, server), code, reason);
+    throw DatabaseError(databaseErrorText(code, reason, server), code, reason, server);
 }
 
 // Whatever ended the session, or kept a new one from being made, the user reads that the
 // connection was lost: the reason is for the administrator.
 ConnectionLost::ConnectionLost(unsigned code, const QString& reason, const QString& server,
                                quint64 outage)
-    : DatabaseError(withDetails(sentence(ServerLost), code, reason, server), code, reason),
+    : DatabaseError(withDetails(sentence(ServerLost), code, reason, server), code, reason, server),
       m_outage(outage) {}
 
 ConnectionLost ConnectionLost::withNote(const QString& note) const {
-    return ConnectionLost(message() + note, code(), reason(), m_outage);
+    return ConnectionLost(message() + note, code(), reason(), server(), m_outage);
 }
 
 } // namespace velmora::db
