@@ -38,7 +38,7 @@ TEST_F(FormFixture, AConnectionKilledInsideASaveLeavesTheSequenceWhole) {
     const QString session = form->connection().query("select connection_id()").text(0, 0);
     std::thread killer([this, session] {
         db::Connection admin;
-        admin.setParams(database.params());
+        admin.setParams(database.adminParams());
         admin.open();
         admin.execute("do sleep(1); kill " + session);
     });
