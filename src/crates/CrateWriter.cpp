@@ -88,11 +88,22 @@ QString overwriteQuestion(const CrateRow& row, const CrateLot& lot, const CrateC
         .arg(row.cislo, crate.holder, kg(crate.balance), kg(written.isEmpty() ? "0" : written));
 }
 
+// How far a write got: the rows written, the rows refused with their reasons, and the
+// row being processed when a command failed.
+struct WriteProgress {
+    QStringList written;
+    QStringList notWritten;
+    int current = 0;
+};
+
 void writeRows(std::vector<CrateRow>& rows, const CrateLot& lot, db::Query& query,
-               const Quote& quote, QStringList& written, QStringList& notWritten) {
+               const Quote& quote, WriteProgress& progress) {
+    QStringList& written = progress.written;
+    QStringList& notWritten = progress.notWritten;
     for (CrateRow& row : rows) {
         if (row.dil.isEmpty())
             continue;
+        progress.current = row.number;
         if (const QString problem = rowProblem(row); !problem.isEmpty()) {
             notWritten << problem;
             continue;
@@ -138,35 +149,72 @@ void writeRows(std::vector<CrateRow>& rows, const CrateLot& lot, db::Query& quer
         query.executeTraced(crateWriteStatement(row, lot, quote));
         written << QString::number(row.number);
     }
+    progress.current = 0;
+}
+
+// "Zapsány řádky: 1, 3." or that none was.
+QString writtenRows(const QStringList& written) {
+    return written.isEmpty()
+               ? QStringLiteral("Nebyl zapsán žádný řádek.")
+               : QStringLiteral("Zapsány řádky: %1.").arg(written.join(QStringLiteral(", ")));
+}
+
+// What the user reads when a row's command failed with `cause`: the rows written before
+// it, the failed row and the rows after it that were not processed, and the rows refused
+// before it; `details` (the server's own words) last.
+QString partialWriteMessage(const std::vector<CrateRow>& rows, const WriteProgress& progress,
+                            const QString& cause, const QString& details) {
+    QStringList left;
+    for (const CrateRow& row : rows)
+        if (row.number >= progress.current && !row.dil.isEmpty())
+            left << QString::number(row.number);
+    QString text = QStringLiteral("Řádek %1 nebyl zapsán. %2\n\n%3 ")
+                       .arg(progress.current)
+                       .arg(cause, writtenRows(progress.written));
+    text += left.size() == 1
+                ? QStringLiteral("Řádek %1 nebyl zapsán a zůstává na listu; zapište ho znovu.")
+                      .arg(left[0])
+                : QStringLiteral("Řádky %1 nebyly zapsány a zůstávají na listu; zapište je "
+                                 "znovu.")
+                      .arg(left.join(QStringLiteral(", ")));
+    if (!progress.notWritten.isEmpty())
+        text += QStringLiteral("\n\n") + progress.notWritten.join(u'\n');
+    if (!details.isEmpty())
+        text += QStringLiteral("\n\n") + details;
+    return text;
 }
 
 } // namespace
 
 void writeCrates(std::vector<CrateRow>& rows, const CrateLot& lot, db::Query& query,
                  const Quote& quote) {
-    QStringList notWritten;
-    QStringList written;
+    WriteProgress progress;
     if (lot.pace.isEmpty())
         throw Error(QStringLiteral("Partie nemá kód: bedny k ní nelze zapsat."));
+    // Each row is one statement: the rows before a failure are written, the rest are not
+    // and stay on the sheet for the next "Zapsat". The user reads which are which, never
+    // the "nic nebylo uloženo" of a failed statement alone.
     try {
-        writeRows(rows, lot, query, quote, written, notWritten);
+        writeRows(rows, lot, query, quote, progress);
     } catch (const db::ConnectionLost& lost) {
-        // Each row is one statement: those before the loss are written, the rest are not
-        // and stay on the sheet for the next "Zapsat".
-        QString note =
-            QStringLiteral("\n\n") +
-            (written.isEmpty()
-                 ? QStringLiteral("Nebyl zapsán žádný řádek.")
-                 : QStringLiteral("Zapsány řádky: %1.").arg(written.join(QStringLiteral(", ")))) +
-            QStringLiteral(" Ostatní řádky zůstávají na listu; po obnovení spojení "
-                           "je zapište znovu.");
-        if (!notWritten.isEmpty())
-            note += QStringLiteral("\n\n") + notWritten.join(u'\n');
+        QString note = QStringLiteral("\n\n") + writtenRows(progress.written) +
+                       QStringLiteral(" Ostatní řádky zůstávají na listu; po obnovení spojení "
+                                      "je zapište znovu.");
+        if (!progress.notWritten.isEmpty())
+            note += QStringLiteral("\n\n") + progress.notWritten.join(u'\n');
         throw lost.withNote(note);
+    } catch (const db::DatabaseError& error) {
+        throw db::DatabaseError(
+            partialWriteMessage(
+                rows, progress, db::databaseErrorCause(error.code(), error.reason()),
+                db::databaseErrorDetails(error.code(), error.reason(), error.server())),
+            error.code(), error.reason(), error.server());
+    } catch (const Error& error) {
+        throw Error(partialWriteMessage(rows, progress, error.message(), {}));
     }
     QString done = QStringLiteral("Zpracování dokončeno.");
-    if (!notWritten.isEmpty())
-        done += QStringLiteral("\n\n") + notWritten.join(u'\n');
+    if (!progress.notWritten.isEmpty())
+        done += QStringLiteral("\n\n") + progress.notWritten.join(u'\n');
     messages().information(done);
 }
 

@@ -5,20 +5,42 @@ namespace {
 
 // The numbers as the client library and the servers define them.
 enum : unsigned {
-    ServerShutdown = 1053,     // the server is shutting down
-    AccessDenied = 1045,       // wrong user or password
-    UnknownDatabase = 1049,    // no such database
-    LockWaitTimeout = 1205,    // a row stayed locked by another session
-    Deadlock = 1213,           // two sessions waited for each other
-    DataTooLong = 1406,        // a value longer than its column
-    SessionKilled = 1927,      // MariaDB: the session was killed
-    InactivityTimeout = 4031,  // MySQL 8: disconnected after wait_timeout
-    SocketError = 2002,        // cannot connect (local socket, or refused)
-    HostError = 2003,          // cannot connect to the server's address
-    ServerGoneAway = 2006,     // the connection is gone
-    ServerLost = 2013,         // lost during a command
-    ServerLostExtended = 2055, // lost, with the system's reason
+    TooManyConnections = 1040,   // every connection the server allows is taken
+    DatabaseAccessDenied = 1044, // the login has no rights on the database
+    AccessDenied = 1045,         // wrong user or password
+    UnknownDatabase = 1049,      // no such database
+    ServerShutdown = 1053,       // the server is shutting down
+    HostBlocked = 1129,          // too many failed connections from this host
+    HostNotAllowed = 1130,       // no login of the server may connect from this host
+    LockWaitTimeout = 1205,      // a row stayed locked by another session
+    Deadlock = 1213,             // two sessions waited for each other
+    DataTooLong = 1406,          // a value longer than its column
+    SessionKilled = 1927,        // MariaDB: the session was killed
+    SocketError = 2002,          // cannot connect (local socket, or refused)
+    HostError = 2003,            // cannot connect to the server's address
+    UnknownHost = 2005,          // the server's name is not known to the network
+    ServerGoneAway = 2006,       // the connection is gone
+    ServerLost = 2013,           // lost during a command
+    TlsError = 2026,             // the encrypted connection could not be set up
+    ServerLostExtended = 2055,   // lost, with the system's reason
+    AuthPluginMissing = 2059,    // the login's authentication plugin cannot be loaded
+    SecureAuthRequired = 2061,   // caching_sha2_password over an unencrypted connection
+    InactivityTimeout = 4031,    // MySQL 8: disconnected after wait_timeout
 };
+
+// What made a statement fail, without what it means for the command around it.
+QString statementCause(unsigned code) {
+    switch (code) {
+    case LockWaitTimeout:
+        return QStringLiteral("Záznam právě mění jiná pracovní stanice a čekání na něj vypršelo");
+    case Deadlock:
+        return QStringLiteral("Změna se střetla se změnou z jiné pracovní stanice");
+    case DataTooLong:
+        return QStringLiteral("Zadaná hodnota je pro toto pole příliš dlouhá");
+    default:
+        return {};
+    }
+}
 
 QString sentence(unsigned code) {
     if (isConnectionLoss(code))
@@ -34,15 +56,47 @@ QString sentence(unsigned code) {
                               "sdíleném nastavení neplatí.");
     case UnknownDatabase:
         return QStringLiteral("Databáze uvedená ve sdíleném nastavení na serveru není.");
+    case UnknownHost:
+        return QStringLiteral("Databázový server uvedený ve sdíleném nastavení nelze v síti "
+                              "najít: jeho jméno neexistuje nebo ho síť nezná. Zkontrolujte "
+                              "jméno serveru v nastavení, případně zavolejte správci sítě.");
+    case DatabaseAccessDenied: // also a database that is not there, to a login without rights
+        return QStringLiteral("Přihlašovací jméno ze sdíleného nastavení nemá přístup k "
+                              "databázi uvedené v nastavení, nebo taková databáze na serveru "
+                              "není. Zavolejte správci databáze, aby jménu přidělil práva k "
+                              "databázi nebo opravil její název v nastavení.");
+    case HostNotAllowed:
+        return QStringLiteral("Databázový server nepřijímá připojení z tohoto počítače. "
+                              "Zavolejte správci databáze, aby tomuto počítači přístup "
+                              "povolil.");
+    case HostBlocked:
+        return QStringLiteral("Databázový server zablokoval tento počítač po mnoha "
+                              "nepovedených pokusech o připojení. Zavolejte správci databáze: "
+                              "odblokuje ho příkazem FLUSH HOSTS (mariadb-admin flush-hosts).");
+    case TooManyConnections:
+        return QStringLiteral("Databázový server má obsazena všechna spojení, která dovoluje. "
+                              "Zkuste to prosím znovu za chvíli; trvá-li to, zavolejte správci "
+                              "databáze.");
+    case TlsError:
+        return QStringLiteral("Šifrované spojení (TLS/SSL) s databázovým serverem se "
+                              "nepodařilo navázat. Zavolejte správci databáze: šifrování "
+                              "serveru a této stanice si neodpovídá.");
+    case AuthPluginMissing:
+        return QStringLiteral("Přihlašovací jméno ze sdíleného nastavení používá způsob "
+                              "ověření, pro který tato stanice nemá zásuvný modul. Zavolejte "
+                              "správci databáze, aby jménu nastavil jiný způsob ověření nebo "
+                              "na stanici modul doinstaloval.");
+    case SecureAuthRequired:
+        return QStringLiteral("Přihlašovací jméno ze sdíleného nastavení se smí přihlásit jen "
+                              "šifrovaným spojením (ověření caching_sha2_password), spojení se "
+                              "serverem však šifrované není. Zavolejte správci databáze, aby "
+                              "jménu nastavil jiný způsob ověření nebo zapnul šifrování.");
     case LockWaitTimeout:
-        return QStringLiteral("Záznam právě mění jiná pracovní stanice a čekání na něj "
-                              "vypršelo; nic nebylo uloženo. Zkuste to prosím znovu.");
     case Deadlock:
-        return QStringLiteral("Změna se střetla se změnou z jiné pracovní stanice; nic nebylo "
-                              "uloženo. Zkuste to prosím znovu.");
+        return statementCause(code) +
+               QStringLiteral("; nic nebylo uloženo. Zkuste to prosím znovu.");
     case DataTooLong:
-        return QStringLiteral("Zadaná hodnota je pro toto pole příliš dlouhá; nic nebylo "
-                              "uloženo.");
+        return statementCause(code) + QStringLiteral("; nic nebylo uloženo.");
     default:
         return {};
     }
@@ -66,15 +120,29 @@ bool isConnectionLoss(unsigned code) {
 
 bool isUnreachable(unsigned code) { return code == SocketError || code == HostError; }
 
+QString databaseErrorDetails(unsigned code, const QString& reason, const QString& server) {
+    return QStringLiteral("(server %1: %2; chyba %3)").arg(server, reason).arg(code);
+}
+
 namespace {
 
 QString withDetails(const QString& czech, unsigned code, const QString& reason,
                     const QString& server) {
-    return czech + u'\n' +
-           QStringLiteral("(server %1: %2; chyba %3)").arg(server, reason).arg(code);
+    return czech + u'\n' + databaseErrorDetails(code, reason, server);
 }
 
 } // namespace
+
+QString databaseErrorCause(unsigned code, const QString& reason) {
+    QString cause = statementCause(code);
+    if (cause.isEmpty())
+        cause = sentence(code);
+    if (cause.isEmpty())
+        cause = reason.trimmed();
+    if (!cause.endsWith(u'.'))
+        cause += u'.';
+    return cause;
+}
 
 QString databaseErrorText(unsigned code, const QString& reason, const QString& server) {
     const QString czech = sentence(code);
@@ -82,14 +150,14 @@ QString databaseErrorText(unsigned code, const QString& reason, const QString& s
 }
 
 void throwDatabaseError(unsigned code, const QString& reason, const QString& server) {
-    throw DatabaseError(databaseErrorText(code, reason, server), code, reason);
+    throw DatabaseError(databaseErrorText(code, reason, server), code, reason, server);
 }
 
 // Whatever ended the session, or kept a new one from being made, the user reads that the
 // connection was lost: the reason is for the administrator.
 ConnectionLost::ConnectionLost(unsigned code, const QString& reason, const QString& server,
                                quint64 outage)
-    : DatabaseError(withDetails(sentence(ServerLost), code, reason, server), code, reason),
+    : DatabaseError(withDetails(sentence(ServerLost), code, reason, server), code, reason, server),
       m_outage(outage) {}
 
 ConnectionLost ConnectionLost::notYet(unsigned code, const QString& reason, const QString& server,
@@ -104,7 +172,7 @@ ConnectionLost ConnectionLost::notYet(unsigned code, const QString& reason, cons
 }
 
 ConnectionLost ConnectionLost::withNote(const QString& note) const {
-    return ConnectionLost(message() + note, code(), reason(), m_outage);
+    return ConnectionLost(message() + note, code(), reason(), server(), m_outage);
 }
 
 } // namespace velmora::db

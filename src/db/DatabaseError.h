@@ -10,15 +10,19 @@ namespace velmora::db {
 // second line for the administrator; for the others the original text.
 class DatabaseError : public Error {
 public:
-    DatabaseError(const QString& message, unsigned code, const QString& reason)
-        : Error(message), m_code(code), m_reason(reason) {}
+    DatabaseError(const QString& message, unsigned code, const QString& reason,
+                  const QString& server = {})
+        : Error(message), m_code(code), m_reason(reason), m_server(server) {}
     unsigned code() const { return m_code; }
     // The client's or server's own text.
     const QString& reason() const { return m_reason; }
+    // The server as "host:port"; empty where not known.
+    const QString& server() const { return m_server; }
 
 private:
     unsigned m_code;
     QString m_reason;
+    QString m_server;
 };
 
 // The connection went away (idle time-out, server restart, network). Each outage has its
@@ -37,8 +41,9 @@ public:
     bool hasNews() const { return m_news; }
 
 private:
-    ConnectionLost(const QString& message, unsigned code, const QString& reason, quint64 outage)
-        : DatabaseError(message, code, reason), m_outage(outage), m_news(true) {}
+    ConnectionLost(const QString& message, unsigned code, const QString& reason,
+                   const QString& server, quint64 outage)
+        : DatabaseError(message, code, reason, server), m_outage(outage), m_news(true) {}
     quint64 m_outage;
     bool m_news = false;
 };
@@ -51,6 +56,12 @@ bool isUnreachable(unsigned code);
 
 // The message a user reads for an error number: see DatabaseError.
 QString databaseErrorText(unsigned code, const QString& reason, const QString& server);
+// What made a statement fail, as a Czech sentence that says nothing of what was saved:
+// for a command that had done part of its work by then. The client's or server's own
+// text where the number has no Czech sentence.
+QString databaseErrorCause(unsigned code, const QString& reason);
+// The line for the administrator: "(server <server>: <reason>; chyba <code>)".
+QString databaseErrorDetails(unsigned code, const QString& reason, const QString& server);
 // An error as the client library or server reports it, typed by its number.
 [[noreturn]] void throwDatabaseError(unsigned code, const QString& reason, const QString& server);
 

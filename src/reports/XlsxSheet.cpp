@@ -1,5 +1,6 @@
 #include "XlsxSheet.h"
 
+#include "../services/CNumericLocale.h"
 #include "../services/Error.h"
 #include "../services/SqlValues.h"
 
@@ -128,6 +129,10 @@ struct XlsxSheet::Book {
         int widest = 0;              // characters of its widest number or date
     };
 
+    // libxlsxwriter writes numbers (cell values, widths, margins) with printf, which
+    // follows the process's locale: a Czech workstation would write "75,58". From the
+    // workbook's start to its end the thread writes numbers as the file format has them.
+    CNumericLocale numbers;
     QString path;
     const db::ResultSet& rows;
     std::vector<Column> columns;

@@ -1,5 +1,6 @@
 #include "DataSet.h"
 
+#include "../db/DeadlockRetry.h"
 #include "../db/NamedLock.h"
 
 #include "../services/Error.h"
@@ -160,13 +161,19 @@ void DataSet::deleteCurrentRow() {
         const auto deleteRow = [&] {
             connection.execute(QStringLiteral("delete from ") + m_table + condition);
         };
-        if (m_deleteHook) {
-            db::Transaction whole(connection);
-            m_deleteHook(current(m_keyField).integer(), deleteRow);
-            whole.commit();
-        } else {
-            deleteRow();
-        }
+        const qint64 key = current(m_keyField).integer();
+        // A deletion can meet another workstation's change in a deadlock (a move shifting
+        // the season's lots); the server then rolls it back whole, and it runs again from
+        // its first read.
+        db::retryDeadlocks([&] {
+            if (m_deleteHook) {
+                db::Transaction whole(connection);
+                m_deleteHook(key, deleteRow);
+                whole.commit();
+            } else {
+                deleteRow();
+            }
+        });
     }
     removeCurrent();
 }

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 
 using namespace velmora;
 
@@ -351,6 +352,77 @@ TEST_F(CrateSheet, TheWriteChecksEveryRowAgain) {
     EXPECT_TRUE(boxes.questions.isEmpty());
     ASSERT_EQ(boxes.informations.size(), 1);
     EXPECT_TRUE(boxes.informations[0].contains("Řádek 1: POZOR! Toto místo již obsazeno: 2;"));
+}
+
+// Each row is one statement of its own: a row the server refuses for a reason other than
+// a lost connection ends the write there, with the rows before it written. The user reads
+// which rows were written, which were not and why, never that nothing was saved.
+TEST_F(CrateSheet, ARowTheServerRefusesEndsTheWriteAndTheRowsWrittenAreNamed) {
+    const struct {
+        const char* what;
+        std::function<void()> arrange, release;
+        QString cause; // the reason the user reads
+        unsigned code;
+        const char* serverText;
+    } cases[] = {
+        {"another workstation holds crate 2",
+         [this] {
+             database.execute(
+                 "start transaction; select * from sklpalety where cislo=2 for update");
+             form->connection().execute("set session innodb_lock_wait_timeout = 1");
+         },
+         [this] { database.execute("rollback"); },
+         "Záznam právě mění jiná pracovní stanice a čekání na něj vypršelo.", 1205,
+         "Lock wait timeout exceeded"},
+        {"the server refuses crate 2 for a reason of its own",
+         [this] {
+             database.execute("create trigger inventura before update on sklpalety for each row "
+                              "begin if new.cislo = 2 then signal sqlstate '45000' set "
+                              "message_text = 'Bedna 2 je v inventuře'; end if; end");
+         },
+         [this] { database.execute("drop trigger inventura"); }, "Bedna 2 je v inventuře.", 1644,
+         "Bedna 2 je v inventuře"},
+    };
+    for (int cislo : {1, 2, 3})
+        database.addCrate(cislo, "", "0");
+    database.addPlace("A-1", "A", 50, 0);
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        database.execute("update sklpalety set PARTIECELA='', ZUSTATEK=0");
+        fill(1, "1", "1", "100", "A");
+        fill(2, "x", "3", "100", "A"); // refused before the failure
+        fill(3, "3", "2", "100", "A"); // the row the server refuses
+        fill(4, "4", "3", "100", "A"); // never reached
+        boxes.answers = {true, true, true};
+        boxes.questions.clear();
+        boxes.errors.clear();
+        boxes.informations.clear();
+        c.arrange();
+        sheet->btnZapsat->click();
+        c.release();
+
+        EXPECT_EQ(boxes.questions.size(), 2) << boxes.questions.join("\n").toStdString();
+        EXPECT_TRUE(boxes.informations.isEmpty()) << "no report of a finished write";
+        ASSERT_EQ(boxes.errors.size(), 1);
+        const QString message = boxes.errors[0];
+        EXPECT_TRUE(message.startsWith(
+            "Řádek 3 nebyl zapsán. " + c.cause +
+            "\n\nZapsány řádky: 1. Řádky 3, 4 nebyly zapsány a zůstávají na listu; zapište je "
+            "znovu.\n\nŘádek 2: díl „x“ není jedno- ani dvoumístné číslo; řádek nebyl zapsán."
+            "\n\n(server 127.0.0.1:"))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.serverText))) << message.toStdString();
+        EXPECT_TRUE(message.endsWith(QStringLiteral("; chyba %1)").arg(c.code)))
+            << message.toStdString();
+        EXPECT_FALSE(message.contains("nic nebylo")) << message.toStdString();
+
+        EXPECT_EQ(crate(1, "PARTIECELA"), "25-100-00001-01");
+        EXPECT_EQ(crate(2, "PARTIECELA"), "");
+        EXPECT_EQ(crate(3, "PARTIECELA"), "");
+        for (int row = 1; row <= 4; ++row)
+            EXPECT_FALSE(sheet->edCISLO[row]->text().isEmpty()) << "row " << row << " stays";
+    }
 }
 
 TEST_F(CrateSheet, EscClosesNothing) {

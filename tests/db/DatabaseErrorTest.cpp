@@ -35,6 +35,28 @@ TEST(DatabaseErrors, CommonNumbersReadAsCzechWithTheOriginalOnASecondLine) {
         {1213, "Změna se střetla se změnou z jiné pracovní stanice; nic nebylo uloženo. Zkuste "
                "to prosím znovu."},
         {1406, "Zadaná hodnota je pro toto pole příliš dlouhá; nic nebylo uloženo."},
+        {2005, "Databázový server uvedený ve sdíleném nastavení nelze v síti najít: jeho jméno "
+               "neexistuje nebo ho síť nezná. Zkontrolujte jméno serveru v nastavení, případně "
+               "zavolejte správci sítě."},
+        {1044, "Přihlašovací jméno ze sdíleného nastavení nemá přístup k databázi uvedené v "
+               "nastavení, nebo taková databáze na serveru není. Zavolejte správci databáze, aby "
+               "jménu přidělil práva k databázi nebo opravil její název v nastavení."},
+        {1130, "Databázový server nepřijímá připojení z tohoto počítače. Zavolejte správci "
+               "databáze, aby tomuto počítači přístup povolil."},
+        {1129, "Databázový server zablokoval tento počítač po mnoha nepovedených pokusech o "
+               "připojení. Zavolejte správci databáze: odblokuje ho příkazem FLUSH HOSTS "
+               "(mariadb-admin flush-hosts)."},
+        {1040, "Databázový server má obsazena všechna spojení, která dovoluje. Zkuste to prosím "
+               "znovu za chvíli; trvá-li to, zavolejte správci databáze."},
+        {2026, "Šifrované spojení (TLS/SSL) s databázovým serverem se nepodařilo navázat. "
+               "Zavolejte správci databáze: šifrování serveru a této stanice si neodpovídá."},
+        {2059, "Přihlašovací jméno ze sdíleného nastavení používá způsob ověření, pro který tato "
+               "stanice nemá zásuvný modul. Zavolejte správci databáze, aby jménu nastavil jiný "
+               "způsob ověření nebo na stanici modul doinstaloval."},
+        {2061, "Přihlašovací jméno ze sdíleného nastavení se smí přihlásit jen šifrovaným "
+               "spojením (ověření caching_sha2_password), spojení se serverem však šifrované "
+               "není. Zavolejte správci databáze, aby jménu nastavil jiný způsob ověření nebo "
+               "zapnul šifrování."},
     };
     for (const auto& c : cases) {
         const QString text = db::databaseErrorText(c.code, "Original text", "db.plant:3306");
@@ -64,12 +86,44 @@ DatabaseError errorOf(const std::function<void()>& command) {
 TEST(DatabaseErrors, TheServerAndClientNumbersArriveWithTheirCzechText) {
     TestDatabase database;
     Connection connection;
-    // Root learns that the database is missing; a login with table grants only is told
-    // it has no rights there.
     db::ConnectionParams params = database.adminParams();
     params.database = "no_such_database";
     connection.setParams(params);
-    EXPECT_EQ(errorOf([&] { connection.open(); }).code(), 1049u);
+    EXPECT_EQ(errorOf([&] { connection.open(); }).code(), 1049u)
+        << "a login with rights on every database learns that it is not there";
+
+    // A login with rights on no database is only told that it may not use it: one the
+    // administrator made but gave no rights, and the program's own login on a database
+    // name that is not the plant's.
+    database.execute(
+        QStringLiteral("CREATE USER '%1_bez'@'%' IDENTIFIED BY 'heslo'").arg(database.name()));
+    db::ConnectionParams withoutGrants = database.params();
+    withoutGrants.user = database.name() + "_bez";
+    withoutGrants.password = "heslo";
+    db::ConnectionParams otherDatabase = database.params();
+    otherDatabase.database = "no_such_database";
+    for (const db::ConnectionParams& login : {withoutGrants, otherDatabase}) {
+        connection.setParams(login);
+        const DatabaseError denied = errorOf([&] { connection.open(); });
+        EXPECT_EQ(denied.code(), 1044u) << login.user.toStdString();
+        EXPECT_TRUE(denied.message().startsWith("Přihlašovací jméno ze sdíleného nastavení nemá "
+                                                "přístup k databázi uvedené v nastavení"))
+            << denied.message().toStdString();
+        EXPECT_TRUE(denied.message().contains("to database '" + login.database + "'"))
+            << "the server's own text: " << denied.message().toStdString();
+    }
+    database.execute(QStringLiteral("DROP USER '%1_bez'@'%'").arg(database.name()));
+
+    // A server name no network knows: the .invalid names never resolve.
+    params = database.params();
+    params.server = "databaze.zavod.invalid";
+    connection.setParams(params);
+    const DatabaseError unknown = errorOf([&] { connection.open(); });
+    EXPECT_EQ(unknown.code(), 2005u) << unknown.message().toStdString();
+    EXPECT_TRUE(unknown.message().startsWith("Databázový server uvedený ve sdíleném nastavení "
+                                             "nelze v síti najít"))
+        << unknown.message().toStdString();
+    EXPECT_TRUE(unknown.message().contains("databaze.zavod.invalid:"));
 
     params = database.params();
     params.port = "1"; // nothing listens there
@@ -79,11 +133,11 @@ TEST(DatabaseErrors, TheServerAndClientNumbersArriveWithTheirCzechText) {
     EXPECT_TRUE(refused.message().startsWith("K databázovému serveru se nelze připojit"));
     EXPECT_TRUE(refused.message().contains("127.0.0.1:1"));
 
-    connection.setParams(database.params());
-    connection.open();
     database.execute("create table short_t (v varchar(3)) engine=InnoDB; "
                      "insert into short_t values ('abc')");
     database.grantTable("short_t");
+    connection.setParams(database.params());
+    connection.open();
     const DatabaseError tooLong = errorOf([&] {
         connection.execute("insert into short_t "
                            "values ('abcd')");

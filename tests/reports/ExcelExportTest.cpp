@@ -144,6 +144,51 @@ TEST_F(ExcelExport, TheRegisterAsShownWithTypedCellsAndTotals) {
     EXPECT_NEAR(book.columnWidths[3] / book.columnWidths[2], 200.0 / 60, 0.15);
     EXPECT_NEAR(book.columnWidths[3] / book.columnWidths[0], 200.0 / 40, 0.3);
 }
+// A Czech workstation's C library writes numbers with a decimal comma; the workbook has
+// them as its format does, with a point, and the program's own locale is as it was after
+// the export, after a failed one too.
+TEST_F(ExcelExport, NumbersKeepTheFormatsPointUnderTheCzechLocale) {
+    const CzechLocale czech;
+    const CzechCNumbers czechNumbers;
+    ASSERT_EQ(CzechCNumbers::half(), "0,5") << "printf must write Czech numbers here";
+    writeLayout("PORADI;40;center;left;1;pořadí\nSUMAPP;60;auto;right;1;suma PP\n"
+                "MNOZCI;60;auto;right;1;čistého kg\nPR;48;auto;left;1;výnos %\n");
+    database.addLot(2025, 1, "25-100-00001", "SUMAPP=75.58, MNOZCI=-1234.5, PR=0.01");
+    database.addLot(2025, 2, "25-100-00002", "SUMAPP=1000, MNOZCI=0.25, PR=12.5");
+    start();
+    const Spreadsheet book = exportRegister();
+    EXPECT_EQ(CzechCNumbers::half(), "0,5") << "the program's locale is back";
+
+    const QString xml =
+        QString::fromUtf8(xlsxPart(work.filePath("export.xlsx"), "xl/worksheets/sheet1.xml"));
+    QStringList values;
+    static const QRegularExpression value(QStringLiteral("<v>([^<]*)</v>"));
+    for (const QRegularExpressionMatch& match : value.globalMatch(xml))
+        values << match.captured(1);
+    EXPECT_EQ(values, QStringList({"1", "75.58", "-1234.5", "0.01", "2", "1000", "0.25", "12.5",
+                                   "1075.58", "-1234.25"}))
+        << "the lots' values, then the totals' results";
+    const QRegularExpressionMatch comma =
+        QRegularExpression(QStringLiteral(".{0,40}[0-9],[0-9].{0,40}")).match(xml);
+    EXPECT_FALSE(comma.hasMatch())
+        << "a width or margin with a comma: " << comma.captured().toStdString();
+
+    ASSERT_EQ(book.rows.size(), 4) << "titles, two lots, totals";
+    EXPECT_EQ(book.at(1, 1).type, "float");
+    EXPECT_EQ(book.at(1, 1).value, "75.58");
+    EXPECT_EQ(book.at(1, 2).value, "-1234.5");
+    EXPECT_EQ(book.at(2, 2).value, "0.25");
+    EXPECT_EQ(book.at(3, 1).value, "1075.58");
+    EXPECT_EQ(book.shownRow(1), QStringList({"1", "75,58", grouped("-1 234,50"), "0,01"}));
+    EXPECT_EQ(book.shownRow(3), QStringList({"celkem", grouped("1 075,58"), grouped("-1 234,25")}));
+
+    // A workbook that cannot be written gives the locale back as well.
+    desktop.saveAnswer = work.filePath("missing/export.xlsx");
+    form->findChild<QAction*>("ExportdoExcelu1")->trigger();
+    EXPECT_EQ(boxes.errors.size(), 1);
+    EXPECT_EQ(CzechCNumbers::half(), "0,5");
+}
+
 // Texts typed by users or taken from other systems stay the texts they are: never a
 // formula, a number or a date, whatever they look like.
 TEST_F(ExcelExport, EveryTextStaysATextCell) {

@@ -1,5 +1,9 @@
 #pragma once
+#include <QByteArray>
 #include <QLocale>
+#include <clocale>
+#include <cstdio>
+#include <string>
 
 // The plant's locale (Czech numbers and dates) while it lives; back to C afterwards, also
 // when an assertion ends the test early.
@@ -8,4 +12,27 @@ struct CzechLocale {
     ~CzechLocale() { QLocale::setDefault(QLocale::c()); }
     CzechLocale(const CzechLocale&) = delete;
     CzechLocale& operator=(const CzechLocale&) = delete;
+};
+
+// The C library's numbers as a Czech workstation has them (the program's QApplication
+// takes the process's locale from the environment): printf writes a decimal comma while
+// it lives. The suite runs under the Czech locale already; this makes a test sure of it.
+// The locale before it comes back at the end.
+struct CzechCNumbers {
+    CzechCNumbers() : previous(std::setlocale(LC_NUMERIC, nullptr)) {
+        std::setlocale(LC_NUMERIC, "cs_CZ.UTF-8");
+    }
+    ~CzechCNumbers() { std::setlocale(LC_NUMERIC, previous.constData()); }
+    CzechCNumbers(const CzechCNumbers&) = delete;
+    CzechCNumbers& operator=(const CzechCNumbers&) = delete;
+
+    // A half as printf writes it on this thread now: "0,5" under the Czech locale.
+    static std::string half() {
+        char text[16];
+        std::snprintf(text, sizeof text, "%g", 0.5);
+        return text;
+    }
+
+private:
+    QByteArray previous;
 };

@@ -1,9 +1,16 @@
+#include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
 
+#include <db/DeadlockRetry.h>
 #include <services/Error.h>
+#include <widgets/DataGrid.h>
 #include <widgets/DataSet.h>
 
+#include <QScopeGuard>
+#include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace velmora;
 
@@ -55,6 +62,98 @@ TEST(DataSetRows, AFilteredListReadsEachRowsOwnRecord) {
     lots.setRecordFilter([](const db::ResultSet&, int) { return false; });
     lots.setFiltered(true);
     EXPECT_EQ(lots.current("PORADI").text(), "") << "no current row reads as empty";
+}
+
+// Until another session waits for a row lock.
+void waitForALockWait(db::Connection& watcher) {
+    const QString waits = "select variable_value from information_schema.global_status "
+                          "where variable_name = 'INNODB_ROW_LOCK_CURRENT_WAITS'";
+    for (int look = 0; watcher.query(waits).text(0, 0) == "0"; ++look) {
+        if (look == 1500)
+            throw Error("nobody waited for a lock");
+        QThread::msleep(20);
+    }
+}
+
+// A deletion the server takes back whole as a deadlock's victim runs again a few times;
+// one that keeps meeting deadlocks ends in the deadlock's Czech sentence, and any other
+// error ends it at once. The row stays in the table and in the list.
+TEST(DataSetDeletion, RunsAgainAfterDeadlocksOnlyAFewTimesThenTellsTheUser) {
+    TestDatabase database;
+    RecordingMessages boxes;
+    QList<int> ids;
+    for (int place = 1; place <= 3; ++place)
+        ids << database.addLot(2025, place, QStringLiteral("25-100-0000%1").arg(place));
+    db::Connection connection;
+    connection.setParams(database.params());
+    connection.open();
+    DataSet lots(connection);
+    lots.sql() = QStringList{"select id, PORADI from pp_vu order by PORADI"};
+    lots.setUpdateTable("pp_vu", "id");
+    lots.open();
+    DataGrid grid(lots);
+
+    // Each run holds its lot, then wants a lot another workstation has changed while that
+    // one wants the run's lot: a deadlock whose victim is the run, which changed nothing.
+    const auto deadlock = [&](qint64 lot, int run) {
+        connection.query(QStringLiteral("select * from pp_vu where id = %1 for update").arg(lot));
+        db::Connection other;
+        other.setParams(database.adminParams());
+        other.open();
+        other.execute(QStringLiteral("start transaction; update pp_vu set POZNAMKA = 'jinde %1' "
+                                     "where id in (%2, %3)")
+                          .arg(run)
+                          .arg(ids[1])
+                          .arg(ids[2]));
+        std::thread wants([&] {
+            try {
+                other.query(
+                    QStringLiteral("select * from pp_vu where id = %1 for update").arg(lot));
+                other.execute("commit");
+            } catch (const Error&) {
+            }
+        });
+        const auto joined = qScopeGuard([&] { wants.join(); });
+        db::Connection watcher;
+        watcher.setParams(database.adminParams());
+        watcher.open();
+        waitForALockWait(watcher);
+        connection.query(
+            QStringLiteral("select * from pp_vu where id = %1 for update").arg(ids[1]));
+    };
+    const struct {
+        const char* what;
+        std::function<void(qint64 lot, int run)> meet;
+        int runs;
+        const char* message; // how the user's box begins
+    } cases[] = {
+        {"a deadlock at every run", deadlock, db::deadlockAttempts,
+         "Změna se střetla se změnou z jiné pracovní stanice; nic nebylo uloženo. Zkuste to "
+         "prosím znovu.\n(server 127.0.0.1:"},
+        {"another error (no rights on a table)",
+         [&](qint64, int) { connection.query("select * from pp_vu_neni"); }, 1,
+         "SELECT command denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int runs = 0;
+        lots.setDeleteHook([&](qint64 lot, const std::function<void()>& deleteRow) {
+            c.meet(lot, ++runs);
+            deleteRow();
+        });
+        boxes.errors.clear();
+        boxes.answers = {true};
+        lots.setCurrentRow(0);
+        QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(runs, c.runs);
+        ASSERT_EQ(boxes.errors.size(), 1);
+        EXPECT_TRUE(boxes.errors[0].startsWith(QString::fromUtf8(c.message)))
+            << boxes.errors[0].toStdString();
+        EXPECT_EQ(database.value("select group_concat(id order by id) from pp_vu"),
+                  QStringLiteral("%1,%2,%3").arg(ids[0]).arg(ids[1]).arg(ids[2]));
+        EXPECT_EQ(lots.rowCount(), 3);
+        EXPECT_EQ(lots.current("id").integer(), ids[0]);
+    }
 }
 
 } // namespace

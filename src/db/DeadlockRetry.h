@@ -1,0 +1,17 @@
+#pragma once
+#include <functional>
+
+namespace velmora::db {
+
+// How often a transaction runs in all when it keeps meeting deadlocks.
+inline constexpr int deadlockAttempts = 3;
+
+// Runs `transaction`, a whole transaction from its first read to its commit, and runs it
+// again when the server chose it as the victim of a deadlock (1213): the server has then
+// rolled it back whole, so it may start afresh and read again what it reads. Each new run
+// follows a short random pause, so that the two workstations do not meet again at once.
+// After `attempts` runs the last deadlock goes to the caller, as any other error does
+// at once (a lost connection included: the connection decides what is sent again).
+void retryDeadlocks(const std::function<void()>& transaction, int attempts = deadlockAttempts);
+
+} // namespace velmora::db

@@ -1,0 +1,25 @@
+#include "CNumericLocale.h"
+
+#include <new>
+
+namespace velmora {
+
+CNumericLocale::CNumericLocale() {
+    // The thread's locale as it is, with the numbers of "C".
+    const locale_t base = duplocale(uselocale(locale_t(nullptr)));
+    if (base == locale_t(nullptr))
+        throw std::bad_alloc();
+    m_numbers = newlocale(LC_NUMERIC_MASK, "C", base);
+    if (m_numbers == locale_t(nullptr)) {
+        freelocale(base);
+        throw std::bad_alloc();
+    }
+    m_previous = uselocale(m_numbers);
+}
+
+CNumericLocale::~CNumericLocale() {
+    uselocale(m_previous);
+    freelocale(m_numbers);
+}
+
+} // namespace velmora
