@@ -94,6 +94,7 @@ struct WriteProgress {
     QStringList written;
     QStringList notWritten;
     int current = 0;
+    bool sent = false; // the current row's write went to the server
 };
 
 void writeRows(std::vector<CrateRow>& rows, const CrateLot& lot, db::Query& query,
@@ -104,6 +105,7 @@ void writeRows(std::vector<CrateRow>& rows, const CrateLot& lot, db::Query& quer
         if (row.dil.isEmpty())
             continue;
         progress.current = row.number;
+        progress.sent = false;
         if (const QString problem = rowProblem(row); !problem.isEmpty()) {
             notWritten << problem;
             continue;
@@ -146,6 +148,7 @@ void writeRows(std::vector<CrateRow>& rows, const CrateLot& lot, db::Query& quer
             !overwrite.isEmpty() &&
             !messages().riskyQuestion(overwrite, QStringLiteral("Ukládám:")))
             continue;
+        progress.sent = true;
         query.executeTraced(crateWriteStatement(row, lot, quote));
         written << QString::number(row.number);
     }
@@ -197,9 +200,15 @@ void writeCrates(std::vector<CrateRow>& rows, const CrateLot& lot, db::Query& qu
     try {
         writeRows(rows, lot, query, quote, progress);
     } catch (const db::ConnectionLost& lost) {
-        QString note = QStringLiteral("\n\n") + writtenRows(progress.written) +
-                       QStringLiteral(" Ostatní řádky zůstávají na listu; po obnovení spojení "
-                                      "je zapište znovu.");
+        QString note = QStringLiteral("\n\n") + writtenRows(progress.written);
+        // The server may have written the row and lost only its answer. Writing it again
+        // sets the same content, so the user may safely do so.
+        if (progress.sent)
+            note += QStringLiteral(" Řádek %1 se zapisoval, když se spojení přerušilo: není "
+                                   "jisté, zda byl zapsán; zapsat ho znovu je bezpečné.")
+                        .arg(progress.current);
+        note += QStringLiteral(" Ostatní řádky zůstávají na listu; po obnovení spojení je "
+                               "zapište znovu.");
         if (!progress.notWritten.isEmpty())
             note += QStringLiteral("\n\n") + progress.notWritten.join(u'\n');
         throw lost.withNote(note);

@@ -166,7 +166,7 @@ ConnectionLost ConnectionLost::notYet(unsigned code, const QString& reason, cons
                                                    "se k němu připojí sám, jakmile bude "
                                                    "dostupný."),
                                     code, reason, server),
-                        code, reason, outage);
+                        code, reason, server, outage);
     lost.m_news = false;
     return lost;
 }

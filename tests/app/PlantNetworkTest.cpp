@@ -268,6 +268,14 @@ TEST_P(PlantNetwork, TheUserReadsCzechAndTheWriteIsDoneExactlyOnce) {
                     first.startsWith("Databázový server"))
             << "the user's sentence first: " << box.toStdString();
     }
+    // An unknown outcome is said as such, or found out.
+    if (told && command() == Command::CrateWrite)
+        EXPECT_TRUE(boxes.errors[0].contains("není jisté, zda byl zapsán"))
+            << boxes.errors[0].toStdString();
+    if (command() == Command::TakeOver && fault() == Fault::AnswerLost)
+        EXPECT_EQ(boxes.informations,
+                  QStringList{"Spojení s databází se při převzetí přerušilo, ale partie " +
+                              lotCode + " převzata byla."});
     proxy.pass();
     // The user does what the message asked; change detection tries again by itself.
     if (told || command() == Command::ChangeDetection)
