@@ -1,32 +1,10 @@
 #include "OwnServer.h"
 
+#include "FreePort.h"
+
 #include <QProcess>
 
-#include <netinet/in.h>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-
-// A port nobody listens on now: the system's choice for a socket bound to port 0.
-QString freePort() {
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    const bool bound = probe >= 0 &&
-                       bind(probe, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-                       getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    if (probe >= 0)
-        close(probe);
-    if (!bound)
-        throw std::runtime_error("no free port for a test server");
-    return QString::number(ntohs(address.sin_port));
-}
-
-} // namespace
 
 OwnServer::OwnServer() : m_port(freePort()) { start(); }
 
