@@ -300,7 +300,12 @@ void Connection::endLostSession() {
         if (rows.rowCount() == 1 && rows.columnCount() == 2)
             uptimeSeconds = qint64(rows.number(0, 1));
     });
-    if (uptimeSeconds < 0 || uptimeSeconds * 1000 < m_lost->age.elapsed()) {
+    // Within one run of a server, sessions are numbered upwards, and the lost session began
+    // after the server did; the uptime is told in whole seconds. Unless that proves the old
+    // session belongs to this run, its number may be another session's now: it is left be.
+    const bool sameRun =
+        mysql_thread_id(m_mysql) > m_lost->thread && uptimeSeconds * 1000 > m_lost->age.elapsed();
+    if (!sameRun) {
         m_lost.reset();
         return;
     }

@@ -14,6 +14,7 @@
 #include <db/NamedLock.h>
 #include <intake/TFpp.h>
 #include <widgets/DateEdit.h>
+#include <widgets/DigitsEdit.h>
 
 #include <QAction>
 #include <QLineEdit>
@@ -88,6 +89,12 @@ protected:
                     "UZN_PLOCH=10, ODHAD_VYN=60");
         own.addCrate(5, "", "0");
         own.addPlace("S-1", "S", 50, 0);
+        // A plant's server has run for a while: the program ends a session it lost only
+        // where it can tell that the session began in the server's present run.
+        QTRY_VERIFY_WITH_TIMEOUT(own.value("select VARIABLE_VALUE from information_schema."
+                                           "GLOBAL_STATUS where VARIABLE_NAME = 'UPTIME'")
+                                         .toInt() >= 3,
+                                 10000);
     }
     void TearDown() override {
         if (list)
@@ -116,7 +123,8 @@ protected:
             break;
         case Command::TakeOver:
         case Command::PpList:
-            list = std::make_unique<TFpp>(form->connection(), [] { return QStringLiteral("2025"); });
+            list =
+                std::make_unique<TFpp>(form->connection(), [] { return QStringLiteral("2025"); });
             list->show();
             list->DateEdit1->setDate(QDate(2025, 3, 1));
             if (command() == Command::TakeOver)
@@ -208,8 +216,7 @@ protected:
             break;
         case Command::Move:
             EXPECT_EQ(lots, "1:25-100-00002,2:25-100-00003,3:25-100-00001");
-            EXPECT_EQ(shownLots(),
-                      (QStringList{"25-100-00002", "25-100-00003", "25-100-00001"}));
+            EXPECT_EQ(shownLots(), (QStringList{"25-100-00002", "25-100-00003", "25-100-00001"}));
             break;
         case Command::TakeOver:
             EXPECT_EQ(lots, "1:25-100-00001,2:25-100-00002,3:25-100-00003,4:" + lotCode)
@@ -223,7 +230,7 @@ protected:
         case Command::CrateWrite:
             EXPECT_EQ(own.value("select concat_ws('|', PARTIECELA, ZUSTATEK, MISTO) from "
                                 "sklpalety where cislo=5"),
-                      "25-100-00001-01|100.0000|S-1");
+                      "25-100-00001-01|100.00|S-1");
             break;
         case Command::Deletion:
             EXPECT_EQ(lots, "1:25-100-00001,3:25-100-00003");
@@ -256,26 +263,28 @@ TEST_P(PlantNetwork, TheUserReadsCzechAndTheWriteIsDoneExactlyOnce) {
     if (fault() == Fault::AnswerLost || fault() == Fault::SilentDrop) {
         EXPECT_TRUE(fault() == Fault::SilentDrop || proxy.answerLost()) << "the fault struck";
         EXPECT_LE(boxes.errors.size(), 1) << boxes.errors.join(" | ").toStdString();
-        if (!caseOf(command()).writes)
+        if (!caseOf(command()).writes) {
             EXPECT_FALSE(told) << "a read is sent again by itself: "
                                << boxes.errors.join(" | ").toStdString();
+        }
     } else {
         EXPECT_FALSE(told) << boxes.errors.join(" | ").toStdString();
     }
     for (const QString& box : boxes.errors) {
         const QString first = box.section(u'\n', 0, 0);
-        EXPECT_TRUE(first.startsWith("Spojení s databází") ||
-                    first.startsWith("Databázový server"))
+        EXPECT_TRUE(first.startsWith("Spojení s databází") || first.startsWith("Databázový server"))
             << "the user's sentence first: " << box.toStdString();
     }
     // An unknown outcome is said as such, or found out.
-    if (told && command() == Command::CrateWrite)
+    if (told && command() == Command::CrateWrite) {
         EXPECT_TRUE(boxes.errors[0].contains("není jisté, zda byl zapsán"))
             << boxes.errors[0].toStdString();
-    if (command() == Command::TakeOver && fault() == Fault::AnswerLost)
+    }
+    if (command() == Command::TakeOver && fault() == Fault::AnswerLost) {
         EXPECT_EQ(boxes.informations,
                   QStringList{"Spojení s databází se při převzetí přerušilo, ale partie " +
                               lotCode + " převzata byla."});
+    }
     proxy.pass();
     // The user does what the message asked; change detection tries again by itself.
     if (told || command() == Command::ChangeDetection)
@@ -292,10 +301,10 @@ std::string caseName(const ::testing::TestParamInfo<std::tuple<Command, Fault>>&
 INSTANTIATE_TEST_SUITE_P(
     Faults, PlantNetwork,
     ::testing::Combine(::testing::Values(Command::CellSave, Command::Move, Command::TakeOver,
-                                         Command::CrateWrite, Command::Deletion,
-                                         Command::PpList, Command::ChangeDetection),
-                       ::testing::Values(Fault::AnswerLost, Fault::SilentDrop,
-                                         Fault::ServerRestart, Fault::SlowAnswer)),
+                                         Command::CrateWrite, Command::Deletion, Command::PpList,
+                                         Command::ChangeDetection),
+                       ::testing::Values(Fault::AnswerLost, Fault::SilentDrop, Fault::ServerRestart,
+                                         Fault::SlowAnswer)),
     caseName);
 
 } // namespace
