@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <functional>
+#include <ostream>
 #include <thread>
 
 using namespace velmora;
@@ -68,6 +69,10 @@ const CommandCase& caseOf(Command command) {
     };
     return cases[int(command)];
 }
+
+// Names in test reports, not numbers.
+void PrintTo(Command command, std::ostream* out) { *out << caseOf(command).name; }
+void PrintTo(Fault fault, std::ostream* out) { *out << faultName(fault); }
 
 const QString lotCode = "25-123-12345"; // the lot the PP document delivers
 
