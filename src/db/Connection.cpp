@@ -209,9 +209,23 @@ void Connection::startSession(MYSQL* mysql) {
     m_backslashEscapes = !(m_mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
     m_mariadb = QByteArray(mysql_get_server_info(m_mysql)).contains("MariaDB");
     m_sessionServer = QString::fromLocal8Bit(m_mysql->host) + u':' + QString::number(m_mysql->port);
-    m_sessionAge.start();
     m_lastUse.start();
     setState(State::Online);
+    m_sessionPeer = listedPeer();
+}
+
+// The session's client address and port as the server lists it: with its number, what
+// tells this session from any other, also from one of a later run of the server that got
+// the same number. Empty where the server does not say.
+QString Connection::listedPeer() {
+    send(QStringLiteral(
+        "SELECT HOST FROM information_schema.PROCESSLIST WHERE ID = CONNECTION_ID()"));
+    QString peer;
+    walkResults([&peer](ResultSet&& rows, int) {
+        if (rows.rowCount() == 1)
+            peer = rows.text(0, 0);
+    });
+    return peer;
 }
 
 void Connection::close() {
@@ -241,7 +255,11 @@ void Connection::releaseSession(quint64 generation) {
 
 void Connection::dropLostSession() {
     if (m_mysql) {
-        m_lost = LostSession{mysql_thread_id(m_mysql), m_sessionServer, m_sessionAge, false};
+        // Kept until the server no longer lists it; a handful at most (a network that
+        // drops again and again while the server keeps the old sessions).
+        if (m_lost.size() == 8)
+            m_lost.erase(m_lost.begin());
+        m_lost.push_back({mysql_thread_id(m_mysql), m_sessionServer, m_sessionPeer, false});
         mysql_close(m_mysql);
     }
     m_mysql = nullptr;
@@ -272,62 +290,54 @@ void Connection::reconnect() {
         setState(State::Refused);
         throw;
     }
+    const quint64 outage = m_outage;
     startSession(mysql);
+    m_outage = outage; // a loss while the old sessions are ended is still this outage
     try {
-        endLostSession();
+        endLostSessions();
     } catch (const ConnectionLost&) {
         throw;
     } catch (const Error&) {
-        // The old session ends by itself when the server notices; the command goes on.
+        // The old sessions end by themselves when the server notices; the command goes on.
     }
+    m_outage = 0;
 }
 
-// The session lost on this side may live on at the server (a silent network, a time-out
-// of ours): with its transaction, its locks and perhaps a statement still running. It is
-// ended from the new session, unless the server restarted since it began (then it ended
-// with the restart and its number may belong to another session now) or the new session
-// reached another server of a list.
-void Connection::endLostSession() {
-    if (!m_lost || m_lost->killed)
-        return;
-    if (m_lost->server != m_sessionServer) {
-        m_lost.reset(); // out of reach from here
-        return;
-    }
-    send(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Uptime'"));
-    qint64 uptimeSeconds = -1;
-    walkResults([&uptimeSeconds](ResultSet&& rows, int) {
-        if (rows.rowCount() == 1 && rows.columnCount() == 2)
-            uptimeSeconds = qint64(rows.number(0, 1));
-    });
-    // Within one run of a server, sessions are numbered upwards, and the lost session began
-    // after the server did; the uptime is told in whole seconds. Unless that proves the old
-    // session belongs to this run, its number may be another session's now: it is left be.
-    const bool sameRun =
-        mysql_thread_id(m_mysql) > m_lost->thread && uptimeSeconds * 1000 > m_lost->age.elapsed();
-    if (!sameRun) {
-        m_lost.reset();
-        return;
-    }
+// A session lost on this side may live on at the server (a silent network, a time-out of
+// ours): with its transaction, its locks and perhaps a statement still running. It is
+// ended from the new session while the server lists it under its number and client
+// address: not after a restart (its number may be another session's now), nor where the
+// new session reached another server of a list (out of reach from here).
+void Connection::endLostSessions() {
     constexpr unsigned unknownThread = 1094, notOwner = 1095;
-    try {
-        send(QStringLiteral("KILL CONNECTION %1").arg(m_lost->thread));
-        walkResults([](ResultSet&&, int) {});
-        m_lost->killed = true;
-    } catch (const DatabaseError& error) {
-        // Unknown: it has ended already. Not ours: it runs a trigger or routine under its
-        // definer's name; it then ends with its statement, and settling waits for that.
-        if (error.code() == unknownThread)
-            m_lost.reset();
-        else if (error.code() != notOwner)
-            throw;
+    for (auto lost = m_lost.begin(); lost != m_lost.end();) {
+        if (!lost->killed && isListed(*lost)) {
+            try {
+                send(QStringLiteral("KILL CONNECTION %1").arg(lost->thread));
+                walkResults([](ResultSet&&, int) {});
+                lost->killed = true;
+            } catch (const DatabaseError& error) {
+                // Not ours: it runs a trigger or routine under its definer's name; it ends
+                // with its statement, and settling waits for that. Unknown: ended already.
+                if (error.code() != unknownThread && error.code() != notOwner)
+                    throw;
+            }
+        }
+        if (lost->killed || isListed(*lost))
+            ++lost;
+        else
+            lost = m_lost.erase(lost);
     }
 }
 
-bool Connection::lostSessionListed() {
-    send(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1")
-             .arg(m_lost->thread));
-    bool listed = true;
+bool Connection::isListed(const LostSession& lost) {
+    if (lost.server != m_sessionServer || lost.peer.isEmpty())
+        return false; // cannot be told from here
+    send(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND "
+                        "HOST = '%2'")
+             .arg(QString::number(lost.thread),
+                  escapeLiteral(lost.peer, u'\'', m_backslashEscapes)));
+    bool listed = false;
     walkResults([&listed](ResultSet&& rows, int) {
         if (rows.rowCount() == 1)
             listed = rows.integer(0, 0) > 0;
@@ -336,24 +346,25 @@ bool Connection::lostSessionListed() {
 }
 
 void Connection::settleLostSession(std::chrono::milliseconds wait) {
-    if (!m_lost)
+    if (m_lost.empty())
         return;
     if (m_state == State::Closed)
         checkedHandle(); // "not open"
     if (m_state != State::Online)
         reconnect();
     else
-        endLostSession();
+        endLostSessions();
     QElapsedTimer waited;
     waited.start();
-    while (m_lost && lostSessionListed()) {
+    while (std::any_of(m_lost.begin(), m_lost.end(),
+                       [this](const LostSession& lost) { return isListed(lost); })) {
         if (waited.elapsed() > wait.count())
             throw Error(QStringLiteral("Přerušené spojení s databází na serveru stále běží; "
                                        "výsledek poslední změny zatím nelze zjistit. Zkuste to "
                                        "prosím znovu za chvíli."));
         QThread::msleep(100);
     }
-    m_lost.reset();
+    m_lost.clear();
     m_lastUse.restart();
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <vector>
 
 struct st_mysql;
 
@@ -131,8 +132,10 @@ private:
     // session is open.
     void dropLostSession();
     [[noreturn]] void throwLost(unsigned code, const QString& reason);
-    void endLostSession();
-    bool lostSessionListed();
+    QString listedPeer();
+    struct LostSession;
+    void endLostSessions();
+    bool isListed(const LostSession& lost);
     void setState(State state);
     QString serverAddress() const;
     st_mysql* checkedHandle() const;
@@ -149,16 +152,17 @@ private:
     QElapsedTimer m_lastUse;
     unsigned m_connectTimeout, m_readTimeout; // seconds
     bool m_mariadb = true;
-    QString m_sessionServer;    // host:port the open session reached (a list names several)
-    QElapsedTimer m_sessionAge; // since the open session began
-    // The session last lost, until it is known to have ended on the server.
+    QString m_sessionServer; // host:port the open session reached (a list names several)
+    QString m_sessionPeer;   // the open session's client address as the server lists it
+    // Sessions lost on this side that the server may still run, until it no longer lists
+    // them.
     struct LostSession {
         unsigned long thread = 0;
         QString server;
-        QElapsedTimer age;
+        QString peer;
         bool killed = false;
     };
-    std::optional<LostSession> m_lost;
+    std::vector<LostSession> m_lost;
 };
 
 } // namespace velmora::db

@@ -94,12 +94,6 @@ protected:
                     "UZN_PLOCH=10, ODHAD_VYN=60");
         own.addCrate(5, "", "0");
         own.addPlace("S-1", "S", 50, 0);
-        // A plant's server has run for a while: the program ends a session it lost only
-        // where it can tell that the session began in the server's present run.
-        QTRY_VERIFY_WITH_TIMEOUT(own.value("select VARIABLE_VALUE from information_schema."
-                                           "GLOBAL_STATUS where VARIABLE_NAME = 'UPTIME'")
-                                         .toInt() >= 3,
-                                 10000);
     }
     void TearDown() override {
         if (list)
