@@ -47,6 +47,10 @@ SET @velmora_widen = (
   WHERE present.table_schema = DATABASE() AND present.table_name = 'pp_vu_zmeny'
     AND present.character_maximum_length < wanted.width);
 SET @velmora_widen = IFNULL(@velmora_widen, 'DO 0');
+-- On a live table: while a workstation's change holds the table, give up after ten
+-- seconds (run the script again later) rather than queue every workstation's saves behind
+-- the ALTER.
+SET SESSION lock_wait_timeout = 10;
 PREPARE velmora_statement FROM @velmora_widen;
 EXECUTE velmora_statement;
 DEALLOCATE PREPARE velmora_statement;

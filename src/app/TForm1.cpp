@@ -256,14 +256,15 @@ void TForm1::FormCreate() {
             } catch (const db::ConnectionLost& notThere) {
                 m_startOutage = notThere; // told when the window shows
             }
-        }))
+        }) &&
+        FDConnection1.state() != db::Connection::State::Refused)
         return;
     state.setridSQL1 = QStringLiteral("order by PORADI");
     reportErrors([this] { loadColumnLayout(); });
     m_startPending = true;
     if (FDConnection1.state() == db::Connection::State::Online)
         finishStart();
-    else
+    else if (FDConnection1.state() == db::Connection::State::Away)
         waitForServer();
 }
 
@@ -271,8 +272,7 @@ void TForm1::finishStart() {
     // Once per start, never again: the answer to the insert may be lost after the server
     // wrote the row.
     m_startPending = false;
-    if (!reportErrors([this] { writeHistoryRecord(); }))
-        return;
+    reportErrors([this] { writeHistoryRecord(); });
     reportErrors([this] { startChangeLog(); });
 }
 
@@ -318,6 +318,11 @@ void TForm1::FormShow() {
         const db::ConnectionLost notThere = *m_startOutage;
         m_startOutage.reset();
         reportErrors([&notThere] { throw notThere; });
+    }
+    // A refused login was told at the start; the user's next command tries again.
+    if (FDConnection1.state() == db::Connection::State::Refused) {
+        Timer1->stop();
+        return;
     }
     udelejSQL();
 }
@@ -501,6 +506,10 @@ void TForm1::showConnectionState(db::Connection::State now) {
                             ? QStringLiteral("server odmítl přihlášení – obraťte se na správce")
                             : QStringLiteral("spojení přerušeno – obnovuji…"));
     lblSpojeni->setVisible(now == State::Away || now == State::Refused);
+    // Back after a refusal by a command that does not restart change detection (a crate
+    // write, a deletion): its next tick reads the register again.
+    if (now == State::Online && m_serverAway && !Timer1->isActive() && !editor->isOpen())
+        Timer1->start();
 }
 
 void TForm1::Button1Click() {

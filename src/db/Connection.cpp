@@ -102,9 +102,10 @@ std::atomic<quint64> lastOutage{0};
 // reachable, its name not known to a name server that is itself still starting, or too
 // busy. Trying again later can help, unlike a refused login or an unknown database.
 bool serverNotThere(unsigned code) {
-    constexpr unsigned unknownHost = 2005, tooManyConnections = 1040;
+    constexpr unsigned unknownHost = 2005, tooManyConnections = 1040, tooManyUserConnections = 1203,
+                       userLimitReached = 1226;
     return isUnreachable(code) || isConnectionLoss(code) || code == unknownHost ||
-           code == tooManyConnections;
+           code == tooManyConnections || code == tooManyUserConnections || code == userLimitReached;
 }
 
 // MariaDB numbers another error 4031; only MySQL 8 ends an idle session with it.
@@ -187,8 +188,10 @@ void Connection::openOrAwait() {
     try {
         mysql = connect();
     } catch (const DatabaseError& error) {
-        if (!serverNotThere(error.code()))
+        if (!serverNotThere(error.code())) {
+            setState(State::Refused); // the user's next command tries again
             throw;
+        }
         m_outage = ++lastOutage;
         setState(State::Away);
         throw ConnectionLost::notYet(error.code(), error.reason(), serverAddress(), m_outage);

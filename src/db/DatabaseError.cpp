@@ -5,27 +5,29 @@ namespace {
 
 // The numbers as the client library and the servers define them.
 enum : unsigned {
-    TooManyConnections = 1040,   // every connection the server allows is taken
-    DatabaseAccessDenied = 1044, // the login has no rights on the database
-    AccessDenied = 1045,         // wrong user or password
-    UnknownDatabase = 1049,      // no such database
-    ServerShutdown = 1053,       // the server is shutting down
-    HostBlocked = 1129,          // too many failed connections from this host
-    HostNotAllowed = 1130,       // no login of the server may connect from this host
-    LockWaitTimeout = 1205,      // a row stayed locked by another session
-    Deadlock = 1213,             // two sessions waited for each other
-    DataTooLong = 1406,          // a value longer than its column
-    SessionKilled = 1927,        // MariaDB: the session was killed
-    SocketError = 2002,          // cannot connect (local socket, or refused)
-    HostError = 2003,            // cannot connect to the server's address
-    UnknownHost = 2005,          // the server's name is not known to the network
-    ServerGoneAway = 2006,       // the connection is gone
-    ServerLost = 2013,           // lost during a command
-    TlsError = 2026,             // the encrypted connection could not be set up
-    ServerLostExtended = 2055,   // lost, with the system's reason
-    AuthPluginMissing = 2059,    // the login's authentication plugin cannot be loaded
-    SecureAuthRequired = 2061,   // caching_sha2_password over an unencrypted connection
-    InactivityTimeout = 4031,    // MySQL 8: disconnected after wait_timeout
+    TooManyConnections = 1040,     // every connection the server allows is taken
+    TooManyUserConnections = 1203, // the login's own limit of sessions at once
+    UserLimitReached = 1226,       // the login's limit of sessions, queries or changes an hour
+    DatabaseAccessDenied = 1044,   // the login has no rights on the database
+    AccessDenied = 1045,           // wrong user or password
+    UnknownDatabase = 1049,        // no such database
+    ServerShutdown = 1053,         // the server is shutting down
+    HostBlocked = 1129,            // too many failed connections from this host
+    HostNotAllowed = 1130,         // no login of the server may connect from this host
+    LockWaitTimeout = 1205,        // a row stayed locked by another session
+    Deadlock = 1213,               // two sessions waited for each other
+    DataTooLong = 1406,            // a value longer than its column
+    SessionKilled = 1927,          // MariaDB: the session was killed
+    SocketError = 2002,            // cannot connect (local socket, or refused)
+    HostError = 2003,              // cannot connect to the server's address
+    UnknownHost = 2005,            // the server's name is not known to the network
+    ServerGoneAway = 2006,         // the connection is gone
+    ServerLost = 2013,             // lost during a command
+    TlsError = 2026,               // the encrypted connection could not be set up
+    ServerLostExtended = 2055,     // lost, with the system's reason
+    AuthPluginMissing = 2059,      // the login's authentication plugin cannot be loaded
+    SecureAuthRequired = 2061,     // caching_sha2_password over an unencrypted connection
+    InactivityTimeout = 4031,      // MySQL 8: disconnected after wait_timeout
 };
 
 // What made a statement fail, without what it means for the command around it.
@@ -77,6 +79,14 @@ QString sentence(unsigned code) {
         return QStringLiteral("Databázový server má obsazena všechna spojení, která dovoluje. "
                               "Zkuste to prosím znovu za chvíli; trvá-li to, zavolejte správci "
                               "databáze.");
+    case TooManyUserConnections:
+        return QStringLiteral("Přihlášení programu má na databázovém serveru otevřeno tolik "
+                              "spojení, kolik smí. Zkuste to prosím znovu za chvíli; trvá-li "
+                              "to, zavolejte správci databáze.");
+    case UserLimitReached:
+        return QStringLiteral("Přihlášení programu vyčerpalo hodinový limit databázového "
+                              "serveru. Zkuste to prosím znovu později; trvá-li to, zavolejte "
+                              "správci databáze.");
     case TlsError:
         return QStringLiteral("Šifrované spojení (TLS/SSL) s databázovým serverem se "
                               "nepodařilo navázat. Zavolejte správci databáze: šifrování "

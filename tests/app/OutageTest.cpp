@@ -89,8 +89,7 @@ TEST_F(FormFixture, ALoginRefusedAfterALossIsToldOnceAndNotRetriedByItself) {
     database.execute("alter user " + login + " identified by 'zmeneno'");
     database.execute("kill " + form->connection().query("select connection_id()").text(0, 0));
     changeTimer(*form)->start(1); // the real tick, through the error report
-    QTest::qWait(200);
-    ASSERT_EQ(boxes.errors.size(), 1) << boxes.errors.join(" | ").toStdString();
+    QTRY_COMPARE(boxes.errors.size(), 1);
     EXPECT_TRUE(boxes.errors[0].startsWith("Databázový server odmítl přihlášení"))
         << boxes.errors[0].toStdString();
     EXPECT_TRUE(connectionNotice(*form)->isVisible());
@@ -297,6 +296,9 @@ TEST_F(ServerRestart, AnUnsettledTakeOverIsFoundOutBeforeTheNextOne) {
 // After a power cut the workstations often boot before the database server.
 TEST_F(ServerRestart, AWorkstationStartedBeforeItsServerConnectsWhenTheServerComes) {
     addLots(3);
+    // The log's grant is missing: the notice shows that the log was looked up, once the
+    // server came.
+    own.execute(QStringLiteral("revoke all on %1.pp_vu_zmeny from '%1'@'%'").arg(own.name()));
     server.stop();
     start();
     ASSERT_EQ(boxes.errors.size(), 1) << boxes.errors.join(" | ").toStdString();
@@ -310,7 +312,9 @@ TEST_F(ServerRestart, AWorkstationStartedBeforeItsServerConnectsWhenTheServerCom
     EXPECT_FALSE(connectionNotice(*form)->isVisible());
     EXPECT_EQ(boxes.errors.size(), 1) << boxes.errors.join(" | ").toStdString();
     EXPECT_EQ(own.count("historiem"), 1) << "the start is recorded once, when the server came";
-    EXPECT_FALSE(form->findChild<QLabel*>("lblZmeny")->isVisible()) << "the log was looked up";
+    const QLabel* logNotice = form->findChild<QLabel*>("lblZmeny");
+    EXPECT_TRUE(logNotice->isVisible()) << "the log was looked up";
+    EXPECT_TRUE(logNotice->text().contains("nemá právo")) << logNotice->text().toStdString();
     EXPECT_EQ(form->listState().setridSQL1, "order by PORADI");
     QTest::qWait(1500); // another tick of the change detection
     EXPECT_EQ(own.count("historiem"), 1);

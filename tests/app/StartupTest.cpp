@@ -57,6 +57,31 @@ TEST_F(Startup, NoServerAtTheAddressIsOneOutageFromTheStartOn) {
     EXPECT_FALSE(form->isVisible());
 }
 
+// A login the server refuses at the start is told once; nothing retries it by itself (a
+// server may lock the login out), and the user's next command tries again.
+TEST_F(Startup, ALoginRefusedAtTheStartIsToldOnceAndTriedAgainByTheUsersNextCommand) {
+    database.addLot(2025, 1, "25-100-00001");
+    const QString login = QStringLiteral("'%1'@'%'").arg(database.name());
+    database.execute("alter user " + login + " identified by 'zmeneno'");
+    start();
+    ASSERT_EQ(boxes.errors.size(), 1) << boxes.errors.join("\n").toStdString();
+    EXPECT_TRUE(boxes.errors[0].startsWith("Databázový server odmítl přihlášení"))
+        << boxes.errors[0].toStdString();
+    EXPECT_EQ(connectionNotice(*form)->text(), "server odmítl přihlášení – obraťte se na správce");
+    EXPECT_TRUE(connectionNotice(*form)->isVisible());
+    EXPECT_FALSE(changeTimer(*form)->isActive());
+
+    database.execute("alter user " + login + " identified by '" + database.params().password +
+                     "'"); // the administrator mends it
+    seasonSelector(*form)->setValue(2026);
+    seasonSelector(*form)->setValue(2025);
+    EXPECT_EQ(boxes.errors.size(), 1) << boxes.errors.join("\n").toStdString();
+    EXPECT_EQ(shownLots(), QStringList{"25-100-00001"});
+    EXPECT_FALSE(connectionNotice(*form)->isVisible());
+    form->Timer1Timer(); // the next tick finishes the start
+    EXPECT_EQ(database.count("historiem"), 1);
+}
+
 TEST_F(Startup, DefaultPortOutsideTheTcpRangeIsReportedNotDialledElsewhere) {
     work.writeSettings(QByteArray("[LogON]\r\nIP=127.0.0.1\r\nSQLport=88742\r\nUser=root\r\n"
                                   "Password=\r\nDatabase=") +

@@ -219,7 +219,9 @@ TEST(ServerAway, AFirstConnectToAServerNotThereYetBeginsAnOutageAndARefusalDoesN
     } catch (const db::DatabaseError& error) {
         EXPECT_EQ(error.code(), 1045u);
     }
-    EXPECT_EQ(connection.state(), State::Closed);
+    EXPECT_EQ(connection.state(), State::Refused) << "the next command tries again";
+    connection.setParams(database.params());
+    EXPECT_EQ(connection.query("select 1").text(0, 0), "1");
 }
 
 TEST(SessionSetUp, MySql8AndLaterGetFreshTableStatisticsAndMariaDbNothing) {
