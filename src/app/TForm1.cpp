@@ -242,6 +242,7 @@ void TForm1::FormCreate() {
     updateAllowHttp = settings.updateAllowHttp;
     updateTimeout = settings.updateTimeout;
     FormStorage1.setFile(fileProgramPath() + QStringLiteral("velmora.ini"));
+    m_takeOvers.keepIn(fileProgramPath() + QStringLiteral("velmora.ini"));
     FormStorage1.addProperty(
         QStringLiteral("RxSpinEditROKS.Value"),
         [this] { return QString::number(RxSpinEditROKS->value()); },

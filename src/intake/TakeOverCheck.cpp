@@ -1,6 +1,47 @@
 #include "TakeOverCheck.h"
 
+#include "../services/Error.h"
+#include "../services/IniFile.h"
+
 namespace velmora {
+namespace {
+const QString section = QStringLiteral("NepotvrzenePrevzeti");
+} // namespace
+
+void TakeOverCheck::keepIn(const QString& path) {
+    m_path = path;
+    const IniFile file(path);
+    const qint64 lotId = file.read(section, QStringLiteral("Id"), QString()).toLongLong();
+    if (lotId > 0)
+        m_unsettled = SentTakeOver{lotId, file.read(section, QStringLiteral("Sezona"), QString()),
+                                   file.read(section, QStringLiteral("Partie"), QString())};
+}
+
+void TakeOverCheck::sent(SentTakeOver lot) {
+    m_unsettled = std::move(lot);
+    store();
+}
+
+void TakeOverCheck::forget() {
+    m_unsettled.reset();
+    store();
+}
+
+void TakeOverCheck::store() const {
+    if (m_path.isEmpty())
+        return;
+    const bool kept = bool(m_unsettled);
+    try {
+        IniFile(m_path).write(
+            section,
+            {{QStringLiteral("Id"), kept ? QString::number(m_unsettled->lotId) : QString()},
+             {QStringLiteral("Sezona"), kept ? m_unsettled->season : QString()},
+             {QStringLiteral("Partie"), kept ? m_unsettled->lotCode : QString()}});
+    } catch (const Error&) {
+        // A settings file that cannot be written keeps no take-over from going ahead; the
+        // check still holds it for this run.
+    }
+}
 
 bool TakeOverCheck::settle() {
     if (!m_unsettled)
@@ -9,7 +50,7 @@ bool TakeOverCheck::settle() {
     const bool taken =
         m_connection.query(takenOverLotStatement(*m_unsettled, m_connection.quoter()))
             .integer(0, 0) > 0;
-    m_unsettled.reset();
+    forget();
     return taken;
 }
 

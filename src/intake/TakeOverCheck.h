@@ -20,8 +20,11 @@ class TakeOverCheck {
 public:
     explicit TakeOverCheck(db::Connection& connection) : m_connection(connection) {}
 
-    void sent(SentTakeOver lot) { m_unsettled = std::move(lot); }
-    void forget() { m_unsettled.reset(); }
+    // Keeps the unsettled take-over in the settings file `path` as well, so that a
+    // restart of the program does not forget it; takes over one an earlier run left.
+    void keepIn(const QString& path);
+    void sent(SentTakeOver lot);
+    void forget();
     const std::optional<SentTakeOver>& unsettled() const { return m_unsettled; }
     // Whether the unsettled lot was taken over: its lost session is ended first, so the
     // answer is final, and then the lot is forgotten. Throws ConnectionLost while the server
@@ -30,8 +33,11 @@ public:
     bool settle();
 
 private:
+    void store() const;
+
     db::Connection& m_connection;
     std::optional<SentTakeOver> m_unsettled;
+    QString m_path;
 };
 
 // Counts the rows of a lot taken over: 1 when it is in the register, 0 when not.

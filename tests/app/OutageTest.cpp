@@ -245,11 +245,13 @@ TEST_F(ServerRestart, DuringACrateWriteNamesTheRowsWrittenAndKeepsTheSheet) {
 }
 
 // A take-over whose COMMIT went unanswered, and the server went away before the program
-// could find out: the next "Převzít" finds out first, and never stores the lot twice.
+// could find out: the next "Převzít" finds out first, also after the program was started
+// again, and never stores the lot twice.
 TEST_F(ServerRestart, AnUnsettledTakeOverIsFoundOutBeforeTheNextOne) {
     own.execute("insert into pp set den='2025-03-10', PODNIK='123', PARTIE='2512345', "
                 "HMOTNOSTPP=1000, DRUH='PSO', NAZ_DRU='pšenice ozimá'");
     const QString code = "25-123-12345";
+    const QString settings = work.filePath("velmora.ini");
     const struct {
         const char* what;
         bool committed;
@@ -267,29 +269,44 @@ TEST_F(ServerRestart, AnUnsettledTakeOverIsFoundOutBeforeTheNextOne) {
         db::Connection connection;
         connection.setParams(own.params());
         connection.open();
-        TakeOverCheck check(connection);
-        TFpp list(
-            connection, [] { return QStringLiteral("2025"); }, nullptr, nullptr, nullptr, &check);
-        list.show();
-        list.DateEdit1->setDate(QDate(2025, 3, 1));
-        list.DateEdit2->setDate(QDate(2025, 3, 31));
-        const int lotId = c.committed ? own.addLot(2025, 1, code) : 999;
-        check.sent({lotId, "2025", code});
+        const auto openList = [&](TakeOverCheck& check) {
+            auto list = std::make_unique<TFpp>(
+                connection, [] { return QStringLiteral("2025"); }, nullptr, nullptr, nullptr,
+                &check);
+            list->show();
+            list->DateEdit1->setDate(QDate(2025, 3, 1));
+            list->DateEdit2->setDate(QDate(2025, 3, 31));
+            return list;
+        };
+        {
+            TakeOverCheck check(connection);
+            check.keepIn(settings);
+            const auto list = openList(check);
+            const int lotId = c.committed ? own.addLot(2025, 1, code) : 999;
+            check.sent({lotId, "2025", code});
+            server.stop();
+            list->Button2->click();
+            ASSERT_EQ(boxes.errors.size(), 1) << c.what;
+            EXPECT_TRUE(boxes.errors[0].startsWith(lostSentence)) << boxes.errors[0].toStdString();
+            EXPECT_TRUE(check.unsettled()) << c.what << ": still to be found out";
+            EXPECT_TRUE(list->isVisible());
+        }
 
-        server.stop();
-        list.Button2->click();
-        ASSERT_EQ(boxes.errors.size(), 1) << c.what;
-        EXPECT_TRUE(boxes.errors[0].startsWith(lostSentence)) << boxes.errors[0].toStdString();
-        EXPECT_TRUE(check.unsettled()) << c.what << ": still to be found out";
-        EXPECT_TRUE(list.isVisible());
-
+        // The program is started again, and the server is back.
         server.start();
-        list.Button2->click();
+        TakeOverCheck check(connection);
+        check.keepIn(settings);
+        EXPECT_TRUE(check.unsettled()) << c.what << ": kept over the restart";
+        const auto list = openList(check);
+        list->Button2->click();
         EXPECT_EQ(boxes.informations, QStringList{c.told}) << c.what;
-        EXPECT_EQ(list.result(), QDialog::Accepted) << boxes.errors.join(" | ").toStdString();
+        EXPECT_EQ(list->result(), QDialog::Accepted) << boxes.errors.join(" | ").toStdString();
         EXPECT_EQ(own.value("select count(*) from pp_vu where PARTIECELA='" + code + "'"), "1")
             << c.what << ": in the register exactly once";
         EXPECT_FALSE(check.unsettled());
+        TakeOverCheck afterwards(connection);
+        afterwards.keepIn(settings);
+        EXPECT_FALSE(afterwards.unsettled()) << "settled for good";
     }
 }
 
