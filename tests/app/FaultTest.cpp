@@ -1,5 +1,7 @@
 #include "support/FormFixture.h"
 #include "support/FormParts.h"
+#include "support/LockWaits.h"
+#include "support/OwnServer.h"
 
 #include <app/CellEditorStrip.h>
 #include <app/CratePanel.h>
@@ -126,26 +128,35 @@ TEST_F(FormFixture, ALotDeletedWhileEditedIsNotReportedAsSaved) {
         << "no lot moved for it";
 }
 
+// The main window on a server of the test's own: the test reads the server's counters of
+// lock waits and deadlocks, which other tests running at the same time would move.
+class OwnServerForm : public FormFixture {
+protected:
+    void SetUp() override { work.writeSettings(own.params()); }
+    OwnServer server;
+    TestDatabase own{server.port()};
+};
+
 // Another workstation moves a lot (a position save shifts the lots between its old and new
 // place) while this one deletes one of those lots with Ctrl+Delete: each holds what the
 // other needs, and the server rolls the deletion back whole (deadlock, 1213). The deletion
 // runs again from its first read, once the move is through, and the user reads nothing.
-TEST_F(FormFixture, ADeletionCaughtInADeadlockWithAMoveRunsAgain) {
+TEST_F(OwnServerForm, ADeletionCaughtInADeadlockWithAMoveRunsAgain) {
     QList<int> ids;
     for (int place = 1; place <= 5; ++place)
-        ids << database.addLot(2025, place, QStringLiteral("25-100-0000%1").arg(place));
+        ids << own.addLot(2025, place, QStringLiteral("25-100-0000%1").arg(place));
     const int deleted = ids[3], moved = ids[4]; // places 4 and 5; the move takes 5 to 2
     start();
     const auto deadlocks = [this] {
-        return database.value("select variable_value from information_schema.global_status "
-                              "where variable_name = 'INNODB_DEADLOCKS'");
+        return own.value("select variable_value from information_schema.global_status "
+                         "where variable_name = 'INNODB_DEADLOCKS'");
     };
     const QString deadlocksBefore = deadlocks();
 
     // The move has read its lot, and holds the season's index entries of places 2 to 4 as
     // its shift of them has begun.
     db::Connection mover;
-    mover.setParams(database.adminParams());
+    mover.setParams(own.adminParams());
     mover.open();
     mover.query(QStringLiteral("start transaction; select * from pp_vu where id = %1 for update")
                     .arg(moved));
@@ -157,15 +168,9 @@ TEST_F(FormFixture, ADeletionCaughtInADeadlockWithAMoveRunsAgain) {
             // Once the deletion waits for its lot's index entry, the shift goes on to the
             // lot the deletion holds.
             db::Connection watcher;
-            watcher.setParams(database.adminParams());
+            watcher.setParams(own.adminParams());
             watcher.open();
-            const QString waiting = "select variable_value from information_schema.global_status "
-                                    "where variable_name = 'INNODB_ROW_LOCK_CURRENT_WAITS'";
-            for (int look = 0; watcher.query(waiting).text(0, 0) == "0"; ++look) {
-                if (look == 1500)
-                    throw Error("the deletion never waited for the move");
-                QThread::msleep(20);
-            }
+            waitForALockWait(watcher);
             mover.execute("UPDATE pp_vu SET PORADI=PORADI+1 where ROKS = 2025 and PORADI>=2 "
                           "and PORADI<5");
             mover.execute(
@@ -182,13 +187,12 @@ TEST_F(FormFixture, ADeletionCaughtInADeadlockWithAMoveRunsAgain) {
     ASSERT_EQ(moverError, "") << "the move goes through";
     EXPECT_EQ(deadlocks().toInt(), deadlocksBefore.toInt() + 1) << "the server met the deadlock";
     EXPECT_EQ(boxes.errors, QStringList{});
-    EXPECT_EQ(
-        database.value(QStringLiteral("select count(*) from pp_vu where id = %1").arg(deleted)),
-        "0");
-    EXPECT_EQ(database.value("select group_concat(PORADI order by id) from pp_vu"), "1,3,4,2")
+    EXPECT_EQ(own.value(QStringLiteral("select count(*) from pp_vu where id = %1").arg(deleted)),
+              "0");
+    EXPECT_EQ(own.value("select group_concat(PORADI order by id) from pp_vu"), "1,3,4,2")
         << "the move's shift and the deletion both stand";
-    EXPECT_EQ(database.value("select group_concat(stara separator '~') from pp_vu_zmeny where "
-                             "sloupec = 'smazáno'"),
+    EXPECT_EQ(own.value("select group_concat(stara separator '~') from pp_vu_zmeny where "
+                        "sloupec = 'smazáno'"),
               "25-100-00004; pořadí 5; do velmrora 0 kg; čistého 0 kg; ukončeno ")
         << "one log row, of the lot as the second reading found it";
     EXPECT_FALSE(shownLots().contains("25-100-00004"));

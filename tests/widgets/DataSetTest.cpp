@@ -1,3 +1,5 @@
+#include "support/LockWaits.h"
+#include "support/OwnServer.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
 
@@ -64,22 +66,14 @@ TEST(DataSetRows, AFilteredListReadsEachRowsOwnRecord) {
     EXPECT_EQ(lots.current("PORADI").text(), "") << "no current row reads as empty";
 }
 
-// Until another session waits for a row lock.
-void waitForALockWait(db::Connection& watcher) {
-    const QString waits = "select variable_value from information_schema.global_status "
-                          "where variable_name = 'INNODB_ROW_LOCK_CURRENT_WAITS'";
-    for (int look = 0; watcher.query(waits).text(0, 0) == "0"; ++look) {
-        if (look == 1500)
-            throw Error("nobody waited for a lock");
-        QThread::msleep(20);
-    }
-}
-
 // A deletion the server takes back whole as a deadlock's victim runs again a few times;
 // one that keeps meeting deadlocks ends in the deadlock's Czech sentence, and any other
 // error ends it at once. The row stays in the table and in the list.
 TEST(DataSetDeletion, RunsAgainAfterDeadlocksOnlyAFewTimesThenTellsTheUser) {
-    TestDatabase database;
+    // A server of its own: the test reads the server's count of lock waits, which other
+    // tests running at the same time would move.
+    OwnServer server;
+    TestDatabase database(server.port());
     RecordingMessages boxes;
     QList<int> ids;
     for (int place = 1; place <= 3; ++place)
