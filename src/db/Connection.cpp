@@ -337,9 +337,8 @@ bool Connection::isListed(const LostSession& lost) {
     if (lost.server != m_sessionServer || lost.peer.isEmpty())
         return false; // cannot be told from here
     send(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND "
-                        "HOST = '%2'")
-             .arg(QString::number(lost.thread),
-                  escapeLiteral(lost.peer, u'\'', m_backslashEscapes)));
+                        "HOST = %2")
+             .arg(QString::number(lost.thread), quote(lost.peer)));
     bool listed = false;
     walkResults([&listed](ResultSet&& rows, int) {
         if (rows.rowCount() == 1)

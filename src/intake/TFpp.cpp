@@ -211,7 +211,7 @@ void TFpp::Button2Click() {
     accept();
 }
 
-std::optional<qint64> TFpp::takeOver(const PpLot& lot, const QString& season) {
+bool TFpp::takeOver(const PpLot& lot, const QString& season) {
     const Quote quote = m_connection.quoter();
     // Two take-overs at once must not read the same highest position, and a lot is taken
     // over whole or not at all (a connection lost between the statements).
@@ -233,13 +233,14 @@ std::optional<qint64> TFpp::takeOver(const PpLot& lot, const QString& season) {
     try {
         whole.commit();
     } catch (const db::ConnectionLost&) {
-        return std::nullopt;
+        m_check.answerLost();
+        return false;
     } catch (...) {
         m_check.forget(); // the server answered: not committed
         throw;
     }
     m_check.forget();
-    return lotId;
+    return true;
 }
 
 bool TFpp::settleEarlierTakeOver(const QString& now) {

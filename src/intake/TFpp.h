@@ -8,7 +8,6 @@
 
 #include <QDialog>
 #include <functional>
-#include <optional>
 
 class QCheckBox;
 class QMenu;
@@ -74,9 +73,9 @@ private:
     void FormShow();
     void buildLayout();
     PpLot currentLot() const;
-    // Inserts the lot at the end of the season's sequence; returns its row, or no row when
-    // the answer to the COMMIT was lost (the outcome is then unknown and the check has it).
-    std::optional<qint64> takeOver(const PpLot& lot, const QString& season);
+    // Inserts the lot at the end of the season's sequence; false when the answer to the
+    // COMMIT was lost (the outcome is then unknown, and the check has the lot).
+    bool takeOver(const PpLot& lot, const QString& season);
     // Finds out what became of a take-over whose outcome was unknown, and tells the user;
     // true when it was the lot `now` and it is in the register.
     bool settleEarlierTakeOver(const QString& now);

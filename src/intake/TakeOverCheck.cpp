@@ -12,19 +12,23 @@ void TakeOverCheck::keepIn(const QString& path) {
     m_path = path;
     const IniFile file(path);
     const qint64 lotId = file.read(section, QStringLiteral("Id"), QString()).toLongLong();
-    if (lotId > 0)
+    m_kept = lotId > 0;
+    if (m_kept)
         m_unsettled = SentTakeOver{lotId, file.read(section, QStringLiteral("Sezona"), QString()),
                                    file.read(section, QStringLiteral("Partie"), QString())};
 }
 
-void TakeOverCheck::sent(SentTakeOver lot) {
-    m_unsettled = std::move(lot);
+void TakeOverCheck::answerLost() {
     store();
+    m_kept = !m_path.isEmpty();
 }
 
+// A take-over whose answer came costs no write of the file.
 void TakeOverCheck::forget() {
     m_unsettled.reset();
-    store();
+    if (m_kept)
+        store();
+    m_kept = false;
 }
 
 void TakeOverCheck::store() const {

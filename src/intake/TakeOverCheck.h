@@ -20,10 +20,13 @@ class TakeOverCheck {
 public:
     explicit TakeOverCheck(db::Connection& connection) : m_connection(connection) {}
 
-    // Keeps the unsettled take-over in the settings file `path` as well, so that a
-    // restart of the program does not forget it; takes over one an earlier run left.
+    // Where an unsettled take-over is kept, so that a restart of the program does not
+    // forget it (the settings file); takes over one an earlier run left there.
     void keepIn(const QString& path);
-    void sent(SentTakeOver lot);
+    // The take-over's COMMIT goes out now.
+    void sent(SentTakeOver lot) { m_unsettled = std::move(lot); }
+    // Its answer was lost: the lot is kept in the file until it is settled.
+    void answerLost();
     void forget();
     const std::optional<SentTakeOver>& unsettled() const { return m_unsettled; }
     // Whether the unsettled lot was taken over: its lost session is ended first, so the
@@ -38,6 +41,7 @@ private:
     db::Connection& m_connection;
     std::optional<SentTakeOver> m_unsettled;
     QString m_path;
+    bool m_kept = false; // the file holds the unsettled lot
 };
 
 // Counts the rows of a lot taken over: 1 when it is in the register, 0 when not.

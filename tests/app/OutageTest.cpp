@@ -284,6 +284,7 @@ TEST_F(ServerRestart, AnUnsettledTakeOverIsFoundOutBeforeTheNextOne) {
             const auto list = openList(check);
             const int lotId = c.committed ? own.addLot(2025, 1, code) : 999;
             check.sent({lotId, "2025", code});
+            check.answerLost();
             server.stop();
             list->Button2->click();
             ASSERT_EQ(boxes.errors.size(), 1) << c.what;
