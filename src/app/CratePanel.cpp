@@ -72,7 +72,7 @@ CratePanel::CratePanel(DataSet& lots, db::Connection& connection, QWidget* paren
     m_reload.setSingleShot(true);
     m_reload.setInterval(0);
     connect(&m_reload, &QTimer::timeout, this, guarded([this] { FDQuery1AfterScroll(); }));
-    const auto schedule = [this] { m_reload.start(); };
+    const auto schedule = [this] { m_reload.start(0); };
     connect(&lots, &DataSet::afterScroll, this, schedule);
     connect(&lots, &DataSet::opened, this, schedule);
     connect(&lots, &DataSet::rowRemoved, this, schedule);
@@ -82,6 +82,10 @@ CratePanel::CratePanel(DataSet& lots, db::Connection& connection, QWidget* paren
 void CratePanel::CheckBox1Click() { FDQuery1AfterScroll(); }
 
 void CratePanel::FDQuery1AfterScroll() {
+    if (m_connection.isBusy()) {
+        m_reload.start(100); // the register's own command still waits for the server
+        return;
+    }
     m_reload.stop();
     FDQuery1b->close();
     const QString lot =

@@ -18,6 +18,7 @@
 #include "../widgets/ColumnChooser.h"
 #include "../widgets/ColumnLayout.h"
 #include "../widgets/ErrorReport.h"
+#include "../widgets/WaitForServer.h"
 #include "../widgets/WindowLook.h"
 #include "CellEditorStrip.h"
 #include "CratePanel.h"
@@ -61,10 +62,15 @@ TForm1::TForm1(QWidget* parent)
     buildGridMenu();
     fetcher = std::make_unique<CurlFetcher>();
     installedProgramFile = platform::programFilePath();
+    // Every command waits for the server without freezing the windows.
+    FDConnection1.setWaiter(new WaitForServer(this));
     FormCreate();
 }
 
-TForm1::~TForm1() { FDConnection1.setStateListener({}); }
+TForm1::~TForm1() {
+    FDConnection1.setStateListener({});
+    FDConnection1.setWaiter(nullptr);
+}
 
 void TForm1::buildLayout() {
     auto* central = new QWidget(this);
@@ -465,6 +471,8 @@ std::optional<QDateTime> TForm1::registerUpdateTime() {
 }
 
 void TForm1::Timer1Timer() {
+    if (FDConnection1.isBusy())
+        return; // a command waits for the server: the next tick looks
     Timer1->stop();
     std::optional<QDateTime> time;
     try {

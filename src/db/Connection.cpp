@@ -4,6 +4,7 @@
 #include "Cp1250.h"
 #include "DatabaseError.h"
 
+#include <QScopeGuard>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <mysql.h>
 #include <optional>
+#include <sys/socket.h>
+#include <thread>
 
 namespace velmora::db {
 namespace {
@@ -83,14 +86,44 @@ std::optional<unsigned> tcpPort(const QString& text) {
     return port == 0 ? defaultPort : port;
 }
 
-QStringList sessionSetup(const QString& serverVersion) {
-    if (serverVersion.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive))
-        return {};
-    bool numeric = false;
-    const int major = serverVersion.section(u'.', 0, 0).toInt(&numeric);
-    if (numeric && major >= 8)
-        return {QStringLiteral("SET SESSION information_schema_stats_expiry = 0")};
+namespace {
+
+// Major and minor number of a version text such as "10.11.6-MariaDB" or "8.0.36"; MariaDB
+// may put "5.5.5-" before its own for old clients.
+std::pair<int, int> versionNumbers(QString version) {
+    if (version.startsWith(QLatin1String("5.5.5-")))
+        version.remove(0, 6);
+    return {version.section(u'.', 0, 0).toInt(), version.section(u'.', 1, 1).toInt()};
+}
+
+// The server's own limit on a statement, a tenth below the client's wait: a session that
+// runs past it is stopped by the server with an answer (MariaDB 10.1 and later, any
+// statement; MySQL 5.7.8 and later, reads), so the client's time-out is the rare case of a
+// network that stopped answering.
+QString statementLimit(bool mariadb, std::pair<int, int> version, unsigned readTimeout) {
+    const auto [major, minor] = version;
+    const unsigned tenths = readTimeout * 9; // of a second
+    if (mariadb && (major > 10 || (major == 10 && minor >= 1)))
+        return QStringLiteral("SET SESSION max_statement_time = %1.%2")
+            .arg(tenths / 10)
+            .arg(tenths % 10);
+    if (!mariadb && (major > 5 || (major == 5 && minor >= 7)))
+        return QStringLiteral("SET SESSION max_execution_time = %1").arg(tenths * 100);
     return {};
+}
+
+} // namespace
+
+QStringList sessionSetup(const QString& serverVersion, unsigned readTimeout) {
+    const bool mariadb = serverVersion.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive);
+    const std::pair<int, int> version = versionNumbers(serverVersion);
+    QStringList statements;
+    if (!mariadb && version.first >= 8)
+        statements << QStringLiteral("SET SESSION information_schema_stats_expiry = 0");
+    const QString limit = statementLimit(mariadb, version, readTimeout);
+    if (!limit.isEmpty() && readTimeout > 0)
+        statements << limit;
+    return statements;
 }
 
 namespace {
@@ -115,6 +148,33 @@ constexpr unsigned mysqlInactivityTimeout = 4031;
 // word would leave a command waiting forever; every statement of the program answers well
 // within this.
 std::atomic<unsigned> defaultConnectTimeout{10}, defaultReadTimeout{60};
+
+// The connection whose command the current thread runs as its worker.
+thread_local const Connection* workingFor = nullptr;
+
+// Ends the statement session `thread` runs, from a short-lived session of the same login on
+// the same server: a login may always end its own statements. Gives up after two seconds:
+// a server that cannot be reached by then is not waited for.
+void killQuery(const QString& host, unsigned port, unsigned long thread,
+               const ConnectionParams& params) {
+    MYSQL* mysql = mysql_init(nullptr);
+    if (!mysql)
+        return;
+    const unsigned timeout = 2;
+    const unsigned int tcp = MYSQL_PROTOCOL_TCP;
+    mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "cp1250");
+    mysql_optionsv(mysql, MYSQL_OPT_PROTOCOL, &tcp);
+    mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_optionsv(mysql, MYSQL_OPT_READ_TIMEOUT, &timeout);
+    mysql_optionsv(mysql, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
+    if (mysql_real_connect(
+            mysql, host.toLocal8Bit().constData(), cp1250::encode(params.user).constData(),
+            cp1250::encode(params.password).constData(), nullptr, port, nullptr, 0)) {
+        const QByteArray kill = "KILL QUERY " + QByteArray::number(qulonglong(thread));
+        mysql_real_query(mysql, kill.constData(), static_cast<unsigned long>(kill.size()));
+    }
+    mysql_close(mysql);
+}
 
 } // namespace
 
@@ -165,7 +225,7 @@ MYSQL* Connection::connect() {
         throwDatabaseError(code, reason, serverAddress());
     }
     for (const QString& statement :
-         sessionSetup(QString::fromLatin1(mysql_get_server_info(mysql)))) {
+         sessionSetup(QString::fromLatin1(mysql_get_server_info(mysql)), m_readTimeout)) {
         const QByteArray bytes = statement.toLatin1();
         if (mysql_real_query(mysql, bytes.constData(), static_cast<unsigned long>(bytes.size()))) {
             const unsigned code = mysql_errno(mysql);
@@ -179,24 +239,26 @@ MYSQL* Connection::connect() {
 
 void Connection::open() {
     close();
-    startSession(connect());
+    withServer([this] { startSession(connect()); });
 }
 
 void Connection::openOrAwait() {
     close();
-    MYSQL* mysql = nullptr;
-    try {
-        mysql = connect();
-    } catch (const DatabaseError& error) {
-        if (!serverNotThere(error.code())) {
-            setState(State::Refused); // the user's next command tries again
-            throw;
+    withServer([this] {
+        MYSQL* mysql = nullptr;
+        try {
+            mysql = connect();
+        } catch (const DatabaseError& error) {
+            if (!serverNotThere(error.code())) {
+                setState(State::Refused); // the user's next command tries again
+                throw;
+            }
+            m_outage = ++lastOutage;
+            setState(State::Away);
+            throw ConnectionLost::notYet(error.code(), error.reason(), serverAddress(), m_outage);
         }
-        m_outage = ++lastOutage;
-        setState(State::Away);
-        throw ConnectionLost::notYet(error.code(), error.reason(), serverAddress(), m_outage);
-    }
-    startSession(mysql);
+        startSession(mysql);
+    });
 }
 
 void Connection::setTimeouts(std::chrono::seconds connect, std::chrono::seconds read) {
@@ -212,6 +274,7 @@ void Connection::startSession(MYSQL* mysql) {
     m_backslashEscapes = !(m_mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
     m_mariadb = QByteArray(mysql_get_server_info(m_mysql)).contains("MariaDB");
     m_sessionServer = QString::fromLocal8Bit(m_mysql->host) + u':' + QString::number(m_mysql->port);
+    setActiveSession(true);
     m_lastUse.start();
     setState(State::Online);
     m_sessionPeer = listedPeer();
@@ -232,6 +295,9 @@ QString Connection::listedPeer() {
 }
 
 void Connection::close() {
+    if (m_busy)
+        throw Busy();
+    setActiveSession(false);
     if (m_mysql)
         mysql_close(m_mysql);
     m_mysql = nullptr;
@@ -247,8 +313,19 @@ void Connection::setState(State state) {
     if (state == m_state)
         return;
     m_state = state;
-    if (m_listener)
+    if (m_deferStates)
+        m_passedStates.push_back(state); // told on the caller's thread
+    else if (m_listener)
         m_listener(state);
+}
+
+void Connection::setActiveSession(bool open) {
+    const std::lock_guard lock(m_activeMutex);
+    if (open && m_mysql)
+        m_active = {mysql_thread_id(m_mysql), int(mysql_get_socket(m_mysql)),
+                    QString::fromLocal8Bit(m_mysql->host), m_mysql->port};
+    else
+        m_active = {};
 }
 
 void Connection::releaseSession(quint64 generation) {
@@ -256,18 +333,23 @@ void Connection::releaseSession(quint64 generation) {
         --m_held;
 }
 
-void Connection::dropLostSession() {
+void Connection::giveUpSession() {
     if (m_mysql) {
         // Kept until the server no longer lists it; a handful at most (a network that
         // drops again and again while the server keeps the old sessions).
         if (m_lost.size() == 8)
             m_lost.erase(m_lost.begin());
         m_lost.push_back({mysql_thread_id(m_mysql), m_sessionServer, m_sessionPeer, false});
+        setActiveSession(false);
         mysql_close(m_mysql);
     }
     m_mysql = nullptr;
     ++m_generation; // what the lost session held went with it
     m_held = 0;
+}
+
+void Connection::dropLostSession() {
+    giveUpSession();
     if (m_outage == 0)
         m_outage = ++lastOutage;
     setState(State::Away);
@@ -352,22 +434,24 @@ void Connection::settleLostSession(std::chrono::milliseconds wait) {
         return;
     if (m_state == State::Closed)
         checkedHandle(); // "not open"
-    if (m_state != State::Online)
-        reconnect();
-    else
-        endLostSessions();
-    QElapsedTimer waited;
-    waited.start();
-    while (std::any_of(m_lost.begin(), m_lost.end(),
-                       [this](const LostSession& lost) { return isListed(lost); })) {
-        if (waited.elapsed() > wait.count())
-            throw Error(QStringLiteral("Přerušené spojení s databází na serveru stále běží; "
-                                       "výsledek poslední změny zatím nelze zjistit. Zkuste to "
-                                       "prosím znovu za chvíli."));
-        QThread::msleep(100);
-    }
-    m_lost.clear();
-    m_lastUse.restart();
+    withServer([this, wait] {
+        if (m_state != State::Online)
+            reconnect();
+        else
+            endLostSessions();
+        QElapsedTimer waited;
+        waited.start();
+        while (std::any_of(m_lost.begin(), m_lost.end(),
+                           [this](const LostSession& lost) { return isListed(lost); })) {
+            if (waited.elapsed() > wait.count() || m_stopped)
+                throw Error(QStringLiteral("Přerušené spojení s databází na serveru stále "
+                                           "běží; výsledek poslední změny zatím nelze zjistit. "
+                                           "Zkuste to prosím znovu za chvíli."));
+            QThread::msleep(100);
+        }
+        m_lost.clear();
+        m_lastUse.restart();
+    });
 }
 
 MYSQL* Connection::checkedHandle() const {
@@ -383,14 +467,43 @@ void Connection::fail() {
     const QString reason = cp1250::decode(message, qsizetype(strlen(message)));
     if (code == mysqlInactivityTimeout && m_mariadb)
         throw DatabaseError(reason, code, reason); // MariaDB's own error of that number
-    if (isConnectionLoss(code))
+    if (isConnectionLoss(code)) {
+        if (m_stopped) {
+            // The stop could not reach the server: whatever the session was doing there is
+            // unknown until the server can be asked.
+            dropLostSession();
+            throw ConnectionLost::stopped(code, reason, serverAddress(), m_outage);
+        }
+        if (waitedOut())
+            throwTimedOut(code, reason);
         throwLost(code, reason);
+    }
     throwDatabaseError(code, reason, serverAddress());
+}
+
+// No answer within the client's wait: the statement may still run on the server, with its
+// locks. It is not sent again; its session is ended there from a new one. The server may
+// well be there, only slow, so this is no outage unless the new session cannot be made.
+void Connection::throwTimedOut(unsigned code, const QString& reason) {
+    const QString server = m_sessionServer;
+    giveUpSession();
+    reconnect(); // ends the given-up session on the server; throws where it cannot
+    throw ConnectionLost::timedOut(code, reason, server, m_readTimeout);
+}
+
+bool Connection::waitedOut() const {
+    // The client library gives up a read after the read time-out; a loss noticed earlier
+    // is a loss.
+    return m_sent.isValid() && m_sent.elapsed() + 500 >= qint64(m_readTimeout) * 1000;
 }
 
 void Connection::send(const QString& sql) {
     MYSQL* mysql = checkedHandle();
+    if (m_stopped)
+        throw Error(QStringLiteral("Čekání na odpověď databázového serveru bylo přerušeno; "
+                                   "příkaz nebyl odeslán."));
     const QByteArray bytes = cp1250::encode(sql);
+    m_sent.start();
     if (mysql_real_query(mysql, bytes.constData(), static_cast<unsigned long>(bytes.size())) != 0)
         fail();
 }
@@ -428,6 +541,84 @@ void Connection::checkAfterPause() {
 }
 
 void Connection::run(const QString& sql, Resend resend, const Take& take) {
+    withServer([&] { runHere(sql, resend, take); });
+}
+
+void Connection::withServer(const std::function<void()>& work) {
+    if (m_busy)
+        throw Busy();
+    if (m_waiter)
+        onWorker(work);
+    else
+        work();
+}
+
+void Connection::onWorker(const std::function<void()>& work) {
+    const QString server =
+        m_state == State::Online && !m_sessionServer.isEmpty() ? m_sessionServer : serverAddress();
+    m_busy = true;
+    m_deferStates = true;
+    m_stopped = false;
+    {
+        const std::lock_guard lock(m_activeMutex);
+        m_working = true;
+    }
+    std::packaged_task<void()> task([this, &work] {
+        workingFor = this;
+        const auto ended = qScopeGuard([this] { endWork(); });
+        work();
+    });
+    const std::shared_future<void> done = task.get_future().share();
+    std::vector<State> passed;
+    {
+        const auto over = qScopeGuard([this, &passed] {
+            m_busy = false;
+            m_deferStates = false;
+            passed = std::exchange(m_passedStates, {});
+        });
+        std::thread worker(std::move(task));
+        m_waiter->wait(done, server, [this] { stopWaiting(); });
+        worker.join();
+        if (m_stopper.valid()) // the stop's own short session may still be on its way
+            m_waiter->wait(m_stopper.share(), server, {});
+    }
+    for (const State state : passed)
+        if (m_listener)
+            m_listener(state);
+    done.get(); // the command's result, or its exception
+}
+
+void Connection::endWork() {
+    {
+        const std::lock_guard lock(m_activeMutex);
+        m_working = false;
+    }
+    m_workEnded.notify_all();
+}
+
+void Connection::stopWaiting() {
+    if (m_stopped.exchange(true))
+        return;
+    ActiveSession session;
+    {
+        const std::lock_guard lock(m_activeMutex);
+        session = m_active;
+    }
+    m_stopper = std::async(std::launch::async, [this, session, params = m_params] {
+        if (session.thread != 0)
+            killQuery(session.host, session.port, session.thread, params);
+        std::unique_lock lock(m_activeMutex);
+        // A network that carries nothing any more keeps the answer away until the read
+        // time-out: the session is given up on this side instead, which ends the wait.
+        const bool ended =
+            m_workEnded.wait_for(lock, std::chrono::seconds(1), [this] { return !m_working; });
+        if (!ended && session.socket >= 0 && m_active.socket == session.socket &&
+            m_active.thread == session.thread)
+            ::shutdown(session.socket, SHUT_RDWR);
+    });
+}
+
+void Connection::runHere(const QString& sql, Resend resend, const Take& take) {
     if (m_state == State::Closed)
         checkedHandle(); // "not open"
     if (m_state == State::Away || m_state == State::Refused)
@@ -438,7 +629,9 @@ void Connection::run(const QString& sql, Resend resend, const Take& take) {
     try {
         send(sql);
         walkResults(take);
-    } catch (const ConnectionLost&) {
+    } catch (const ConnectionLost& lost) {
+        if (!lost.mayBeSentAgain())
+            throw; // a time-out has its new session already; a stop wants no more waiting
         if (!mayResend) {
             // Not sent again, but the next command should find a session ready.
             try {
@@ -470,6 +663,8 @@ void Connection::execute(const QString& sql, Resend resend) {
 }
 
 QString Connection::escape(const QString& text, QChar delimiter) const {
+    if (m_busy && workingFor != this)
+        throw Busy(); // the session may be replaced meanwhile
     if (m_state == State::Closed)
         checkedHandle();
     cp1250::encode(text); // refuses what the connection cannot carry

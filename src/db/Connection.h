@@ -1,12 +1,17 @@
 #pragma once
 #include "../services/SqlValues.h"
 #include "ResultSet.h"
+#include "ServerWait.h"
 
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -35,7 +40,10 @@ std::optional<unsigned> tcpPort(const QString& text);
 // announces itself with `serverVersion` (mysql_get_server_info): MySQL 8.0 and later keep
 // table statistics for a day unless told not to, which would hide every change of the
 // register from the change notice; MariaDB has no such cache.
-QStringList sessionSetup(const QString& serverVersion);
+// The statements also limit how long the server runs one statement to a little less than
+// `readTimeout` (seconds), the client's wait: a statement past it is ended by the server,
+// which then says so, rather than cut by the client with its outcome unknown.
+QStringList sessionSetup(const QString& serverVersion, unsigned readTimeout);
 
 // Whether a command lost with its connection is sent again on a new one: reads are,
 // batches never (the user sends them again).
@@ -75,13 +83,22 @@ public:
     // Open, or away and to be opened again by the next command.
     bool isOpen() const { return m_state != State::Closed; }
     State state() const { return m_state; }
+    // Whether a command is waiting for the server now.
+    bool isBusy() const { return m_busy; }
     // Told of every change of state (the main window shows when the server is away).
     void setStateListener(StateListener listener) { m_listener = std::move(listener); }
+    // With a waiter, every command runs on a thread of its own while the waiter waits for
+    // it (a window stays answering and may stop the wait); the state listener is still told
+    // on the caller's thread, once the command is over. While a command waits, another one
+    // on this connection throws Busy. Without a waiter commands block their caller.
+    void setWaiter(Waiter* waiter) { m_waiter = waiter; }
     // After a pause this long the next command pings first, so that a session the server
     // ended meanwhile is replaced before the command is sent.
     void setIdleCheck(std::chrono::milliseconds pause) { m_idleCheck = pause; }
     // How long making a session and waiting for an answer may take (10 s and 60 s); for
-    // the next session made.
+    // the next session made. A command that gets no answer in time is not sent again: its
+    // session is ended on the server (KILL from a new session) and the command fails
+    // with ConnectionLost::timedOut.
     void setTimeouts(std::chrono::seconds connect, std::chrono::seconds read);
     // The same for every connection made from now on (tests shorten them).
     static void setDefaultTimeouts(std::chrono::seconds connect, std::chrono::seconds read);
@@ -121,6 +138,17 @@ private:
     // Takes each result with rows and its place among them.
     using Take = std::function<void(ResultSet&&, int)>;
     void run(const QString& sql, Resend resend, const Take& take);
+    void runHere(const QString& sql, Resend resend, const Take& take);
+    // Runs `work` on a thread of its own while the waiter waits (or here, without one).
+    void withServer(const std::function<void()>& work);
+    void onWorker(const std::function<void()>& work);
+    // The waiter's stop: ends the statement on the server from a second session, or, where
+    // the server cannot be reached, closes the waiting session's socket on this side.
+    void stopWaiting();
+    void endWork();
+    bool waitedOut() const;
+    [[noreturn]] void throwTimedOut(unsigned code, const QString& reason);
+    void setActiveSession(bool open);
     void send(const QString& sql);
     void walkResults(const Take& take);
     [[noreturn]] void fail();
@@ -131,6 +159,8 @@ private:
     // Ends the lost session; the outage that it begins keeps its number until a new
     // session is open.
     void dropLostSession();
+    // Forgets the session on this side; the server may still run it until it is ended.
+    void giveUpSession();
     [[noreturn]] void throwLost(unsigned code, const QString& reason);
     QString listedPeer();
     struct LostSession;
@@ -142,8 +172,28 @@ private:
 
     ConnectionParams m_params;
     st_mysql* m_mysql = nullptr;
-    State m_state = State::Closed;
+    std::atomic<State> m_state = State::Closed;
     StateListener m_listener;
+    Waiter* m_waiter = nullptr;
+    bool m_busy = false;
+    // While a command runs on a worker, the states it passes through, told afterwards.
+    bool m_deferStates = false;
+    std::vector<State> m_passedStates;
+    std::atomic<bool> m_stopped{false};
+    QElapsedTimer m_sent; // when the statement now waited for was sent
+    // What stopping a wait needs of the session the worker uses, guarded by m_activeMutex
+    // (a stop comes from the waiting thread).
+    struct ActiveSession {
+        unsigned long thread = 0;
+        int socket = -1;
+        QString host;
+        unsigned port = 0;
+    };
+    std::mutex m_activeMutex;
+    std::condition_variable m_workEnded;
+    ActiveSession m_active;
+    bool m_working = false;
+    std::future<void> m_stopper;
     quint64 m_generation = 0;
     int m_held = 0;
     quint64 m_outage = 0; // the outage in progress; 0 while online

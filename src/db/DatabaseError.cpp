@@ -16,6 +16,9 @@ enum : unsigned {
     HostNotAllowed = 1130,         // no login of the server may connect from this host
     LockWaitTimeout = 1205,        // a row stayed locked by another session
     Deadlock = 1213,               // two sessions waited for each other
+    QueryInterrupted = 1317,       // the statement was ended (KILL QUERY: the user stopped it)
+    StatementTimeLimit = 1969,     // MariaDB: the statement ran past max_statement_time
+    ExecutionTimeLimit = 3024,     // MySQL: the read ran past max_execution_time
     DataTooLong = 1406,            // a value longer than its column
     SessionKilled = 1927,          // MariaDB: the session was killed
     SocketError = 2002,            // cannot connect (local socket, or refused)
@@ -39,6 +42,13 @@ QString statementCause(unsigned code) {
         return QStringLiteral("Změna se střetla se změnou z jiné pracovní stanice");
     case DataTooLong:
         return QStringLiteral("Zadaná hodnota je pro toto pole příliš dlouhá");
+    case QueryInterrupted:
+        return QStringLiteral("Čekání na odpověď databázového serveru bylo přerušeno a příkaz "
+                              "byl na serveru ukončen");
+    case StatementTimeLimit:
+    case ExecutionTimeLimit:
+        return QStringLiteral("Databázový server příkaz nestihl v časovém limitu a sám ho "
+                              "ukončil");
     default:
         return {};
     }
@@ -106,7 +116,13 @@ QString sentence(unsigned code) {
         return statementCause(code) +
                QStringLiteral("; nic nebylo uloženo. Zkuste to prosím znovu.");
     case DataTooLong:
+    case QueryInterrupted:
         return statementCause(code) + QStringLiteral("; nic nebylo uloženo.");
+    case StatementTimeLimit:
+    case ExecutionTimeLimit:
+        return statementCause(code) +
+               QStringLiteral("; nic nebylo uloženo. Zkuste to prosím znovu za chvíli; trvá-li "
+                              "to, zavolejte správci databáze.");
     default:
         return {};
     }
@@ -181,8 +197,37 @@ ConnectionLost ConnectionLost::notYet(unsigned code, const QString& reason, cons
     return lost;
 }
 
+ConnectionLost ConnectionLost::timedOut(unsigned code, const QString& reason, const QString& server,
+                                        unsigned seconds) {
+    ConnectionLost lost(withDetails(QStringLiteral("Databázový server neodpověděl do %1 s. "
+                                                   "Příkaz nebyl poslán znovu a byl na "
+                                                   "serveru ukončen. Zkuste to prosím znovu "
+                                                   "za chvíli; trvá-li to, zavolejte správci "
+                                                   "databáze.")
+                                        .arg(seconds),
+                                    code, reason, server),
+                        code, reason, server, 0);
+    lost.m_resendable = false;
+    return lost;
+}
+
+ConnectionLost ConnectionLost::stopped(unsigned code, const QString& reason, const QString& server,
+                                       quint64 outage) {
+    ConnectionLost lost(withDetails(QStringLiteral("Čekání na odpověď databázového serveru "
+                                                   "bylo přerušeno. Server neodpovídá, takže "
+                                                   "zatím nelze zjistit, zda příkaz na "
+                                                   "serveru proběhl; program se k serveru "
+                                                   "připojí znovu, jakmile odpoví."),
+                                    code, reason, server),
+                        code, reason, server, outage);
+    lost.m_resendable = false;
+    return lost;
+}
+
 ConnectionLost ConnectionLost::withNote(const QString& note) const {
-    return ConnectionLost(message() + note, code(), reason(), server(), m_outage);
+    ConnectionLost noted(message() + note, code(), reason(), server(), m_outage);
+    noted.m_resendable = m_resendable;
+    return noted;
 }
 
 } // namespace velmora::db

@@ -34,11 +34,22 @@ public:
     // workstations): the same outage, told as such.
     static ConnectionLost notYet(unsigned code, const QString& reason, const QString& server,
                                  quint64 outage);
+    // A command the server did not answer within the client's wait of `seconds`: not sent
+    // again, its session ended on the server. Not an outage.
+    static ConnectionLost timedOut(unsigned code, const QString& reason, const QString& server,
+                                   unsigned seconds);
+    // A wait the user stopped where the server could not be reached to end the statement:
+    // what it did there is unknown until the server answers again.
+    static ConnectionLost stopped(unsigned code, const QString& reason, const QString& server,
+                                  quint64 outage);
     quint64 outage() const { return m_outage; }
     // The same loss with what the command managed before it (rows written): news the user
     // must read even when the outage itself was told already.
     ConnectionLost withNote(const QString& note) const;
     bool hasNews() const { return m_news; }
+    // Whether the command may be sent again on a new session: not after a time-out or a
+    // stop, where it may still have run.
+    bool mayBeSentAgain() const { return m_resendable; }
 
 private:
     ConnectionLost(const QString& message, unsigned code, const QString& reason,
@@ -46,6 +57,7 @@ private:
         : DatabaseError(message, code, reason, server), m_outage(outage), m_news(true) {}
     quint64 m_outage;
     bool m_news = false;
+    bool m_resendable = true;
 };
 
 // Whether an error number means the session is gone: the client's "gone away" and "lost"

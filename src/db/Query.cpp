@@ -5,8 +5,16 @@
 namespace velmora::db {
 
 ResultSet& Query::open() {
-    close();
-    m_rows = m_connection.query(text());
+    try {
+        return adopt(fetch());
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+ResultSet& Query::adopt(ResultSet rows) {
+    m_rows = std::move(rows);
     m_open = true;
     return m_rows;
 }

@@ -18,6 +18,11 @@ public:
 
     // Runs the statement and keeps its rows; on failure the query stays closed.
     ResultSet& open();
+    // Runs the statement and returns its rows, the rows kept meanwhile left as they are
+    // (a window waiting for the answer goes on showing them).
+    ResultSet fetch() { return m_connection.query(text()); }
+    // Keeps `rows` as the rows of an opening.
+    ResultSet& adopt(ResultSet rows);
     // Runs a batch for its effect; throws at the first failing statement.
     void execute();
     // Replaces the text by `lines`, writes it to the trace file "a.txt" and runs it.

@@ -130,6 +130,10 @@ void TFhledat::Timer1Timer() {
     // error was told once, and the next opening tries again.
     if (!isVisible() || m_failed)
         return;
+    if (FDQuery2->connection().isBusy()) {
+        Timer1->start(); // another command still waits for the server
+        return;
+    }
     m_phrase = Edit1->text();
     openList(); // the rows read again, the filter applied with the phrase as it stands
 }

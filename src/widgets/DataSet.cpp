@@ -17,21 +17,29 @@ void DataSet::setUpdateTable(const QString& table, const QString& keyField) {
 }
 
 void DataSet::open() {
-    // One reset of whatever shows the rows: from here to opened(), or closed() on failure.
-    emit aboutToReset();
-    m_query.close();
-    m_current = -1;
+    // The rows shown so far stay until the new ones are there: a window waiting for the
+    // server goes on showing them. Then one reset of whatever shows the rows: from
+    // aboutToReset() to opened(), or closed() on failure.
+    db::ResultSet rows;
     try {
         if (m_waitCursor) {
             const WaitCursor wait;
-            m_query.open();
+            rows = m_query.fetch();
         } else {
-            m_query.open();
+            rows = m_query.fetch();
         }
+    } catch (const db::Busy&) {
+        throw; // refused before it began: the rows shown are still what the list holds
     } catch (...) {
+        emit aboutToReset();
+        m_query.close();
+        m_current = -1;
         emit closed();
         throw;
     }
+    emit aboutToReset();
+    m_query.adopt(std::move(rows));
+    m_current = -1;
     showFromFirstRow();
 }
 

@@ -1,6 +1,7 @@
 #include "ErrorReport.h"
 
 #include "../db/DatabaseError.h"
+#include "../db/ServerWait.h"
 #include "../services/Error.h"
 #include "../services/Messages.h"
 
@@ -22,6 +23,10 @@ bool reportErrors(const std::function<void()>& action) {
     try {
         action();
         return true;
+    } catch (const db::Busy&) {
+        // Only a timer or a queued signal reaches a command while another waits (input is
+        // held back then); what it does is done again by its next turn.
+        return false;
     } catch (const db::ConnectionLost& lost) {
         told = lost.outage() == toldOutage && !lost.hasNews();
         toldOutage = lost.outage();

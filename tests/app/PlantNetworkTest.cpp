@@ -262,9 +262,17 @@ TEST_P(PlantNetwork, TheUserReadsCzechAndTheWriteIsDoneExactlyOnce) {
     if (fault() == Fault::AnswerLost || fault() == Fault::SilentDrop) {
         EXPECT_TRUE(fault() == Fault::SilentDrop || proxy.answerLost()) << "the fault struck";
         EXPECT_LE(boxes.errors.size(), 1) << boxes.errors.join(" | ").toStdString();
-        if (!caseOf(command()).writes) {
+        // A read whose connection broke is sent again by itself; one that got no answer
+        // in time may still run at the server, and is not (change detection just tries
+        // again at its next turn).
+        if (!caseOf(command()).writes && fault() == Fault::AnswerLost) {
             EXPECT_FALSE(told) << "a read is sent again by itself: "
                                << boxes.errors.join(" | ").toStdString();
+        }
+        if (command() == Command::PpList && fault() == Fault::SilentDrop) {
+            ASSERT_TRUE(told);
+            EXPECT_TRUE(boxes.errors[0].startsWith("Databázový server neodpověděl do 3 s."))
+                << boxes.errors[0].toStdString();
         }
     } else {
         EXPECT_FALSE(told) << boxes.errors.join(" | ").toStdString();

@@ -241,7 +241,7 @@ TEST(SessionSetUp, MySql8AndLaterGetFreshTableStatisticsAndMariaDbNothing) {
         {"", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(db::sessionSetup(c.version), c.statements) << c.version;
+        EXPECT_EQ(db::sessionSetup(c.version, 0), c.statements) << c.version;
 }
 
 } // namespace

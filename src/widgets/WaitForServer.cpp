@@ -1,0 +1,171 @@
+#include "WaitForServer.h"
+
+#include "WaitCursor.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace velmora {
+namespace {
+
+// An answer within this time is waited for as before, without the event loop: a window
+// that does not repaint for so short a time still looks alive.
+constexpr std::chrono::milliseconds blockingWait{100};
+std::chrono::milliseconds showAfter{2000};
+
+bool isInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isPress(QEvent::Type type) {
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+           type == QEvent::KeyPress || type == QEvent::TouchBegin;
+}
+
+// The window a wait shows over: the dialog in front, which would otherwise block the
+// wait's own window.
+QWidget* frontWindow(QWidget* home) {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible())
+        return active;
+    return home;
+}
+
+} // namespace
+
+WaitForServer::WaitForServer(QWidget* home) : QObject(home), m_home(home) {}
+
+WaitForServer::~WaitForServer() { delete m_panel; }
+
+void WaitForServer::setShowAfter(std::chrono::milliseconds wait) { showAfter = wait; }
+
+void WaitForServer::wait(const std::shared_future<void>& done, const QString& server,
+                         const std::function<void()>& stop) {
+    if (done.wait_for(blockingWait) == std::future_status::ready)
+        return;
+    const WaitCursor cursor;
+    m_server = server;
+    m_stopWork = stop;
+    m_refused = false;
+    m_stopping = false;
+    m_waited.start();
+    qApp->installEventFilter(this);
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(20);
+    connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (done.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            loop.quit();
+        else if (m_panel || m_waited.elapsed() + blockingWait.count() >= showAfter.count())
+            showPanel();
+    });
+    tick.start();
+    loop.exec();
+    qApp->removeEventFilter(this);
+    delete m_panel;
+    m_stopWork = nullptr;
+}
+
+void WaitForServer::showPanel() {
+    if (!m_panel) {
+        m_panel = new QDialog(frontWindow(m_home));
+        m_panel->setObjectName(QStringLiteral("CekaniNaServer"));
+        m_panel->setWindowTitle(QStringLiteral("Čekání na databázový server"));
+        m_panel->setAccessibleName(QStringLiteral("Čekání na databázový server"));
+        m_text = new QLabel(m_panel);
+        m_text->setObjectName(QStringLiteral("lblCekani"));
+        m_text->setWordWrap(true);
+        m_text->setMinimumWidth(360);
+        m_stop = new QPushButton(QStringLiteral("Přestat čekat"), m_panel);
+        m_stop->setObjectName(QStringLiteral("btnPrestatCekat"));
+        m_stop->setAccessibleName(QStringLiteral("Přestat čekat"));
+        m_stop->setEnabled(bool(m_stopWork));
+        auto* layout = new QVBoxLayout(m_panel);
+        layout->addWidget(m_text);
+        layout->addWidget(m_stop, 0, Qt::AlignRight);
+        connect(m_stop, &QPushButton::clicked, this, [this] { stopPressed(); });
+        // Closing the small window (its cross, Esc) stops the wait as the button does.
+        connect(m_panel, &QDialog::rejected, this, [this] { stopPressed(); });
+        // The wait cursor would hide where the button can be pressed.
+        QGuiApplication::changeOverrideCursor(QCursor(Qt::ArrowCursor));
+        updatePanel();
+        m_panel->show();
+        m_stop->setFocus();
+    }
+    updatePanel();
+}
+
+void WaitForServer::updatePanel() {
+    QString text;
+    if (m_stopping)
+        text = QStringLiteral("Ukončuji příkaz na databázovém serveru %1…").arg(m_server);
+    else
+        text = QStringLiteral("Čekám na odpověď databázového serveru %1 (%2 s)…")
+                   .arg(m_server)
+                   .arg(m_waited.elapsed() / 1000 + 1);
+    if (m_refused && !m_stopping)
+        text += QStringLiteral("\nDalší příkaz lze spustit, až server odpoví nebo až čekání "
+                               "přerušíte.");
+    if (m_text->text() != text)
+        m_text->setText(text);
+}
+
+void WaitForServer::stopPressed() {
+    if (m_stopping || !m_stopWork)
+        return;
+    m_stopping = true;
+    m_stop->setEnabled(false);
+    updatePanel();
+    m_stopWork();
+}
+
+bool WaitForServer::isPanel(QObject* object) const {
+    if (!m_panel || !object)
+        return false;
+    if (object->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(object);
+        return widget == m_panel || m_panel->isAncestorOf(widget);
+    }
+    return object == m_panel->windowHandle();
+}
+
+bool WaitForServer::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Close && event->spontaneous() && !isPanel(watched)) {
+        event->ignore(); // a window closed while its command waits would lose what it shows
+        return true;
+    }
+    if (!isInput(type) || isPanel(watched))
+        return false;
+    if (isPress(type) && !m_refused) {
+        m_refused = true;
+        showPanel();
+    }
+    return true;
+}
+
+} // namespace velmora

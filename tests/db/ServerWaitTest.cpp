@@ -1,0 +1,231 @@
+// A command waits for the server on a thread of its own while its caller goes on; the
+// caller may stop the wait, which ends the statement on the server; a statement past the
+// client's wait is ended there too, never sent again; the server's own limit answers first.
+#include "support/FaultProxy.h"
+#include "support/TestDatabase.h"
+
+#include <db/Connection.h>
+#include <db/DatabaseError.h>
+#include <db/NamedLock.h>
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <optional>
+#include <vector>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+using velmora::db::Connection;
+using State = velmora::db::Connection::State;
+
+namespace {
+
+// Waits as a window does, on the caller's thread: may run something meanwhile and may stop
+// the wait after a while.
+class ScriptedWaiter : public db::Waiter {
+public:
+    void wait(const std::shared_future<void>& done, const QString& server,
+              const std::function<void()>& stop) override {
+        ++waits;
+        asked = server;
+        if (meanwhile)
+            std::exchange(meanwhile, {})();
+        if (stopAfter && stop && done.wait_for(*stopAfter) != std::future_status::ready)
+            stop();
+        done.wait();
+    }
+
+    int waits = 0;
+    QString asked;
+    std::function<void()> meanwhile;
+    std::optional<std::chrono::milliseconds> stopAfter;
+};
+
+// The program's connection to a test database through a proxy, waiting through a
+// ScriptedWaiter, with short time-outs.
+class WaitingForTheServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        database.execute("create table t (id int primary key, v int)");
+        database.execute("insert into t values (1, 1)");
+        database.grantTable("t");
+        db::ConnectionParams params = database.params();
+        params.port = proxy.port();
+        connection.setParams(params);
+        connection.setTimeouts(2s, 3s);
+        connection.setWaiter(&waiter);
+        connection.setStateListener([this](State now) {
+            states.push_back(now);
+            toldOnCallersThread = toldOnCallersThread && QThread::currentThread() == caller;
+        });
+        connection.open();
+        states.clear();
+    }
+
+    QString sessionId() { return connection.query("select connection_id()").text(0, 0); }
+    // Statements of the program's login the server still runs, other than `except`.
+    QString runningStatements() {
+        return database.value("select count(*) from information_schema.PROCESSLIST where "
+                              "USER = '" +
+                              database.name() + "' and COMMAND = 'Query'");
+    }
+    template <typename Failure> std::optional<Failure> failureOf(const std::function<void()>& c) {
+        try {
+            c();
+        } catch (const Failure& failure) {
+            return failure;
+        }
+        return std::nullopt;
+    }
+
+    TestDatabase database;
+    FaultProxy proxy{TestDatabase::port()};
+    ScriptedWaiter waiter;
+    Connection connection;
+    std::vector<State> states;
+    QThread* caller = QThread::currentThread();
+    bool toldOnCallersThread = true;
+};
+
+TEST_F(WaitingForTheServer, ACommandRunsWhileItsCallerWaitsAndASecondOneMeanwhileIsRefused) {
+    bool refused = false;
+    waiter.meanwhile = [&] {
+        EXPECT_TRUE(connection.isBusy());
+        try {
+            connection.query("select 1");
+        } catch (const db::Busy&) {
+            refused = true;
+        }
+    };
+    EXPECT_EQ(connection.query("select 40 + 2").text(0, 0), "42");
+    EXPECT_TRUE(refused) << "not queued behind the first";
+    EXPECT_FALSE(connection.isBusy());
+    EXPECT_EQ(waiter.asked, "127.0.0.1:" + proxy.port());
+    // A lost session replaced inside a command is told on the caller's thread afterwards.
+    database.execute("kill " + sessionId());
+    EXPECT_EQ(connection.query("select 1").text(0, 0), "1");
+    EXPECT_EQ(states, (std::vector{State::Away, State::Online}));
+    EXPECT_TRUE(toldOnCallersThread);
+}
+
+TEST_F(WaitingForTheServer, AStopEndsTheStatementOnTheServerAndTheSessionGoesOn) {
+    const QString session = sessionId();
+    waiter.stopAfter = 300ms;
+    QElapsedTimer waited;
+    waited.start();
+    const auto stopped =
+        failureOf<db::DatabaseError>([&] { connection.query("select sleep(20)"); });
+    ASSERT_TRUE(stopped);
+    EXPECT_LT(waited.elapsed(), 10000) << "not the statement's 20 s";
+    EXPECT_EQ(stopped->code(), 1317u);
+    EXPECT_TRUE(stopped->message().startsWith("Čekání na odpověď databázového serveru bylo "
+                                              "přerušeno a příkaz byl na serveru ukončen"))
+        << stopped->message().toStdString();
+    EXPECT_EQ(runningStatements(), "0") << "nothing of ours runs on";
+    waiter.stopAfter.reset();
+    EXPECT_EQ(sessionId(), session) << "the same session serves the next command";
+    EXPECT_TRUE(states.empty());
+}
+
+TEST_F(WaitingForTheServer, AWriteStoppedWhileItWaitsForALockIsRolledBackWhole) {
+    // Another workstation holds the row.
+    db::Connection& other = database.other();
+    other.execute("start transaction");
+    other.query("select v from " + database.name() + ".t where id = 1 for update");
+    waiter.stopAfter = 300ms;
+    const auto stopped = failureOf<db::DatabaseError>([&] {
+        db::Transaction whole(connection);
+        connection.execute("insert into t values (2, 2)");
+        connection.execute("update t set v = 5 where id = 1"); // waits for the row
+        whole.commit();
+    });
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(stopped->message().contains("nic nebylo uloženo"))
+        << stopped->message().toStdString();
+    other.execute("commit");
+    EXPECT_EQ(database.value("select group_concat(id, ':', v) from t"), "1:1")
+        << "neither statement of the stopped transaction stays";
+}
+
+TEST_F(WaitingForTheServer,
+       AStopWhileTheNetworkIsSilentGivesUpTheSessionAndSaysTheOutcomeIsUnknown) {
+    const QString session = sessionId();
+    proxy.goSilent();
+    waiter.stopAfter = 300ms;
+    QElapsedTimer waited;
+    waited.start();
+    const auto stopped = failureOf<db::ConnectionLost>(
+        [&] { connection.execute("update t set v = 7 where id = 1"); });
+    ASSERT_TRUE(stopped);
+    EXPECT_LT(waited.elapsed(), 6000) << "not the read time-out and a reconnect after it";
+    EXPECT_TRUE(stopped->message().startsWith("Čekání na odpověď databázového serveru bylo "
+                                              "přerušeno. Server neodpovídá, takže zatím nelze "
+                                              "zjistit, zda příkaz na serveru proběhl"))
+        << stopped->message().toStdString();
+    EXPECT_TRUE(stopped->hasNews()) << "told even within an outage told already";
+    EXPECT_EQ(connection.state(), State::Away);
+    // Back: the next command gets a new session, and the given-up one is ended on the server.
+    proxy.pass();
+    waiter.stopAfter.reset();
+    connection.settleLostSession();
+    EXPECT_NE(sessionId(), session);
+    EXPECT_EQ(
+        database.value("select count(*) from information_schema.PROCESSLIST where ID = " + session),
+        "0");
+}
+
+TEST_F(WaitingForTheServer, AStatementPastTheClientsWaitIsEndedOnTheServerAndNotSentAgain) {
+    connection.execute("SET SESSION max_statement_time = 0"); // the server's own limit off
+    const QString session = sessionId();
+    QElapsedTimer waited;
+    waited.start();
+    const auto late = failureOf<db::ConnectionLost>([&] {
+        connection.query("insert into t values (3, 3); select sleep(8)", db::Resend::Once);
+    });
+    ASSERT_TRUE(late);
+    EXPECT_LT(waited.elapsed(), 7000) << "cut at the 3 s wait, not waited out twice";
+    EXPECT_TRUE(late->message().startsWith("Databázový server neodpověděl do 3 s. Příkaz nebyl "
+                                           "poslán znovu a byl na serveru ukončen."))
+        << late->message().toStdString();
+    EXPECT_EQ(database.value("select count(*) from t where id = 3"), "1") << "sent once";
+    EXPECT_EQ(
+        database.value("select count(*) from information_schema.PROCESSLIST where ID = " + session),
+        "0")
+        << "the late session ended on the server";
+    EXPECT_EQ(connection.state(), State::Online) << "a time-out is no outage";
+    EXPECT_TRUE(std::find(states.begin(), states.end(), State::Away) == states.end());
+    EXPECT_EQ(connection.query("select 1").text(0, 0), "1");
+}
+
+TEST_F(WaitingForTheServer,
+       TheServersOwnLimitEndsALongStatementWithAnAnswerBeforeTheClientGivesUp) {
+    const QString session = sessionId();
+    const auto late = failureOf<db::DatabaseError>([&] { connection.query("select sleep(8)"); });
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->code(), 1969u);
+    EXPECT_TRUE(late->message().startsWith("Databázový server příkaz nestihl v časovém limitu a "
+                                           "sám ho ukončil; nic nebylo uloženo."))
+        << late->message().toStdString();
+    EXPECT_EQ(sessionId(), session) << "the session goes on";
+}
+
+TEST(SessionLimit, TheServerEndsAStatementATenthBeforeTheClientStopsWaiting) {
+    const QString fresh = "SET SESSION information_schema_stats_expiry = 0";
+    const struct {
+        const char* version;
+        unsigned readTimeout;
+        QStringList statements;
+    } cases[] = {
+        {"10.11.6-MariaDB-0+deb12u1", 60, {"SET SESSION max_statement_time = 54.0"}},
+        {"5.5.5-10.11.6-MariaDB", 3, {"SET SESSION max_statement_time = 2.7"}},
+        {"10.0.38-MariaDB", 60, {}}, // before the limit existed
+        {"8.0.36", 60, {fresh, "SET SESSION max_execution_time = 54000"}},
+        {"5.7.44-log", 5, {"SET SESSION max_execution_time = 4500"}},
+        {"5.6.51", 60, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(db::sessionSetup(c.version, c.readTimeout), c.statements) << c.version;
+}
+
+} // namespace
