@@ -219,6 +219,8 @@ TEST_P(WindowWait, TheWindowAnswersAndTheUserKeepsWhatWasTypedWhateverEndsTheWai
     bool triedAnother = false;
     WindowProbe probe([&](QPushButton* stop) {
         if (!triedAnother) {
+            savePicture(*stop->window(), QString("wait-") + caseOf(command()).name + '-' +
+                                             endingName(ending()));
             // A second command while the first waits: refused, not queued.
             triedAnother = true;
             QTest::keyClick(registerGrid(*form), Qt::Key_Delete, Qt::ControlModifier);
