@@ -188,7 +188,8 @@ void Connection::setDefaultTimeouts(std::chrono::seconds connect, std::chrono::s
 
 Connection::~Connection() {
     m_listener = nullptr; // whoever listens may be gone already
-    close();
+    if (!m_busy) // a command's worker ends before the call that waits for it returns
+        close();
 }
 
 QString Connection::serverAddress() const {
