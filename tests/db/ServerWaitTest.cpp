@@ -12,6 +12,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using namespace velmora;
@@ -196,6 +197,26 @@ TEST_F(WaitingForTheServer, AStatementPastTheClientsWaitIsEndedOnTheServerAndNot
     EXPECT_EQ(connection.state(), State::Online) << "a time-out is no outage";
     EXPECT_TRUE(std::find(states.begin(), states.end(), State::Away) == states.end());
     EXPECT_EQ(connection.query("select 1").text(0, 0), "1");
+}
+
+TEST_F(WaitingForTheServer, AWriteCutByTheClientsWaitDoesNotGoInWhenTheRowComesFreeLater) {
+    // An update and its COMMIT in one round trip, waiting for a row another workstation
+    // holds past the client's wait (the server's own limits off).
+    connection.execute("SET SESSION max_statement_time = 0, innodb_lock_wait_timeout = 30");
+    db::Connection& other = database.other();
+    other.execute("start transaction");
+    other.query("select v from " + database.name() + ".t where id = 1 for update");
+    const auto late = failureOf<db::ConnectionLost>([&] {
+        db::Transaction whole(connection);
+        whole.commit("update t set v = 9 where id = 1");
+    });
+    ASSERT_TRUE(late);
+    EXPECT_TRUE(late->message().startsWith("Databázový server neodpověděl do 3 s."))
+        << late->message().toStdString();
+    other.execute("commit");
+    std::this_thread::sleep_for(500ms); // time for a session still waiting to commit
+    EXPECT_EQ(database.value("select v from t where id = 1"), "1")
+        << "ended with its session on the server, not committed once the row came free";
 }
 
 TEST_F(WaitingForTheServer,
