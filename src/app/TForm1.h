@@ -36,7 +36,8 @@ class TfrmBedny;
 struct EditableColumn;
 
 // The main window: the season's cleaning register with its change notice.
-// Its connection is the program's one connection, used by every window.
+// Its connection is the program's one connection for commands, used by every window;
+// change detection looks at the register table through a session of its own.
 class TForm1 : public QMainWindow, public ListWindow {
     Q_OBJECT
 public:
