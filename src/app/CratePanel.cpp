@@ -56,6 +56,14 @@ CratePanel::CratePanel(DataSet& lots, db::Connection& connection, QWidget* paren
     sumZustatek->setText(QStringLiteral("0.0"));
     sumPuvzusta->setText(QStringLiteral("0.0"));
 
+    lblBezServeru =
+        new QLabel(QStringLiteral("Bedny se nezobrazují: databázový server je nedostupný."), this);
+    lblBezServeru->setObjectName(QStringLiteral("lblBezServeru"));
+    lblBezServeru->setAccessibleDescription(QStringLiteral("stav seznamu beden"));
+    lblBezServeru->setStyleSheet(QStringLiteral("color: #b00000"));
+    lblBezServeru->setWordWrap(true);
+    lblBezServeru->hide();
+
     DBGrid2 = new DataGrid(*FDQuery1b, this);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     DBGrid2->setAccessibleName(QStringLiteral("bedny partie"));
@@ -65,6 +73,7 @@ CratePanel::CratePanel(DataSet& lots, db::Connection& connection, QWidget* paren
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(bar);
+    layout->addWidget(lblBezServeru);
     layout->addWidget(DBGrid2, 1);
 
     // Every change of the register's current lot, an emptied register included, asks for
@@ -81,6 +90,15 @@ CratePanel::CratePanel(DataSet& lots, db::Connection& connection, QWidget* paren
 
 void CratePanel::CheckBox1Click() { FDQuery1AfterScroll(); }
 
+void CratePanel::setServerAway(bool away) {
+    if (away == m_serverAway)
+        return;
+    m_serverAway = away;
+    // Told in the middle of a command (the connection noticed the change): the panel
+    // follows once that command is done.
+    m_reload.start();
+}
+
 void CratePanel::FDQuery1AfterScroll() {
     if (m_connection.isBusy()) {
         m_reload.start(100); // the register's own command still waits for the server
@@ -88,6 +106,11 @@ void CratePanel::FDQuery1AfterScroll() {
     }
     m_reload.stop();
     FDQuery1b->close();
+    lblBezServeru->setVisible(m_serverAway);
+    if (m_serverAway) {
+        showSums(0, 0);
+        return;
+    }
     const QString lot =
         m_lots.currentRow() < 0 ? QString() : m_lots.current(QStringLiteral("PARTIECELA")).text();
     if (lot.isEmpty()) {

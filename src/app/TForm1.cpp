@@ -39,7 +39,6 @@
 namespace velmora {
 
 namespace {
-constexpr int pollInterval = 10000;                  // ms between two looks at the register table
 constexpr int firstSeason = 2025, lastSeason = 2030; // the seasons the selector offers
 } // namespace
 
@@ -238,6 +237,7 @@ void TForm1::FormCreate() {
     FDConnection1.close();
     const SharedSettings settings = readSharedSettings(IniFile(sharedSettingsPath()));
     FDConnection1.setParams(settings.connection);
+    startChangeWatch(settings.connection);
     FDConnection1.setStateListener([this](db::Connection::State now) { showConnectionState(now); });
     m_changes.setStateListener([this](ChangeLogState now) { showChangeLogState(now); });
     cisloPC = settings.cisloPC;
@@ -455,78 +455,11 @@ void TForm1::udelejSQL() {
         waitForServer(); // change detection brings the register back with the server
         throw;
     }
-    Timer1->start();
-}
-
-std::optional<QDateTime> TForm1::registerUpdateTime() {
-    FDQuery2.close();
-    FDQuery2.sql() = QStringList{QStringLiteral("SHOW TABLE STATUS LIKE \"pp_vu\"")};
-    const db::ResultSet& status = FDQuery2.open();
-    const int column = status.fieldIndex(QStringLiteral("Update_time"));
-    std::optional<QDateTime> time;
-    if (status.rowCount() > 0 && column >= 0 && !status.isNull(0, column))
-        time = status.dateTime(0, column);
-    FDQuery2.close();
-    return time;
-}
-
-void TForm1::Timer1Timer() {
-    if (FDConnection1.isBusy())
-        return; // a command waits for the server: the next tick looks
-    Timer1->stop();
-    std::optional<QDateTime> time;
-    try {
-        time = registerUpdateTime();
-    } catch (const db::ConnectionLost&) {
-        waitForServer(); // the label says so; no box at every tick
-        return;
+    if (m_watched != Watched::Server) {
+        m_watched = Watched::Server; // the register came: the server is there
+        showServerState();
     }
-    if (m_serverAway) {
-        resumeAfterOutage();
-        return;
-    }
-    if (!time || *time > Ucas)
-        Button1->show();
     Timer1->start();
-}
-
-void TForm1::waitForServer() {
-    m_retryPause = m_retryPause == 0 ? 1000 : qMin(2 * m_retryPause, 30000);
-    Timer1->setInterval(m_retryPause);
-    Timer1->start();
-}
-
-void TForm1::resumeAfterOutage() {
-    m_serverAway = false;
-    m_retryPause = 0;
-    Timer1->setInterval(pollInterval);
-    if (m_startPending)
-        finishStart();
-    Button1Click(); // what changed meanwhile, on the same lot and column
-}
-
-void TForm1::showConnectionState(db::Connection::State now) {
-    using State = db::Connection::State;
-    if (now == State::Away || now == State::Refused)
-        m_serverAway = true;
-    // A refused login is not retried by itself (a server may lock a login out after a few
-    // wrong passwords): the user's next command tries again.
-    lblSpojeni->setText(now == State::Refused
-                            ? QStringLiteral("server odmítl přihlášení – obraťte se na správce")
-                            : QStringLiteral("spojení přerušeno – obnovuji…"));
-    lblSpojeni->setVisible(now == State::Away || now == State::Refused);
-    // Back after a refusal by a command that does not restart change detection (a crate
-    // write, a deletion): its next tick reads the register again.
-    if (now == State::Online && m_serverAway && !Timer1->isActive() && !editor->isOpen())
-        Timer1->start();
-}
-
-void TForm1::Button1Click() {
-    Timer1->stop();
-    const std::optional<qint64> lot = m_lot;
-    udelejSQL();
-    if (lot)
-        FDQuery1->locate(QStringLiteral("id"), *lot);
 }
 
 void TForm1::rememberLot() {

@@ -1,5 +1,6 @@
 #pragma once
 #include "../changelog/ChangeRecorder.h"
+#include "../db/ChangeWatch.h"
 #include "../db/Connection.h"
 #include "../db/DatabaseError.h"
 #include "../db/Query.h"
@@ -35,7 +36,8 @@ class TfrmBedny;
 struct EditableColumn;
 
 // The main window: the season's cleaning register with its change notice.
-// Its connection is the program's one connection, used by every window.
+// Its connection is the program's one connection for commands, used by every window;
+// change detection looks at the register table through a session of its own.
 class TForm1 : public QMainWindow, public ListWindow {
     Q_OBJECT
 public:
@@ -44,10 +46,14 @@ public:
 
     // The register of the season shown, rebuilt from season, filter and order.
     void udelejSQL() override;
-    // The change-detection tick: shows the notice when the register table has changed.
-    // While the server is away it tries again after growing pauses and, once the server
-    // is back, reads the register again on the lot and column the user was on.
+    // The change-detection tick: asks the watcher, off the window's thread, when the
+    // register table last changed, and returns at once. The answer shows the notice when
+    // the table has changed; while the server is away the watcher asks again after growing
+    // pauses and, once the server is back, the register is read again on the lot and
+    // column the user was on. changeCheckDone() follows every answer.
     void Timer1Timer();
+    // Whether the watcher is still looking for the last tick.
+    bool changeCheckRunning() const;
     // "změněná data - aktualizuj": rebuild and return to the same lot.
     void Button1Click();
     void RxSpinEditROKSChange();
@@ -99,11 +105,17 @@ public:
     bool isSortable() const override { return true; }
     ExportNames exportNames() const override;
 
+signals:
+    // The window has taken the watcher's answer in (whatever it was).
+    void changeCheckDone();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static constexpr int pollInterval = 10000; // ms between two looks at the register table
+
     db::Connection FDConnection1;
     ChangeRecorder m_changes{FDConnection1};  // the change log, where it can be kept
     TakeOverCheck m_takeOvers{FDConnection1}; // a take-over whose outcome is not known yet
@@ -147,6 +159,10 @@ private:
     void setStoredSeason(const QString& text);
     // Last change of the register table as the server reports it; empty when unknown.
     std::optional<QDateTime> registerUpdateTime();
+    void startChangeWatch(const db::ConnectionParams& params);
+    void takeLook(const db::TableLook& look);
+    // The label and the crate panel, as the two connections see the server.
+    void showServerState();
     void showNote();
     void rememberLot();
     void showConnectionState(db::Connection::State state);
@@ -173,6 +189,10 @@ private:
     bool m_startPending = false;                     // the server has not answered since the start
     std::optional<db::ConnectionLost> m_startOutage; // the server was not there at the start
     int m_retryPause = 0; // ms before the next try while the server is away
+    // The register table's watcher, with a session of its own, and what it last saw.
+    std::unique_ptr<db::ChangeWatch> m_watch;
+    enum class Watched { Server, Away, Refused };
+    Watched m_watched = Watched::Server;
 };
 
 } // namespace velmora

@@ -1,3 +1,4 @@
+#include "support/ChangeDetection.h"
 #include "support/FormFixture.h"
 #include "support/FormParts.h"
 
@@ -315,7 +316,7 @@ TEST_F(CellEditing, OwnSaveDoesNotRaiseTheChangeNotice) {
     change(0, "LINKA3");
     type("L3");
     save();
-    form->Timer1Timer();
+    detectChanges(*form);
     EXPECT_FALSE(changeNotice(*form)->isVisible());
 }
 

@@ -1,3 +1,4 @@
+#include "support/ChangeDetection.h"
 #include "support/FormFixture.h"
 #include "support/FormParts.h"
 #include "support/OwnServer.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -24,20 +26,28 @@ namespace {
 
 const QString lostSentence = "Spojení s databází bylo přerušeno.";
 
+// Ends every session of the program's login on the server: the window's and the change
+// watcher's, as a night's idle time-out or a firewall would.
+void endProgramSessions(TestDatabase& database) {
+    const db::ResultSet sessions = database.query(
+        "select id from information_schema.processlist where user = '" + database.name() + "'");
+    for (int row = 0; row < sessions.rowCount(); ++row)
+        database.execute("kill " + sessions.text(row, 0));
+}
+
 // The program's session ended by the server while the user did something else (the idle
 // time-out of a night, a firewall): the user never learns of it.
 TEST_F(FormFixture, ASessionEndedWhileIdleIsInvisibleToEveryCommand) {
     for (int place = 1; place <= 3; ++place)
         database.addLot(2025, place, QStringLiteral("25-100-0000%1").arg(place));
     start();
-    const auto endSession = [this] {
-        database.execute("kill " + form->connection().query("select connection_id()").text(0, 0));
-    };
+    detectChanges(*form); // the watcher has a session of its own to lose too
+    const auto endSession = [this] { endProgramSessions(database); };
     const struct {
         const char* what;
         std::function<void()> command;
     } commands[] = {
-        {"change detection", [&] { form->Timer1Timer(); }},
+        {"change detection", [&] { detectChanges(*form); }},
         {"crate panel", [&] { cratePanel(*form)->CheckBox1->toggle(); }},
         {"sort", [&] { form->findChild<QAction*>("Setditpodlesloupce1")->trigger(); }},
         {"refresh", [&] { changeNotice(*form)->click(); }},
@@ -70,8 +80,11 @@ TEST_F(FormFixture, ChangeDetectionReadsTheRegisterAgainOnTheSameLotAndColumnAft
     select(1, "LINKA2");
     database.execute("update pp_vu set LINKA2='X' where PORADI=2");
     database.execute("kill " + form->connection().query("select connection_id()").text(0, 0));
+    // A read the user caused meets the loss (and is sent again on a new session).
+    cratePanel(*form)->CheckBox1->toggle();
+    QSignalSpy answered(form.get(), &TForm1::changeCheckDone);
     changeTimer(*form)->start(1); // the real tick, through the error report
-    QTest::qWait(200);
+    ASSERT_TRUE(answered.wait(20000));
     EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join(" | ").toStdString();
     EXPECT_EQ(cell(1, "LINKA2"), "X") << "read again without the user's click";
     EXPECT_EQ(registerGrid(*form)->currentIndex().row(), 1);
@@ -86,8 +99,9 @@ TEST_F(FormFixture, ALoginRefusedAfterALossIsToldOnceAndNotRetriedByItself) {
     database.addLot(2025, 1, "25-100-00001");
     start();
     const QString login = QStringLiteral("'%1'@'%'").arg(database.name());
+    detectChanges(*form);
     database.execute("alter user " + login + " identified by 'zmeneno'");
-    database.execute("kill " + form->connection().query("select connection_id()").text(0, 0));
+    endProgramSessions(database);
     changeTimer(*form)->start(1); // the real tick, through the error report
     QTRY_COMPARE(boxes.errors.size(), 1);
     EXPECT_TRUE(boxes.errors[0].startsWith("Databázový server odmítl přihlášení"))
@@ -124,6 +138,12 @@ protected:
             std::this_thread::sleep_for(std::chrono::seconds(1));
             server.stop();
         });
+    }
+    // Lets the crate panel read the current lot's crates, which it does once the register
+    // is at rest: before the server goes, not as the first command of the outage.
+    void settle() {
+        QTest::qWait(0);
+        QApplication::processEvents();
     }
     void restart() {
         server.start();
@@ -171,21 +191,25 @@ TEST_F(ServerRestart, ChangeDetectionWaitsLongerAndLongerThenReadsTheRegisterOnc
     addLots(3);
     start();
     select(2, "LINKA2");
+    settle();
     server.stop();
     QList<int> pauses;
     for (int tick = 0; tick < 7; ++tick) {
-        form->Timer1Timer();
+        detectChanges(*form);
         pauses << changeTimer(*form)->interval();
         EXPECT_TRUE(changeTimer(*form)->isActive());
     }
     EXPECT_EQ(pauses, (QList<int>{1000, 2000, 4000, 8000, 16000, 30000, 30000}));
-    EXPECT_TRUE(boxes.errors.isEmpty()) << "no box at any tick";
+    EXPECT_TRUE(boxes.errors.isEmpty())
+        << "no box at any tick" << boxes.errors.join("|").toStdString();
     EXPECT_TRUE(connectionNotice(*form)->isVisible());
     EXPECT_EQ(connectionNotice(*form)->text(), "spojení přerušeno – obnovuji…");
+    EXPECT_EQ(form->connection().state(), db::Connection::State::Online)
+        << "the window's own connection is not tried by change detection";
 
     server.start();
     own.execute("update pp_vu set LINKA2='X' where PORADI=3");
-    form->Timer1Timer();
+    detectChanges(*form);
     EXPECT_FALSE(connectionNotice(*form)->isVisible());
     EXPECT_EQ(cell(2, "LINKA2"), "X");
     EXPECT_EQ(registerGrid(*form)->currentIndex().row(), 2) << "on the lot the user was on";
@@ -195,13 +219,14 @@ TEST_F(ServerRestart, ChangeDetectionWaitsLongerAndLongerThenReadsTheRegisterOnc
 
     // The first command during an outage that only change detection had met is told; a
     // register it could not read comes back on the same lot with the server.
+    settle();
     server.stop();
-    form->Timer1Timer();
+    detectChanges(*form);
     changeNotice(*form)->click();
     EXPECT_EQ(boxes.errors.size(), 1);
     EXPECT_TRUE(changeTimer(*form)->isActive());
     server.start();
-    form->Timer1Timer();
+    detectChanges(*form);
     EXPECT_EQ(registerRows(*form)->rowCount(), 3);
     EXPECT_EQ(registerGrid(*form)->currentIndex().row(), 2);
     EXPECT_EQ(boxes.errors.size(), 1);

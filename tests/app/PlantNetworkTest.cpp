@@ -4,6 +4,7 @@
 // the plant (Czech locale, a login with table grants), through a proxy that plays the
 // network. Whatever the fault, the user reads Czech, a write is carried out exactly once
 // by the time the user has done what the message says, and nothing is half done.
+#include "support/ChangeDetection.h"
 #include "support/FaultProxy.h"
 #include "support/FormFixture.h"
 #include "support/FormParts.h"
@@ -195,7 +196,7 @@ protected:
                                          : QDate(2025, 3, 31));
             break;
         case Command::ChangeDetection:
-            form->Timer1Timer();
+            detectChanges(*form);
             break;
         }
     }

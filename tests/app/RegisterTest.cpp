@@ -1,3 +1,4 @@
+#include "support/ChangeDetection.h"
 #include "support/FormFixture.h"
 #include "support/FormParts.h"
 
@@ -135,15 +136,15 @@ TEST_F(Register, SeasonSelectorRebuildsOnEveryChange) {
 TEST_F(Register, ChangeByAnotherWorkstationShowsTheNoticeUntilTheNextRebuild) {
     seedSeason();
     start();
-    form->Timer1Timer();
+    detectChanges(*form);
     EXPECT_FALSE(changeNotice(*form)->isVisible()) << "nothing changed since the list was loaded";
     EXPECT_TRUE(changeTimer(*form)->isActive());
 
     nextSecond();
     database.execute("update pp_vu set LINKA1='L9' where PORADI=3");
-    form->Timer1Timer();
+    detectChanges(*form);
     EXPECT_TRUE(changeNotice(*form)->isVisible());
-    form->Timer1Timer();
+    detectChanges(*form);
     EXPECT_TRUE(changeNotice(*form)->isVisible()) << "the tick never hides the notice";
     EXPECT_TRUE(changeTimer(*form)->isActive());
 
@@ -153,7 +154,7 @@ TEST_F(Register, ChangeByAnotherWorkstationShowsTheNoticeUntilTheNextRebuild) {
 
 TEST_F(Register, UnknownTableTimeShowsTheNoticeAtEveryTick) {
     start(); // a fresh table that nobody wrote since the server started has no time
-    form->Timer1Timer();
+    detectChanges(*form);
     EXPECT_TRUE(changeNotice(*form)->isVisible());
 }
 
@@ -164,7 +165,7 @@ TEST_F(Register, RefreshReturnsToTheSameLot) {
     ASSERT_EQ(currentId(), ids[2]);
     nextSecond();
     database.execute("update pp_vu set PORADI=0 where id=" + QString::number(ids[4]));
-    form->Timer1Timer();
+    detectChanges(*form);
     ASSERT_TRUE(changeNotice(*form)->isVisible());
 
     changeNotice(*form)->click();

@@ -1,3 +1,4 @@
+#include "support/ChangeDetection.h"
 #include "support/FormFixture.h"
 #include "support/FormParts.h"
 
@@ -78,7 +79,7 @@ TEST_F(Startup, ALoginRefusedAtTheStartIsToldOnceAndTriedAgainByTheUsersNextComm
     EXPECT_EQ(boxes.errors.size(), 1) << boxes.errors.join("\n").toStdString();
     EXPECT_EQ(shownLots(), QStringList{"25-100-00001"});
     EXPECT_FALSE(connectionNotice(*form)->isVisible());
-    form->Timer1Timer(); // the next tick finishes the start
+    detectChanges(*form); // the next tick finishes the start
     EXPECT_EQ(database.count("historiem"), 1);
 }
 

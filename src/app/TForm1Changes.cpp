@@ -1,0 +1,131 @@
+// The main window's change detection: the watcher that looks at the register table off the
+// window's thread, the change notice, and what the window does while the server is away.
+#include "../widgets/ErrorReport.h"
+#include "CellEditorStrip.h"
+#include "CratePanel.h"
+#include "TForm1.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace velmora {
+
+namespace {
+// A look waits this long at most, so that a window closed during one is not held up.
+constexpr db::ChangeWatch::Timeouts watchTimeouts{std::chrono::seconds(3), std::chrono::seconds(5)};
+} // namespace
+
+void TForm1::startChangeWatch(const db::ConnectionParams& params) {
+    m_watch = std::make_unique<db::ChangeWatch>(params, QStringLiteral("pp_vu"), watchTimeouts);
+    connect(m_watch.get(), &db::ChangeWatch::looked, this, [this](const db::TableLook& look) {
+        reportErrors([this, &look] { takeLook(look); });
+        emit changeCheckDone();
+    });
+}
+
+bool TForm1::changeCheckRunning() const { return m_watch->isLooking(); }
+
+// Read on the program's connection, as part of the user's command that rebuilt the
+// register, so that the rebuild's own reading never shows the notice.
+std::optional<QDateTime> TForm1::registerUpdateTime() {
+    FDQuery2.close();
+    FDQuery2.sql() =
+        QStringList{db::tableStatusStatement(QStringLiteral("pp_vu"), FDConnection1.quoter())};
+    const std::optional<QDateTime> time = db::tableUpdateTime(FDQuery2.open());
+    FDQuery2.close();
+    return time;
+}
+
+void TForm1::Timer1Timer() { m_watch->poll(); }
+
+void TForm1::takeLook(const db::TableLook& look) {
+    // Change detection rested while the watcher looked (a value being edited, a rebuild
+    // that failed, a refused login): what it found is for a later look.
+    if (!Timer1->isActive())
+        return;
+    // A command of the user's waits for the server: the next look decides.
+    if (FDConnection1.isBusy())
+        return;
+    using Outcome = db::TableLook::Outcome;
+    switch (look.outcome) {
+    case Outcome::Seen:
+        m_watched = Watched::Server;
+        showServerState();
+        if (m_serverAway)
+            resumeAfterOutage();
+        else if (!look.time || *look.time > Ucas)
+            Button1->show();
+        return;
+    case Outcome::Unreachable:
+        m_watched = Watched::Away;
+        m_serverAway = true;
+        showServerState(); // the label says so; no box at every look
+        waitForServer();
+        return;
+    case Outcome::Refused:
+        // Not tried again by itself (a server may lock a login out after a few wrong
+        // passwords): the user's next command tries once more.
+        m_watched = Watched::Refused;
+        m_serverAway = true;
+        showServerState();
+        break;
+    case Outcome::Failed:
+        break;
+    }
+    Timer1->stop();
+    std::rethrow_exception(look.error);
+}
+
+void TForm1::waitForServer() {
+    m_retryPause = m_retryPause == 0 ? 1000 : qMin(2 * m_retryPause, 30000);
+    Timer1->setInterval(m_retryPause);
+    Timer1->start();
+}
+
+// The watcher has just reached the server: the program's connection gets its new session
+// with the register's reading.
+void TForm1::resumeAfterOutage() {
+    m_serverAway = false;
+    m_retryPause = 0;
+    Timer1->setInterval(pollInterval);
+    if (m_startPending)
+        finishStart();
+    Button1Click();       // what changed meanwhile, on the same lot and column
+    m_serverAway = false; // the session replaced on the way belonged to this outage
+}
+
+void TForm1::showConnectionState(db::Connection::State now) {
+    using State = db::Connection::State;
+    if (now == State::Away || now == State::Refused)
+        m_serverAway = true;
+    if (now == State::Online)
+        m_watched = Watched::Server; // a command of the user's got in
+    showServerState();
+    // Back after a refusal by a command that does not restart change detection (a crate
+    // write, a deletion): its next tick reads the register again.
+    if (now == State::Online && m_serverAway && !Timer1->isActive() && !editor->isOpen())
+        Timer1->start();
+}
+
+void TForm1::showServerState() {
+    using State = db::Connection::State;
+    const State connection = FDConnection1.state();
+    const bool refused = connection == State::Refused || m_watched == Watched::Refused;
+    const bool away = refused || connection == State::Away || m_watched == Watched::Away;
+    // A refused login is not retried by itself: the user's next command tries again.
+    lblSpojeni->setText(refused ? QStringLiteral("server odmítl přihlášení – obraťte se na správce")
+                                : QStringLiteral("spojení přerušeno – obnovuji…"));
+    lblSpojeni->setVisible(away);
+    cratePanel->setServerAway(away);
+}
+
+void TForm1::Button1Click() {
+    Timer1->stop();
+    const std::optional<qint64> lot = m_lot;
+    udelejSQL();
+    if (lot)
+        FDQuery1->locate(QStringLiteral("id"), *lot);
+}
+
+} // namespace velmora

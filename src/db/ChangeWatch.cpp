@@ -1,0 +1,94 @@
+#include "ChangeWatch.h"
+
+#include "DatabaseError.h"
+
+namespace velmora::db {
+
+QString tableStatusStatement(const QString& table, const Quote& quote) {
+    return QStringLiteral("SHOW TABLE STATUS LIKE ") + quote(table);
+}
+
+std::optional<QDateTime> tableUpdateTime(const ResultSet& status) {
+    const int column = status.fieldIndex(QStringLiteral("Update_time"));
+    if (status.rowCount() == 0 || column < 0 || status.isNull(0, column))
+        return std::nullopt;
+    return status.dateTime(0, column);
+}
+
+// The watcher's half on its own thread: the session and the looks.
+class ChangeWatchWorker : public QObject {
+    Q_OBJECT
+public:
+    ChangeWatchWorker(ConnectionParams params, QString table, ChangeWatch::Timeouts timeouts)
+        : m_table(std::move(table)) {
+        m_connection.setParams(std::move(params));
+        m_connection.setTimeouts(timeouts.connect, timeouts.read);
+    }
+
+    void look() {
+        TableLook look;
+        try {
+            // Opened at the first look: a watcher that is never asked never logs in.
+            if (m_connection.state() == Connection::State::Closed)
+                m_connection.openOrAwait();
+            look.time = tableUpdateTime(
+                m_connection.query(tableStatusStatement(m_table, m_connection.quoter())));
+        } catch (const ConnectionLost&) {
+            look = failed(TableLook::Outcome::Unreachable);
+        } catch (const DatabaseError&) {
+            look = failed(m_connection.state() == Connection::State::Refused
+                              ? TableLook::Outcome::Refused
+                              : TableLook::Outcome::Failed);
+        } catch (...) {
+            look = failed(TableLook::Outcome::Failed);
+        }
+        emit looked(look);
+    }
+
+signals:
+    void looked(const velmora::db::TableLook& look);
+
+private:
+    static TableLook failed(TableLook::Outcome outcome) {
+        TableLook look;
+        look.outcome = outcome;
+        look.error = std::current_exception();
+        return look;
+    }
+
+    Connection m_connection;
+    QString m_table;
+};
+
+ChangeWatch::ChangeWatch(ConnectionParams params, QString table, Timeouts timeouts, QObject* parent)
+    : QObject(parent),
+      m_worker(new ChangeWatchWorker(std::move(params), std::move(table), timeouts)) {
+    m_thread.setObjectName(QStringLiteral("ChangeWatch"));
+    m_worker->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    connect(m_worker, &ChangeWatchWorker::looked, this, &ChangeWatch::answer, Qt::QueuedConnection);
+    m_thread.start();
+}
+
+ChangeWatch::~ChangeWatch() {
+    // A look in progress ends by itself within the time-outs (a silent network included);
+    // its session closes on its thread with the worker.
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void ChangeWatch::poll() {
+    if (m_looking)
+        return;
+    m_looking = true;
+    QMetaObject::invokeMethod(m_worker, &ChangeWatchWorker::look, Qt::QueuedConnection);
+}
+
+void ChangeWatch::answer(const TableLook& look) {
+    m_looking = false;
+    emit looked(look);
+}
+
+} // namespace velmora::db
+
+#include "ChangeWatch.moc"

@@ -1,0 +1,69 @@
+#pragma once
+#include "../services/SqlValues.h"
+#include "Connection.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <chrono>
+#include <exception>
+#include <optional>
+
+namespace velmora::db {
+
+class ChangeWatchWorker;
+
+// The statement that tells when a table last changed (its Update_time).
+QString tableStatusStatement(const QString& table, const Quote& quote);
+// The table's last change in the answer to tableStatusStatement; empty when the server
+// does not know it (a table nobody wrote since the server started).
+std::optional<QDateTime> tableUpdateTime(const ResultSet& status);
+
+// What one look at the table found.
+struct TableLook {
+    // Seen: the server answered. Unreachable: it could not be reached, or did not answer
+    // in time. Refused: it answered and refused the login or the database. Failed: any other
+    // error (a setting that is not valid, a statement the server refused).
+    enum class Outcome { Seen, Unreachable, Refused, Failed };
+    Outcome outcome = Outcome::Seen;
+    std::optional<QDateTime> time; // when Seen
+    std::exception_ptr error;      // otherwise: what was thrown, to be rethrown where told
+};
+
+// Watches when a table last changed, off the caller's thread: a session of its own
+// (the same settings as the program's, short time-outs), on a thread of its own, so that
+// a server that is away or a network that fell silent never makes the caller wait. The
+// program's own connection is never used: its reconnection is left to the user's commands.
+class ChangeWatch : public QObject {
+    Q_OBJECT
+public:
+    struct Timeouts {
+        std::chrono::seconds connect{3};
+        std::chrono::seconds read{5};
+    };
+
+    ChangeWatch(ConnectionParams params, QString table, Timeouts timeouts,
+                QObject* parent = nullptr);
+    // Waits for a look still running, which ends within the watcher's own time-outs.
+    ~ChangeWatch() override;
+
+    // Asks for a look and returns at once; the answer comes as looked(). Asked while a look
+    // runs, it does nothing: that look's answer is the one to come.
+    void poll();
+    bool isLooking() const { return m_looking; }
+
+signals:
+    void looked(const velmora::db::TableLook& look);
+
+private:
+    void answer(const TableLook& look);
+
+    QThread m_thread;
+    ChangeWatchWorker* m_worker; // lives on m_thread, which deletes it when it finishes
+    bool m_looking = false;
+};
+
+} // namespace velmora::db
+
+Q_DECLARE_METATYPE(velmora::db::TableLook)
