@@ -45,6 +45,9 @@ public:
         emit looked(look);
     }
 
+    // From the owner's thread: a look that waits ends at once.
+    void abandon() { m_connection.abandon(); }
+
 signals:
     void looked(const velmora::db::TableLook& look);
 
@@ -71,8 +74,9 @@ ChangeWatch::ChangeWatch(ConnectionParams params, QString table, Timeouts timeou
 }
 
 ChangeWatch::~ChangeWatch() {
-    // A look in progress ends by itself within the time-outs (a silent network included);
-    // its session closes on its thread with the worker.
+    // A look waiting for its answer ends at once; one making its session ends within the
+    // connect time-out. The session closes on its thread with the worker.
+    m_worker->abandon();
     m_thread.quit();
     m_thread.wait();
 }

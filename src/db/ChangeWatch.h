@@ -45,7 +45,8 @@ public:
 
     ChangeWatch(ConnectionParams params, QString table, Timeouts timeouts,
                 QObject* parent = nullptr);
-    // Waits for a look still running, which ends within the watcher's own time-outs.
+    // Ends a look still running: at once when it waits for an answer, within the connect
+    // time-out when it is making its session.
     ~ChangeWatch() override;
 
     // Asks for a look and returns at once; the answer comes as looked(). Asked while a look

@@ -188,7 +188,7 @@ void Connection::setDefaultTimeouts(std::chrono::seconds connect, std::chrono::s
 
 Connection::~Connection() {
     m_listener = nullptr; // whoever listens may be gone already
-    if (!m_busy) // a command's worker ends before the call that waits for it returns
+    if (!m_busy)          // a command's worker ends before the call that waits for it returns
         close();
 }
 
@@ -617,6 +617,13 @@ void Connection::stopWaiting() {
             m_active.thread == session.thread)
             ::shutdown(session.socket, SHUT_RDWR);
     });
+}
+
+void Connection::abandon() {
+    m_stopped = true;
+    const std::lock_guard lock(m_activeMutex);
+    if (m_active.socket >= 0)
+        ::shutdown(m_active.socket, SHUT_RDWR);
 }
 
 void Connection::runHere(const QString& sql, Resend resend, const Take& take) {

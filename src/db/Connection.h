@@ -85,6 +85,9 @@ public:
     State state() const { return m_state; }
     // Whether a command is waiting for the server now.
     bool isBusy() const { return m_busy; }
+    // For an owner that is closing, from any thread: a command waiting for the server ends
+    // at once (its session given up on this side), and no command is sent after it.
+    void abandon();
     // Told of every change of state (the main window shows when the server is away).
     void setStateListener(StateListener listener) { m_listener = std::move(listener); }
     // With a waiter, every command runs on a thread of its own while the waiter waits for

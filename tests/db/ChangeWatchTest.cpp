@@ -132,9 +132,10 @@ TEST_F(ChangeWatchTest, AskedAgainWhileLookingAnswersOnce) {
     EXPECT_EQ(answers.size(), 2);
 }
 
-// A program closed while the network is silent: the look in progress gives up within the
-// watcher's own time-outs (3 s here), and its thread and session end with the watcher.
-TEST_F(ChangeWatchTest, EndsWithinItsOwnTimeOutsWhenDestroyedDuringASilentLook) {
+// A program closed while the network is silent: the look in progress gives up at once, not
+// after the watcher's own time-outs (about 3 s here), and its thread and session end with
+// the watcher.
+TEST_F(ChangeWatchTest, EndsAtOnceWhenDestroyedDuringASilentLook) {
     auto watcher = watch(throughProxy());
     ASSERT_EQ(look(*watcher).outcome, Outcome::Seen);
     proxy.goSilent();
@@ -145,7 +146,7 @@ TEST_F(ChangeWatchTest, EndsWithinItsOwnTimeOutsWhenDestroyedDuringASilentLook) 
     closing.start();
     watcher.reset();
     std::cout << "the watcher ended " << closing.elapsed() << " ms after it was told to\n";
-    EXPECT_LT(closing.elapsed(), 10000) << "not the 60 s a command of the program may wait";
+    EXPECT_LT(closing.elapsed(), 1500) << "not the look's time-outs, nor a new session after it";
 }
 
 } // namespace
