@@ -274,8 +274,17 @@ ExportNames TFpp::exportNames() const {
             {}};
 }
 
+void TFpp::keepArrangementIn(GridColumns& arrangement) {
+    m_arrangement = &arrangement;
+    if (!arrangement.empty())
+        DBGrid1->setColumns(arrangement);
+}
+
 void TFpp::done(int result) {
-    // Whichever way the list closes, its dates are kept for the next opening.
+    // Whichever way the list closes, its dates are kept for the next opening, and its
+    // columns for the next opening of this run.
+    if (m_arrangement)
+        *m_arrangement = DBGrid1->columns();
     reportErrors([this] { FormStorage1.store(); });
     QDialog::done(result);
 }
