@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <ctime>
 #include <tuple>
 
 using namespace velmora;
@@ -556,11 +557,33 @@ TEST_F(ChangeLogTest, TheHistoryFindsALotByItsCodeDeletedLotsIncluded) {
 
 // The log's times are UTC: on a server in another zone than the workstation, a change made
 // now is in today's day view and shows the workstation's time.
+// The workstation's zone for one test.
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone)
+        : m_was(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone() {
+        if (m_had)
+            qputenv("TZ", m_was);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray m_was;
+    bool m_had;
+};
+
 TEST_F(ChangeLogTest, TheDayViewAndTheTimesFollowTheWorkstationWhateverTheServersZone) {
-    // A zone whose date differs from the workstation's now.
-    const QDateTime utc = QDateTime::currentDateTimeUtc();
-    const QString zone =
-        utc.addSecs(13 * 3600).date() != QDate::currentDate() ? "+13:00" : "-12:00";
+    // The workstation half a day from UTC, the server half a day the other way: each of
+    // the three has its own date now.
+    const bool afternoon = QDateTime::currentDateTimeUtc().time().hour() >= 12;
+    const LocalZone workstation(afternoon ? "Etc/GMT-13" : "Etc/GMT+12");
+    const QString zone = afternoon ? "-12:00" : "+13:00";
     OwnServer server("--default-time-zone=" + zone);
     TestDatabase own{server.port()};
     ASSERT_NE(own.value("select date(now())"), QDate::currentDate().toString(Qt::ISODate));
