@@ -173,14 +173,17 @@ TEST_F(ExcelExport, NumbersKeepTheFormatsPointUnderTheCzechLocale) {
     EXPECT_FALSE(comma.hasMatch())
         << "a width or margin with a comma: " << comma.captured().toStdString();
 
+    // The layout leaves the lot code out: the register shows it all the same, second.
     ASSERT_EQ(book.rows.size(), 4) << "titles, two lots, totals";
-    EXPECT_EQ(book.at(1, 1).type, "float");
-    EXPECT_EQ(book.at(1, 1).value, "75.58");
-    EXPECT_EQ(book.at(1, 2).value, "-1234.5");
-    EXPECT_EQ(book.at(2, 2).value, "0.25");
-    EXPECT_EQ(book.at(3, 1).value, "1075.58");
-    EXPECT_EQ(book.shownRow(1), QStringList({"1", "75,58", grouped("-1 234,50"), "0,01"}));
-    EXPECT_EQ(book.shownRow(3), QStringList({"celkem", grouped("1 075,58"), grouped("-1 234,25")}));
+    EXPECT_EQ(book.at(1, 2).type, "float");
+    EXPECT_EQ(book.at(1, 2).value, "75.58");
+    EXPECT_EQ(book.at(1, 3).value, "-1234.5");
+    EXPECT_EQ(book.at(2, 3).value, "0.25");
+    EXPECT_EQ(book.at(3, 2).value, "1075.58");
+    EXPECT_EQ(book.shownRow(1),
+              QStringList({"1", "25-100-00001", "75,58", grouped("-1 234,50"), "0,01"}));
+    EXPECT_EQ(book.shownRow(3),
+              QStringList({"celkem", "", grouped("1 075,58"), grouped("-1 234,25")}));
 
     // A workbook that cannot be written gives the locale back as well.
     desktop.saveAnswer = work.filePath("missing/export.xlsx");
@@ -227,7 +230,7 @@ TEST_F(ExcelExport, EveryTextStaysATextCell) {
     place = 0;
     for (const auto& c : cases) {
         ++place;
-        const SheetCell& cell = book.at(place, 1);
+        const SheetCell& cell = book.at(place, 2); // after the lot code the register adds
         EXPECT_EQ(cell.type, "string") << c.typed.left(40).toStdString();
         EXPECT_EQ(cell.value, c.stored) << c.typed.left(40).toStdString();
         EXPECT_EQ(cell.formula, "");
