@@ -139,7 +139,8 @@ void writeColumnLayout(const QString& path, const GridColumns& columns) {
     // the file and their count is checked here.
     QSaveFile file(path);
     const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(bytes) != bytes.size() || !file.commit())
         throw Error(QStringLiteral("Nastavení sloupců %1 nelze uložit: %2")
                         .arg(QDir::toNativeSeparators(path), file.errorString()));
 }
