@@ -16,16 +16,23 @@ CREATE TABLE IF NOT EXISTS pp_vu_zmeny (
   roks        VARCHAR(11) NOT NULL DEFAULT '',  -- pp_vu.ROKS, an INT
   sloupec     VARCHAR(64) NOT NULL,         -- the field, or "převzato" / "smazáno"
   titulek     VARCHAR(100) NOT NULL DEFAULT '', -- the column's title as the grid showed it
-  stara       TEXT NULL,                    -- the value before, as the program shows it
+  stara       TEXT NULL,                    -- the value before, as the server writes it
+                                            -- (2025-09-15, 1234.5; NULL for NULL); rows
+                                            -- of earlier versions as their workstation
+                                            -- showed it (15.09.2025, 1234,5)
   nova        TEXT NULL,                    -- the value after
   cislopc     VARCHAR(10) NOT NULL DEFAULT '',  -- CisloPC of the shared settings
   uzivatel    VARCHAR(60) NOT NULL DEFAULT '',
   pocitac     VARCHAR(60) NOT NULL DEFAULT '',
   verze       VARCHAR(23) NOT NULL DEFAULT '',  -- "65535.65535.65535.65535" at most
-  cas         DATETIME NOT NULL,            -- the server's time of the change
+  cas         DATETIME NOT NULL,            -- the server's time of the change, in its zone
+  cas_utc     DATETIME NULL,                -- the same in UTC: what the program reads, the
+                                            -- same on every workstation and in every season
   PRIMARY KEY (id),
   KEY pp_vu_zmeny_lot (lot_id, cas),
-  KEY pp_vu_zmeny_cas (cas)
+  KEY pp_vu_zmeny_cas (cas),
+  KEY pp_vu_zmeny_utc (cas_utc),
+  KEY pp_vu_zmeny_code (partiecela)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1250;
 
 -- A table made by an earlier version of this script: each column narrower than above is
@@ -54,3 +61,19 @@ SET SESSION lock_wait_timeout = 10;
 PREPARE velmora_statement FROM @velmora_widen;
 EXECUTE velmora_statement;
 DEALLOCATE PREPARE velmora_statement;
+
+-- A table without UTC times gets them: the column, its index and the index of the codes
+-- are added once, and each row without its UTC time gets it from its server time, read in
+-- this session's zone (the server's own unless the administrator sets another first).
+SET @velmora_utc = (
+  SELECT IF(COUNT(*) = 0,
+            'ALTER TABLE pp_vu_zmeny ADD COLUMN cas_utc DATETIME NULL AFTER cas, '
+            'ADD KEY pp_vu_zmeny_utc (cas_utc), ADD KEY pp_vu_zmeny_code (partiecela)',
+            'DO 0')
+  FROM information_schema.columns
+  WHERE table_schema = DATABASE() AND table_name = 'pp_vu_zmeny' AND column_name = 'cas_utc');
+PREPARE velmora_statement FROM @velmora_utc;
+EXECUTE velmora_statement;
+DEALLOCATE PREPARE velmora_statement;
+UPDATE pp_vu_zmeny SET cas_utc = CONVERT_TZ(cas, @@session.time_zone, '+00:00')
+  WHERE cas_utc IS NULL;

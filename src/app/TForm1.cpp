@@ -154,6 +154,11 @@ void TForm1::buildLayout() {
     lblZmeny->setAccessibleDescription(QStringLiteral("stav záznamu změn"));
     lblZmeny->setGeometry(420, 12, 600, 17);
     lblZmeny->hide();
+    lblSloupce = new QLabel(bottomBar);
+    lblSloupce->setObjectName(QStringLiteral("lblSloupce"));
+    lblSloupce->setAccessibleDescription(QStringLiteral("nastavení sloupců"));
+    lblSloupce->setGeometry(10, 24, 1000, 17);
+    lblSloupce->hide();
 
     column->addWidget(topBar);
     column->addLayout(middle, 1);
@@ -220,8 +225,13 @@ void TForm1::buildGridMenu() {
     PopupMenu1->addSeparator();
     commands = new ListCommands(*this, addGridCommands(PopupMenu1), nullptr, this);
     // A lot is known by its code: that column can be moved but never hidden.
-    auto* columns = new ColumnChooser(*DBGrid1, registerColumns(), QStringLiteral("PARTIECELA"));
-    columns->addTo(PopupMenu1);
+    columnChooser = new ColumnChooser(*DBGrid1, registerColumns(), QStringLiteral("PARTIECELA"));
+    columnChooser->addTo(PopupMenu1);
+    connect(columnChooser, &ColumnChooser::unknownFields, this, [this](const QStringList& fields) {
+        lblSloupce->setText(QStringLiteral("velmora.slo: registr nemá pole %1, sloupce vynechány")
+                                .arg(fields.join(QStringLiteral(", "))));
+        lblSloupce->show();
+    });
     PopupMenu1->addSeparator();
     QAction* history = addAction(PopupMenu1, "HistorieZmen1", QStringLiteral("Historie změn…"));
     history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
@@ -286,7 +296,7 @@ void TForm1::finishStart() {
 void TForm1::loadColumnLayout() {
     const QString layout = QStringLiteral("velmora.slo");
     if (QFile::exists(layout))
-        DBGrid1->setColumns(readColumnLayout(layout));
+        columnChooser->useLayout(readColumnLayout(layout));
 }
 
 void TForm1::setStoredSeason(const QString& text) {
@@ -390,6 +400,7 @@ void TForm1::Pidat1Click() {
         TFpp list(
             FDConnection1, [this] { return seasonText(); }, Fhledat, this, &m_changes,
             &m_takeOvers);
+        list.keepArrangementIn(m_ppColumns);
         list.exec();
     }
     udelejSQL();

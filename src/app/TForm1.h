@@ -26,6 +26,7 @@ class QTimer;
 namespace velmora {
 
 class CellEditorStrip;
+class ColumnChooser;
 class CratePanel;
 class Fetcher;
 class ListCommands;
@@ -146,6 +147,9 @@ private:
     TFhledat* Fhledat = nullptr;
     TFhistorie* Fhistorie = nullptr; // the change log's window, made when first asked for
     QLabel* lblZmeny;                // "změny se nezaznamenávají…" while the log is off
+    QLabel* lblSloupce;              // fields of velmora.slo the register does not have
+    ColumnChooser* columnChooser;
+    GridColumns m_ppColumns; // the PP list's columns as the user left them, for the run
     FormStorage FormStorage1;
 
     void FormCreate();

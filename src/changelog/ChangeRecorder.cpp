@@ -29,14 +29,25 @@ void ChangeRecorder::setState(ChangeLogState state) {
 }
 
 QString ChangeRecorder::insertOf(const std::vector<LotChange>& changes) const {
-    return changeLogInsert(changes, m_author, m_connection.quoter(), [this](const QString& column) {
-        const int index = m_columns.fieldIndex(column);
-        return index < 0 ? 0 : m_columns.field(index).width;
-    });
+    // A table of an earlier sql/audit.sql has no UTC time: its rows keep the server's.
+    const bool withUtc = m_columns.fieldIndex(QStringLiteral("cas_utc")) >= 0;
+    return changeLogInsert(
+        changes, m_author, m_connection.quoter(),
+        [this](const QString& column) {
+            const int index = m_columns.fieldIndex(column);
+            return index < 0 ? 0 : m_columns.field(index).width;
+        },
+        withUtc);
 }
 
 db::ResultSet ChangeRecorder::readLot(qint64 lotId) {
     return isOn() ? m_connection.query(lotRowStatement(lotId), db::Resend::Never) : db::ResultSet();
+}
+
+db::ResultSet ChangeRecorder::readLots(const QString& lotCode) {
+    return isOn() ? m_connection.query(lotsOfCodeStatement(lotCode, m_connection.quoter()),
+                                       db::Resend::Never)
+                  : db::ResultSet();
 }
 
 db::ResultSet ChangeRecorder::commitChanges(db::Transaction& whole, qint64 lotId,

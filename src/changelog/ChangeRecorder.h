@@ -38,6 +38,8 @@ public:
                                 const FieldTitle& titleOf);
     // The lot's row, locked for the transaction; no rows when the log is off.
     db::ResultSet readLot(qint64 lotId);
+    // Every lot of a code, locked for the transaction; no rows when the log is off.
+    db::ResultSet readLots(const QString& lotCode);
     // Writes the rows in the open transaction.
     void record(const std::vector<LotChange>& changes);
 

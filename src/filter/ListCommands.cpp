@@ -159,16 +159,29 @@ void ListCommands::Vyhledatvesloupci1Click() {
         rows.locate(QStringLiteral("id"), m_lookup->vyhl);
 }
 
+// "sezóna 15.9.2025" has a dot but not the format's extension: it gets one as well.
 QString withExtension(const QString& path, const QString& extension) {
-    return QFileInfo(path).suffix().isEmpty() ? path + u'.' + extension : path;
+    return QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) == 0
+               ? path
+               : path + u'.' + extension;
 }
 
 QString ListCommands::askExportPath(const QString& caption, const QString& extension,
                                     const QString& filter) const {
     const QString proposed =
         platform::documentsFile(m_window.exportNames().fileName + u'.' + extension);
-    const QString path = desktop().saveFileName(caption, proposed, filter);
-    return path.isEmpty() ? path : withExtension(path, extension);
+    const QString chosen = desktop().saveFileName(caption, proposed, filter, extension);
+    if (chosen.isEmpty())
+        return chosen;
+    const QString path = withExtension(chosen, extension);
+    // The dialog asked about the name it returned; a name completed here is asked about
+    // here, or a file the user never named would be replaced.
+    if (path != chosen && QFileInfo::exists(path) &&
+        !messages().question(QStringLiteral("Soubor %1 už existuje. Chcete ho nahradit?")
+                                 .arg(QDir::toNativeSeparators(path)),
+                             caption))
+        return {};
+    return path;
 }
 
 void ListCommands::ExportdoCSV1Click() {

@@ -223,10 +223,24 @@ bool TFpp::takeOver(const PpLot& lot, const QString& season) {
     const qint64 lotId =
         m_connection.query(QStringLiteral("select last_insert_id()"), db::Resend::Never)
             .integer(0, 0);
-    if (!lot.podnik.isEmpty())
+    const bool logged = m_changes && m_changes->isOn();
+    std::vector<LotChange> changes;
+    if (logged)
+        changes.push_back(takenOver(m_changes->readLot(lotId)));
+    if (!lot.podnik.isEmpty()) {
+        // The update sets every lot of the code, one taken over earlier too: each is logged.
+        const db::ResultSet before =
+            logged ? m_changes->readLots(wholeLotCode(lot)) : db::ResultSet();
         FDQuery2.executeTraced(takeOverUpdate(lot, quote));
-    if (m_changes && m_changes->isOn())
-        m_changes->record({takenOver(m_changes->readLot(lotId))});
+        if (logged) {
+            const std::vector<LotChange> updated =
+                changedLots(before, m_changes->readLots(wholeLotCode(lot)),
+                            [](const QString& field) { return field; });
+            changes.insert(changes.end(), updated.begin(), updated.end());
+        }
+    }
+    if (logged)
+        m_changes->record(changes);
     // The COMMIT may have been carried out when its answer is lost: until the server says
     // whether the lot is there, another "Převzít" must not add it again.
     m_check.sent({lotId, season, wholeLotCode(lot)});
@@ -274,8 +288,17 @@ ExportNames TFpp::exportNames() const {
             {}};
 }
 
+void TFpp::keepArrangementIn(GridColumns& arrangement) {
+    m_arrangement = &arrangement;
+    if (!arrangement.empty())
+        DBGrid1->setColumns(arrangement);
+}
+
 void TFpp::done(int result) {
-    // Whichever way the list closes, its dates are kept for the next opening.
+    // Whichever way the list closes, its dates are kept for the next opening, and its
+    // columns for the next opening of this run.
+    if (m_arrangement)
+        *m_arrangement = DBGrid1->columns();
     reportErrors([this] { FormStorage1.store(); });
     QDialog::done(result);
 }

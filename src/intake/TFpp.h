@@ -43,6 +43,9 @@ public:
     // "Zpět".
     void Button1Click();
     void done(int result) override;
+    // Shows the columns as `arrangement` holds them (the designed ones while it is empty),
+    // and leaves them there, as the user arranged them, when the list closes.
+    void keepArrangementIn(GridColumns& arrangement);
 
     ListState state; // filter and WHERE clause; the order is fixed
 
@@ -86,6 +89,7 @@ private:
     ChangeRecorder* m_changes;
     TakeOverCheck m_ownCheck{m_connection};
     TakeOverCheck& m_check;
+    GridColumns* m_arrangement = nullptr;
     bool m_shown = false;
     quint64 m_preparedSession = 0; // the connection's session that has ppSessionSetup()
 };

@@ -4,6 +4,7 @@
 #include "../widgets/DataGrid.h"
 #include "../widgets/WaitCursor.h"
 #include "CsvFormat.h"
+#include "ExportTarget.h"
 #include "RowsProgress.h"
 
 #include <QSaveFile>
@@ -16,6 +17,7 @@ void exportCsv(const DataGrid& grid, const QString& path, QWidget* parent) {
     const WaitCursor wait;
     const std::vector<ShownColumn> columns = grid.shownColumns();
 
+    refuseWriteProtected(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw fileWriteError(path, file.errorString());

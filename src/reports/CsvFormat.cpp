@@ -45,17 +45,8 @@ QString csvValue(const db::ResultSet& rows, int row, int column) {
     const std::string_view raw = rows.raw(row, column);
     switch (field.type) {
     case db::FieldType::Date:
-    case db::FieldType::DateTime: {
-        // "yyyy-mm-dd[ hh:mm:ss]" as the server writes it, turned to "dd.mm.yyyy[ hh:mm:ss]".
-        if (raw.size() < 10)
-            return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
-        QString date = QString::fromLatin1(raw.data() + 8, 2) + u'.' +
-                       QString::fromLatin1(raw.data() + 5, 2) + u'.' +
-                       QString::fromLatin1(raw.data(), 4);
-        if (field.type == db::FieldType::DateTime && raw.size() >= 19)
-            date += QString::fromLatin1(raw.data() + 10, 9);
-        return date;
-    }
+    case db::FieldType::DateTime:
+        return dayFirstDate(raw, field.type == db::FieldType::DateTime);
     case db::FieldType::Int32:
         return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
     case db::FieldType::Other:
@@ -69,6 +60,17 @@ QString csvValue(const db::ResultSet& rows, int row, int column) {
     // "1234.50" as the server writes it: the decimal comma, no trailing zeros.
     const std::string_view number = withoutTrailingZeros(raw);
     return QString::fromLatin1(number.data(), qsizetype(number.size())).replace(u'.', u',');
+}
+
+QString dayFirstDate(std::string_view raw, bool withTime) {
+    if (raw.size() < 10)
+        return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
+    QString date = QString::fromLatin1(raw.data() + 8, 2) + u'.' +
+                   QString::fromLatin1(raw.data() + 5, 2) + u'.' +
+                   QString::fromLatin1(raw.data(), 4);
+    if (withTime && raw.size() >= 19)
+        date += QString::fromLatin1(raw.data() + 10, 9);
+    return date;
 }
 
 QByteArray csvLine(const QStringList& fields) {

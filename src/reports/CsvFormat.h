@@ -15,6 +15,9 @@ namespace velmora {
 void appendCsvField(QString& out, const QString& text);
 // A value of the list as the spreadsheet gets it; NULL is an empty field.
 QString csvValue(const db::ResultSet& rows, int row, int column);
+// A date ("yyyy-mm-dd[ hh:mm:ss]" as the server writes it) as "dd.mm.yyyy[ hh:mm:ss]",
+// the zero date included ("00.00.0000"); what is not a date stays as it is.
+QString dayFirstDate(std::string_view raw, bool withTime);
 QByteArray csvLine(const QStringList& fields);
 QByteArray csvByteOrderMark();
 

@@ -1,6 +1,7 @@
 #include "ExcelExport.h"
 
 #include "../services/History.h"
+#include "../services/Messages.h"
 #include "../widgets/DataGrid.h"
 #include "../widgets/ListWindow.h"
 #include "../widgets/WaitCursor.h"
@@ -32,6 +33,12 @@ void exportXlsx(const DataGrid& grid, const ExportNames& names, const QString& f
         sheet.addRow(list.record(row));
     }
     sheet.finish();
+    if (sheet.cutTexts() > 0)
+        messages().information(
+            QStringLiteral("Sešit je uložen, ale některé texty jsou delší, než pojme buňka Excelu "
+                           "(32 767 znaků), a jsou v něm zkrácené (počet: %1). Celé je má "
+                           "export do CSV.")
+                .arg(sheet.cutTexts()));
 }
 
 } // namespace velmora

@@ -12,8 +12,9 @@ struct ExportNames;
 // with their titles and widths, and the rows of the list as it stands (season, filter and
 // sort), each value as a cell of its type; the fields `names` sums get a last row
 // "celkem". `filter` is the readable filter, kept as the workbook's subject. Over 10,000
-// rows a progress dialog can cancel it; the file is then left as it was. Throws Error
-// naming the file when it cannot be written.
+// rows a progress dialog can cancel it; the file is then left as it was. Texts cut to
+// what a cell holds are told once. Throws Error naming the file when it cannot be
+// written or is write-protected.
 void exportXlsx(const DataGrid& grid, const ExportNames& names, const QString& filter,
                 const QString& path, QWidget* parent);
 

@@ -3,10 +3,13 @@
 #include "../services/CNumericLocale.h"
 #include "../services/Error.h"
 #include "../services/SqlValues.h"
+#include "CsvFormat.h"
+#include "ExportTarget.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
@@ -30,7 +33,7 @@ constexpr double widthScale = 11.0 / 8.0;
 // margins, in pixels: enough that Excel never shows "###" in place of a value.
 constexpr int characterPixels = 8, cellPadding = 12;
 
-enum class CellKind { Text, Number, Date, DateTime };
+enum class CellKind { Text, Integer, Number, Date, DateTime };
 
 CellKind kindOf(const db::FieldInfo& field) {
     switch (field.type) {
@@ -39,14 +42,16 @@ CellKind kindOf(const db::FieldInfo& field) {
     case db::FieldType::DateTime:
         return CellKind::DateTime;
     case db::FieldType::Int32:
-        return CellKind::Number;
+        return CellKind::Integer;
     case db::FieldType::Other:
         break;
     }
     return field.numeric ? CellKind::Number : CellKind::Text;
 }
 
-// "yyyy-mm-dd[ hh:mm:ss]" as the server writes it; false for a zero or partial date.
+// "yyyy-mm-dd[ hh:mm:ss]" as the server writes it; false for a zero or partial date, and
+// for a date before 1 March 1900, which Excel shows as "#####" (its serial numbers start
+// there, counting a 29 February 1900 that never was).
 bool readDateTime(std::string_view raw, lxw_datetime& out) {
     const auto part = [raw](size_t at, size_t length, int& value) {
         if (raw.size() < at + length)
@@ -59,6 +64,8 @@ bool readDateTime(std::string_view raw, lxw_datetime& out) {
     if (!part(0, 4, out.year) || !part(5, 2, out.month) || !part(8, 2, out.day))
         return false;
     if (out.year == 0 || out.month == 0 || out.day == 0)
+        return false;
+    if (out.year < 1900 || (out.year == 1900 && out.month < 3))
         return false;
     if (raw.size() >= 19 &&
         (!part(11, 2, out.hour) || !part(14, 2, out.min) || !part(17, 2, second)))
@@ -77,6 +84,35 @@ int shownNumberLength(std::string_view raw, int decimals) {
     const int digits = std::max(
         1, int((point == std::string_view::npos ? raw.size() : point) - (negative ? 1 : 0)));
     return (negative ? 1 : 0) + digits + (digits - 1) / 3 + (decimals > 0 ? decimals + 1 : 0);
+}
+
+// A text as the workbook's names and properties can carry it: a control character, which
+// XML 1.0 does not allow (a filter on a cell that holds one), becomes a space.
+QString withoutControlCharacters(QString text) {
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.unicode() == 0xFFFE ||
+            c.unicode() == 0xFFFF)
+            c = u' ';
+    return text;
+}
+
+// A sheet's tab also refuses the characters Excel keeps for references.
+QString sheetName(const QString& name) {
+    QString tab = withoutControlCharacters(name);
+    for (QChar& c : tab)
+        if (QStringView(u"[]:*?/\\").contains(c))
+            c = u'_';
+    return tab.left(31);
+}
+
+// Excel reads "_xHHHH_" in a text as the character HHHH (LibreOffice fewer digits too); a
+// text that holds such a run
+// gets its underscore written as the format writes one ("_x005F_").
+QString withLiteralEscapes(const QString& text) {
+    if (!text.contains(QStringLiteral("_x"), Qt::CaseInsensitive))
+        return text;
+    static const QRegularExpression escape(QStringLiteral("_(?=[xX][0-9A-Fa-f]+_)"));
+    return QString(text).replace(escape, QStringLiteral("_x005F_"));
 }
 
 lxw_format_alignments horizontalAlignment(Qt::Alignment alignment) {
@@ -142,6 +178,7 @@ struct XlsxSheet::Book {
     QHash<QString, lxw_format*> madeFormats;
     lxw_row_t row = 0; // the next row to write
     QByteArray text;   // a cell's text as UTF-8, kept for the library's call
+    int cutTexts = 0;  // texts longer than a cell holds
 
     Book(const QString& target, const db::ResultSet& records) : path(target), rows(records) {}
     ~Book() {
@@ -180,6 +217,8 @@ struct XlsxSheet::Book {
             return QStringLiteral("dd.mm.yyyy");
         case CellKind::DateTime:
             return QStringLiteral("dd.mm.yyyy hh:mm:ss");
+        case CellKind::Integer:
+            return QStringLiteral("0"); // a season, a position: never grouped
         case CellKind::Number:
             return excelNumberFormat(decimals);
         case CellKind::Text:
@@ -188,7 +227,14 @@ struct XlsxSheet::Book {
         return QStringLiteral("@");
     }
     void writeText(lxw_col_t column, const QString& value, lxw_format* cellFormat) {
-        text = value.left(maxTextLength).toUtf8();
+        QString written = withLiteralEscapes(value);
+        if (written.size() > maxTextLength) {
+            ++cutTexts;
+            written.truncate(maxTextLength);
+            if (written.back().isHighSurrogate())
+                written.chop(1);
+        }
+        text = written.toUtf8();
         check(worksheet_write_string(sheet, row, column, text.constData(), cellFormat));
     }
     void writeTotals();
@@ -202,6 +248,7 @@ XlsxSheet::XlsxSheet(const QString& path, const SheetHeading& heading, const db:
     Book& book = *m_book;
     if (columns.empty())
         throw fileWriteError(path, QStringLiteral("seznam nemá žádný sloupec"));
+    refuseWriteProtected(path);
     const QFileInfo target(path);
     book.file.setFileTemplate(
         target.dir().filePath(u'.' + target.fileName() + QStringLiteral(".XXXXXX")));
@@ -216,16 +263,17 @@ XlsxSheet::XlsxSheet(const QString& path, const SheetHeading& heading, const db:
     if (!book.workbook)
         throw fileWriteError(path, QStringLiteral("sešit nelze založit"));
 
-    const QByteArray title = heading.title.toUtf8(), subject = heading.subject.toUtf8(),
-                     creator = heading.creator.toUtf8();
+    const QByteArray title = withoutControlCharacters(heading.title).toUtf8(),
+                     subject = withoutControlCharacters(heading.subject).toUtf8(),
+                     creator = withoutControlCharacters(heading.creator).toUtf8();
     lxw_doc_properties properties{};
     properties.title = const_cast<char*>(title.constData());
     properties.subject = const_cast<char*>(subject.constData());
     properties.author = const_cast<char*>(creator.constData());
     book.check(workbook_set_properties(book.workbook, &properties));
 
-    const QByteArray sheetName = heading.sheet.left(31).toUtf8();
-    book.sheet = workbook_add_worksheet(book.workbook, sheetName.constData());
+    const QByteArray tab = sheetName(heading.sheet).toUtf8();
+    book.sheet = workbook_add_worksheet(book.workbook, tab.constData());
     if (!book.sheet)
         throw fileWriteError(path, QStringLiteral("list sešitu nelze založit"));
 
@@ -250,6 +298,8 @@ XlsxSheet::XlsxSheet(const QString& path, const SheetHeading& heading, const db:
 
 XlsxSheet::~XlsxSheet() = default;
 
+int XlsxSheet::cutTexts() const { return m_book->cutTexts; }
+
 void XlsxSheet::addRow(int record) {
     Book& book = *m_book;
     if (book.row > lxw_row_t(maxRows))
@@ -264,6 +314,7 @@ void XlsxSheet::addRow(int record) {
             continue; // an empty cell
         const std::string_view raw = rows.raw(record, field);
         switch (column.kind) {
+        case CellKind::Integer:
         case CellKind::Number: {
             double number = 0;
             const auto [end, error] = std::from_chars(raw.data(), raw.data() + raw.size(), number);
@@ -284,8 +335,9 @@ void XlsxSheet::addRow(int record) {
                 book.check(
                     worksheet_write_datetime(book.sheet, book.row, index, &value, column.cell));
                 column.widest = std::max(column.widest, column.kind == CellKind::Date ? 10 : 19);
-            } else { // a zero date keeps what the server holds, as text
-                book.writeText(index, rows.text(record, field), nullptr);
+            } else { // a zero date, or one Excel cannot show: as the CSV writes it, as text
+                book.writeText(index, dayFirstDate(raw, column.kind == CellKind::DateTime),
+                               nullptr);
             }
             break;
         }
@@ -320,7 +372,8 @@ void XlsxSheet::Book::writeTotals() {
         if (column.shown.summed) {
             char range[32];
             lxw_rowcol_to_range(range, 1, index, row - 1, index);
-            const QByteArray formula = "=SUM(" + QByteArray(range) + ')';
+            // The sum of the rows shown: a user's own filter in Excel hides rows.
+            const QByteArray formula = "=SUBTOTAL(109," + QByteArray(range) + ')';
             const QByteArray whole = QByteArray::number(std::abs(column.sum / 10000));
             column.widest =
                 std::max(column.widest, shownNumberLength({whole.constData(), size_t(whole.size())},

@@ -31,12 +31,16 @@ struct SheetHeading {
 // A list written as an Excel workbook of one sheet, row by row (libxlsxwriter in its
 // constant-memory mode): a bold title row frozen above the data, an autofilter over it,
 // and every value as a cell of its type. A text is a text cell, whatever it begins with
-// ("00012345" and "=1+1" stay as typed); a number is a number cell with thousands grouped
-// and the column's decimals; a date is a date cell shown dd.mm.yyyy; NULL is an empty cell.
+// ("00012345" and "=1+1" stay as typed, "_x0041_" too); a whole-number column (a season,
+// a position) shows its numbers plain, another number column with thousands grouped and
+// the column's decimals; a date is a date cell shown dd.mm.yyyy, and one Excel cannot show
+// (the zero date, a date before March 1900) is the text the CSV export writes; NULL is an
+// empty cell. A text longer than a cell holds (32,767 characters) is cut: cutTexts().
 // A column is as wide as in the grid, and wider where a number or a date would not fit.
 // The file appears whole or not at all: it is written beside the target under a temporary
 // name and put in its place by finish(); a sheet dropped unfinished leaves the target as
-// it was. Throws Error naming the file when it cannot be written.
+// it was. Throws Error naming the file when it cannot be written, or when it is there and
+// write-protected. Control characters in the names and properties become spaces.
 class XlsxSheet {
 public:
     XlsxSheet(const QString& path, const SheetHeading& heading, const db::ResultSet& rows,
@@ -47,9 +51,11 @@ public:
 
     // The next row of the sheet: record `record` of the rows.
     void addRow(int record);
-    // After the last row: a row "celkem" with SUM formulas over the summed columns (when
-    // the sheet has rows), then the file in its place.
+    // After the last row: a row "celkem" with SUBTOTAL formulas (the rows an autofilter
+    // shows) over the summed columns (when the sheet has rows), then the file in its place.
     void finish();
+    // How many texts were cut to what a cell holds.
+    int cutTexts() const;
 
     // The rows a sheet takes below its title row and above its totals.
     static constexpr int maxRows = 1048576 - 2;

@@ -9,7 +9,8 @@ namespace {
 // dialog and never starts anything; it says on standard error what it refused.
 class NoDesktop : public Desktop {
 public:
-    QString saveFileName(const QString& caption, const QString&, const QString&) override {
+    QString saveFileName(const QString& caption, const QString&, const QString&,
+                         const QString&) override {
         print("File dialog", caption);
         return {};
     }

@@ -14,9 +14,10 @@ class Desktop {
 public:
     virtual ~Desktop() = default;
     // The file the user chooses to save to, starting from `proposed`, or empty when the
-    // user cancels. `filter` is a file dialog's filter ("Soubory CSV (*.csv)").
+    // user cancels. `filter` is a file dialog's filter ("Soubory CSV (*.csv)"); the dialog
+    // adds `suffix` ("csv") to a name typed without one, before it asks about replacing.
     virtual QString saveFileName(const QString& caption, const QString& proposed,
-                                 const QString& filter) = 0;
+                                 const QString& filter, const QString& suffix) = 0;
     // Shows pages in a print preview, from which the user prints them or saves a PDF.
     // `paint` draws them on the printer the user ends up with; `name` names the dialog for
     // test automation.

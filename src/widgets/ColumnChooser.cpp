@@ -1,5 +1,6 @@
 #include "ColumnChooser.h"
 
+#include "ColumnLayout.h"
 #include "DataGrid.h"
 
 #include <QHeaderView>
@@ -17,6 +18,30 @@ ColumnChooser::ColumnChooser(DataGrid& grid, GridColumns designed, QString keyFi
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QWidget::customContextMenuRequested, this, &ColumnChooser::popUp);
     connect(m_menu, &QMenu::aboutToShow, this, &ColumnChooser::fillMenu);
+    connect(&grid.dataSet(), &DataSet::opened, this, &ColumnChooser::leaveOutUnknownFields);
+}
+
+void ColumnChooser::useLayout(const GridColumns& layout) {
+    m_grid.setColumns(withKeyShown(layout, m_designed, m_keyField));
+    m_layoutToCheck = true;
+    if (m_grid.dataSet().isOpen())
+        leaveOutUnknownFields();
+}
+
+void ColumnChooser::leaveOutUnknownFields() {
+    if (!m_layoutToCheck)
+        return;
+    m_layoutToCheck = false;
+    const db::ResultSet& records = m_grid.dataSet().records();
+    QStringList fields;
+    for (int column = 0; column < records.columnCount(); ++column)
+        fields << records.field(column).name;
+    GridColumns arranged = m_grid.columns();
+    const QStringList unknown = withoutUnknownFields(arranged, fields);
+    if (unknown.isEmpty())
+        return;
+    m_grid.setColumns(arranged);
+    emit unknownFields(unknown);
 }
 
 void ColumnChooser::addTo(QMenu* contextMenu) {

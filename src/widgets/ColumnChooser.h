@@ -29,15 +29,23 @@ public:
     // The fields the menu offers: the grid's columns in display order, then the list's
     // other fields in the list's order.
     QStringList fields() const;
+    // A layout read from a file: shown at once with the key column in it; the columns of
+    // fields the list does not have go when the list has opened, named by unknownFields().
+    void useLayout(const GridColumns& layout);
+
+signals:
+    void unknownFields(const QStringList& fields);
 
 private:
     void fillMenu();
     void popUp(const QPoint& at);
+    void leaveOutUnknownFields();
 
     DataGrid& m_grid;
     GridColumns m_designed;
     QString m_keyField;
     QMenu* m_menu;
+    bool m_layoutToCheck = false; // a layout from a file, until the list has opened
 };
 
 } // namespace velmora

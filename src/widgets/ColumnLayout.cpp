@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <algorithm>
 #include <optional>
 
 namespace velmora {
@@ -90,6 +92,38 @@ GridColumns parseColumnLayout(const QString& path, const QByteArray& content) {
     return columns;
 }
 
+GridColumns withKeyShown(GridColumns layout, const GridColumns& designed, const QString& key) {
+    const auto isKey = [&key](const GridColumn& column) {
+        return column.field.compare(key, Qt::CaseInsensitive) == 0;
+    };
+    const auto present = std::find_if(layout.begin(), layout.end(), isKey);
+    if (present != layout.end()) {
+        present->visible = true;
+        return layout;
+    }
+    const auto planned = std::find_if(designed.begin(), designed.end(), isKey);
+    GridColumn column;
+    if (planned != designed.end())
+        column = *planned;
+    else
+        column.field = key;
+    column.visible = true;
+    const auto place = std::min(size_t(planned - designed.begin()), layout.size());
+    layout.insert(layout.begin() + qsizetype(place), column);
+    return layout;
+}
+
+QStringList withoutUnknownFields(GridColumns& layout, const QStringList& fields) {
+    QStringList unknown;
+    std::erase_if(layout, [&](const GridColumn& column) {
+        if (fields.contains(column.field, Qt::CaseInsensitive))
+            return false;
+        unknown << column.field;
+        return true;
+    });
+    return unknown;
+}
+
 void writeColumnLayout(const QString& path, const GridColumns& columns) {
     QString text = QStringLiteral("# Velmora column layout\n"
                                   "# field;width;alignment;title alignment;visible;title\n");
@@ -100,9 +134,13 @@ void writeColumnLayout(const QString& path, const GridColumns& columns) {
                     .arg(column.alignment ? nameOf(*column.alignment) : QStringLiteral("auto"),
                          nameOf(column.titleAlignment), column.visible ? "1" : "0",
                          QString(column.title).replace(u'\n', u' '));
-    QFile file(path);
+    // Written beside it and put in its place whole: a full disk leaves the old file. Qt's
+    // buffer takes a short write at its flush for a whole one, so the bytes go straight to
+    // the file and their count is checked here.
+    QSaveFile file(path);
     const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(bytes) != bytes.size() || !file.commit())
         throw Error(QStringLiteral("Nastavení sloupců %1 nelze uložit: %2")
                         .arg(QDir::toNativeSeparators(path), file.errorString()));
 }

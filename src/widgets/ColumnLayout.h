@@ -21,7 +21,15 @@ namespace velmora {
 GridColumns readColumnLayout(const QString& path);
 // The same for the file's content; `path` names it in errors.
 GridColumns parseColumnLayout(const QString& path, const QByteArray& content);
-// Throws Error naming the file when it cannot be written.
+// Throws Error naming the file when it cannot be written; the file is replaced whole or
+// stays as it was.
 void writeColumnLayout(const QString& path, const GridColumns& columns);
+
+// A layout read from a file, made to follow the list's rules: the key column, which a row
+// needs to say which one it is, is shown (where the file left it out, at its designed
+// place).
+GridColumns withKeyShown(GridColumns layout, const GridColumns& designed, const QString& key);
+// Leaves out the columns of fields the list does not have; returns their names.
+QStringList withoutUnknownFields(GridColumns& layout, const QStringList& fields);
 
 } // namespace velmora

@@ -28,6 +28,9 @@ public:
     // (-1 when the list has no such field): what an export or a report puts out.
     std::vector<ShownColumn> shownColumns() const;
     DataSet& dataSet() const { return m_dataSet; }
+    void setDisplay(const QString& field, DataSetModel::DisplayText display) {
+        m_model->setDisplay(field, std::move(display));
+    }
 
     // What the header's column menu does, each keeping the order and widths the user made.
     // Whether the field has a visible column (compared without regard to case).

@@ -36,6 +36,12 @@ DataSetModel::DataSetModel(DataSet& dataSet, QObject* parent)
     });
 }
 
+void DataSetModel::setDisplay(const QString& field, DisplayText display) {
+    beginResetModel();
+    m_displays.insert(field.toLower(), std::move(display));
+    endResetModel();
+}
+
 void DataSetModel::setColumns(GridColumns columns) {
     beginResetModel();
     m_columns = std::move(columns);
@@ -66,6 +72,11 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
         return {};
     if (role == Qt::DisplayRole) {
         const int record = m_dataSet.record(index.row());
+        if (!m_displays.isEmpty())
+            if (const auto display =
+                    m_displays.constFind(m_columns[size_t(index.column())].field.toLower());
+                display != m_displays.constEnd())
+                return (*display)(m_dataSet.records(), record, fieldColumn);
         return m_columns[size_t(index.column())].grouped
                    ? displayGroupedValue(m_dataSet.records(), record, fieldColumn)
                    : displayValue(m_dataSet.records(), record, fieldColumn);

@@ -3,6 +3,8 @@
 #include "GridColumn.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
+#include <functional>
 
 namespace velmora {
 
@@ -14,6 +16,10 @@ public:
     explicit DataSetModel(DataSet& dataSet, QObject* parent = nullptr);
 
     void setColumns(GridColumns columns);
+    // How a field's values are shown, where a list shows them otherwise than as the
+    // server's type says (a time in UTC, values of other fields' types).
+    using DisplayText = std::function<QString(const db::ResultSet& rows, int record, int column)>;
+    void setDisplay(const QString& field, DisplayText display);
     const GridColumns& columns() const { return m_columns; }
     // A column's width as the user left it, kept while the column is hidden.
     void keepWidth(int column, int width) { m_columns[size_t(column)].width = width; }
@@ -28,7 +34,8 @@ private:
 
     DataSet& m_dataSet;
     GridColumns m_columns;
-    std::vector<int> m_fieldColumns; // result column of each grid column, -1 when absent
+    std::vector<int> m_fieldColumns;        // result column of each grid column, -1 when absent
+    QHash<QString, DisplayText> m_displays; // by field, in lower case
     int m_indicatorRow = -1;
     bool m_resetting = false; // between the data set's aboutToReset and its new rows
 };

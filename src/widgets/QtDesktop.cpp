@@ -9,8 +9,16 @@
 namespace velmora {
 
 QString QtDesktop::saveFileName(const QString& caption, const QString& proposed,
-                                const QString& filter) {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, proposed, filter);
+                                const QString& filter, const QString& suffix) {
+    QFileDialog dialog(QApplication::activeWindow(), caption, proposed, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // Added before the dialog asks about replacing, so "export" finds "export.xlsx".
+    dialog.setDefaultSuffix(suffix);
+    dialog.selectFile(proposed);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 void QtDesktop::printPreview(QPrinter& printer, const QString& name, const QString& title,

@@ -7,8 +7,8 @@ namespace velmora {
 // programs started detached from this one.
 class QtDesktop : public Desktop {
 public:
-    QString saveFileName(const QString& caption, const QString& proposed,
-                         const QString& filter) override;
+    QString saveFileName(const QString& caption, const QString& proposed, const QString& filter,
+                         const QString& suffix) override;
     void printPreview(QPrinter& printer, const QString& name, const QString& title,
                       const Paint& paint) override;
     bool startProgram(const QString& program, const QStringList& arguments) override;

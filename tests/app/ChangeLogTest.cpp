@@ -14,10 +14,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <ctime>
 #include <tuple>
 
 using namespace velmora;
@@ -57,16 +59,19 @@ TEST_F(ChangeLogTest, ASaveLogsEveryValueItChangedWithTheWorkstation) {
     type("15000");
     save();
     ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
-    EXPECT_EQ(logged(), QStringList({lot(0) + "|25-100-00001|2025|MNOZCI|čistého kg|0|15000|DU",
-                                     lot(0) + "|25-100-00001|2025|PR|výnos %|0|75|DU",
-                                     lot(0) + "|25-100-00001|2025|VYNOS|výnos kg|0|1500|DU"}));
+    // The values as the server writes them, whatever the workstation's locale.
+    EXPECT_EQ(logged(),
+              QStringList({lot(0) + "|25-100-00001|2025|MNOZCI|čistého kg|0.00|15000.00|DU",
+                           lot(0) + "|25-100-00001|2025|PR|výnos %|0.00|75.00|DU",
+                           lot(0) + "|25-100-00001|2025|VYNOS|výnos kg|0.00|1500.00|DU"}));
     // Who and when: the system user, the computer, the program's version, the server's time.
     EXPECT_EQ(database.value("select count(*) from pp_vu_zmeny where uzivatel <> '' and "
                              "pocitac <> '' and verze like '%.%.%.%' and "
                              "cas between now() - interval 1 minute and now()"),
               "3");
 
-    // A note of two lines, and a date emptied: as the program shows them.
+    // A note of two lines, and a date emptied: the date as the server writes it, NULL as
+    // NULL.
     change(1, "POZNAMKA");
     type("suché\nčisté");
     save();
@@ -78,7 +83,7 @@ TEST_F(ChangeLogTest, ASaveLogsEveryValueItChangedWithTheWorkstation) {
     EXPECT_EQ(rows[3],
               lot(1) +
                   "|25-100-00002|2025|POZNAMKA|poznámka|lot 25-100-00002|suché\r\nčisté\r\n|DU");
-    EXPECT_EQ(rows[4], lot(1) + "|25-100-00002|2025|UKONCENO|ukončeno|15.09.2025||DU");
+    EXPECT_EQ(rows[4], lot(1) + "|25-100-00002|2025|UKONCENO|ukončeno|2025-09-15|-|DU");
 }
 
 TEST_F(ChangeLogTest, AMoveLogsTheMovedLotOnlyAndAFailedSaveNothing) {
@@ -129,7 +134,7 @@ TEST_F(ChangeLogTest, ATakeOverAndADeletionLeaveTheirRows) {
     const QString newLot = database.value("select max(id) from pp_vu");
     const QString code = database.value("select PARTIECELA from pp_vu where id=" + newLot);
     EXPECT_EQ(logged(),
-              QStringList{newLot + '|' + code + "|2025|převzato|převzato||" + code + "|DU"});
+              QStringList{newLot + '|' + code + "|2025|převzato|převzato|-|" + code + "|DU"});
 
     // Ctrl+Delete on the first lot, confirmed.
     boxes.answers << true;
@@ -140,7 +145,7 @@ TEST_F(ChangeLogTest, ATakeOverAndADeletionLeaveTheirRows) {
     EXPECT_EQ(database.value("select count(*) from pp_vu where id=" + lot(0)), "0");
     EXPECT_EQ(logged().last(),
               lot(0) + "|25-100-00001|2025|smazáno|smazáno|25-100-00001; pořadí 1; do velmrora "
-                       "18000 kg; čistého 1234,5 kg; ukončeno 15.09.2025||DU");
+                       "18000 kg; čistého 1234,5 kg; ukončeno 15.09.2025|-|DU");
 }
 
 // A lot code as long as the register's column allows is saved and logged whole. Where
@@ -433,6 +438,176 @@ TEST_F(ChangeLogTest, TheHistoryWindowShowsTheLotsChangesNewestFirst) {
     window->findChild<DateEdit*>("DateEdit1")->setDate(QDate::currentDate().addDays(-1));
     EXPECT_EQ(grid.model()->rowCount(), 0);
     EXPECT_EQ(unnamedControls(*window), QStringList{});
+}
+
+// The log holds the server's own text of a value (a zero date, NULL and an empty text
+// each their own); the history window shows it in the reader's form, and a row an earlier
+// version logged in its workstation's form as it was stored.
+TEST_F(ChangeLogTest, LoggedValuesAreTheServersAndShowInTheReadersForm) {
+    database.execute("update pp_vu set UKONCENO='0000-00-00', LINKA1='' where id=" + lot(2));
+    start();
+    change(2, "UKONCENO");
+    type("16.9.2025");
+    save();
+    change(2, "MNOZCI");
+    type("12345"); // 12345 / 10 ha: 1234.5 kg of yield
+    save();
+    change(2, "LINKA1");
+    type("L1");
+    save();
+    ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+    const QStringList rows = logged();
+    ASSERT_GE(rows.size(), 3) << rows.join("\n").toStdString();
+    EXPECT_EQ(rows[0], lot(2) + "|25-100-00003|2025|UKONCENO|ukončeno|0000-00-00|2025-09-16|DU");
+    EXPECT_TRUE(rows.contains(lot(2) + "|25-100-00003|2025|VYNOS|výnos kg|0.00|1234.50|DU"))
+        << rows.join("\n").toStdString();
+    EXPECT_EQ(rows.last(), lot(2) + "|25-100-00003|2025|LINKA1|LINKA1||L1|DU")
+        << "an empty text is not NULL";
+    // Rows of an earlier version, a Czech and an English workstation's.
+    database.execute("insert into pp_vu_zmeny (lot_id, partiecela, roks, sloupec, titulek, "
+                     "stara, nova, cas, cas_utc) values "
+                     "(" +
+                     lot(2) +
+                     ", '25-100-00003', '2025', 'MNOZVU', 'do velmrora', "
+                     "'1234,5', '9/15/2025', '2020-01-01', '2020-01-01')");
+
+    select(2, "PARTIECELA");
+    form->findChild<QAction*>("HistorieZmen1")->trigger();
+    auto* window = form->findChild<TFhistorie*>("Fhistorie");
+    ASSERT_NE(window, nullptr);
+    DataGrid& grid = window->listGrid();
+    QStringList shown;
+    for (int row = 0; row < grid.model()->rowCount(); ++row)
+        shown << grid.model()->index(row, 2).data().toString() + ' ' +
+                     grid.model()->index(row, 3).data().toString() + "→" +
+                     grid.model()->index(row, 4).data().toString();
+    EXPECT_TRUE(shown.contains("ukončeno 00.00.0000→16.09.2025")) << shown.join("\n").toStdString();
+    EXPECT_TRUE(shown.contains("výnos kg 0→1234,5")) << shown.join("\n").toStdString();
+    EXPECT_TRUE(shown.contains("LINKA1 →L1")) << shown.join("\n").toStdString();
+    EXPECT_EQ(shown.last(), "do velmrora 1234,5→9/15/2025") << "as an earlier version stored it";
+}
+
+// A take-over's update sets every lot of its code, one taken over before as well: each
+// row it changed is logged.
+TEST_F(ChangeLogTest, ATakeOverLogsEveryLotItChanged) {
+    database.execute("insert into pp set den=curdate(), PODNIK='123', PARTIE='2512345', "
+                     "HMOTNOSTPP=1000, NAZEVPODNI='ZD Hulín'");
+    database.execute("insert into prihpre set CISLO_PRIH='12345', rok='2025', PODNIK='123', "
+                     "UZN_PLOCH=7.5, ODHAD_VYN=30");
+    const QString earlier =
+        QString::number(database.addLot(2025, 4, "25-123-12345", "UZN_PLOCH=1, ODHAD_VYN=30"));
+    start();
+    QTimer::singleShot(0, [] {
+        if (auto* list = qobject_cast<TFpp*>(QApplication::activeModalWidget()))
+            list->Button2->click();
+    });
+    form->findChild<QAction*>("Pidat1")->trigger();
+    ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+    const QString newLot = database.value("select max(id) from pp_vu");
+    EXPECT_EQ(database.value("select group_concat(UZN_PLOCH order by id) from pp_vu where "
+                             "PARTIECELA='25-123-12345'"),
+              "7.50,7.50");
+    QStringList rows = logged();
+    rows.sort();
+    QStringList expected{earlier + "|25-123-12345|2025|UZN_PLOCH|UZN_PLOCH|1.00|7.50|DU",
+                         newLot + "|25-123-12345|2025|ODHAD_VYN|ODHAD_VYN|0.00|30.00|DU",
+                         newLot + "|25-123-12345|2025|UZN_PLOCH|UZN_PLOCH|0.00|7.50|DU",
+                         newLot + "|25-123-12345|2025|převzato|převzato|-|25-123-12345|DU"};
+    expected.sort();
+    EXPECT_EQ(rows, expected);
+}
+
+// The history of a lot code, across days and after the lot was deleted: "Partie" in the
+// history window finds it, and a new lot of the code shows the earlier one's rows too.
+TEST_F(ChangeLogTest, TheHistoryFindsALotByItsCodeDeletedLotsIncluded) {
+    start();
+    change(0, "LINKA1");
+    type("L1");
+    save();
+    boxes.answers << true;
+    select(0, "PARTIECELA");
+    QTest::keyClick(registerGrid(*form), Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+    database.execute("update pp_vu_zmeny set cas = cas - interval 3 day, "
+                     "cas_utc = cas_utc - interval 3 day"); // another day
+    form->findChild<QAction*>("HistorieDne1")->trigger();
+    auto* window = form->findChild<TFhistorie*>("Fhistorie");
+    ASSERT_NE(window, nullptr);
+    DataGrid& grid = window->listGrid();
+    EXPECT_EQ(grid.model()->rowCount(), 0) << "not today's";
+
+    auto* code = window->findChild<QLineEdit*>("EditPartie");
+    ASSERT_NE(code, nullptr);
+    code->setText("25-100-00001");
+    QTest::keyClick(code, Qt::Key_Return);
+    ASSERT_EQ(grid.model()->rowCount(), 2);
+    EXPECT_EQ(grid.model()->index(0, 2).data().toString(), "smazáno");
+    EXPECT_EQ(grid.model()->index(1, 2).data().toString(), "LINKA1");
+    EXPECT_EQ(window->windowTitle(), "Historie změn partie 25-100-00001");
+    EXPECT_EQ(accessibleName(code), "Partie");
+
+    // A lot of the same code, added again: its history holds the deleted one's rows too.
+    database.addLot(2025, 9, "25-100-00001");
+    form->udelejSQL();
+    select(2, "PARTIECELA");
+    ASSERT_EQ(cell(2, "PARTIECELA"), "25-100-00001");
+    form->findChild<QAction*>("HistorieZmen1")->trigger();
+    EXPECT_EQ(grid.model()->rowCount(), 2);
+}
+
+// The log's times are UTC: on a server in another zone than the workstation, a change made
+// now is in today's day view and shows the workstation's time.
+// The workstation's zone for one test.
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone)
+        : m_was(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone() {
+        if (m_had)
+            qputenv("TZ", m_was);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray m_was;
+    bool m_had;
+};
+
+TEST_F(ChangeLogTest, TheDayViewAndTheTimesFollowTheWorkstationWhateverTheServersZone) {
+    // The workstation half a day from UTC, the server half a day the other way: each of
+    // the three has its own date now.
+    const bool afternoon = QDateTime::currentDateTimeUtc().time().hour() >= 12;
+    const LocalZone workstation(afternoon ? "Etc/GMT-13" : "Etc/GMT+12");
+    const QString zone = afternoon ? "-12:00" : "+13:00";
+    OwnServer server("--default-time-zone=" + zone);
+    TestDatabase own{server.port()};
+    ASSERT_NE(own.value("select date(now())"), QDate::currentDate().toString(Qt::ISODate));
+    own.addLot(2025, 1, "25-100-00001");
+    work.writeSettings(own.params());
+    start();
+    change(0, "LINKA1");
+    type("L1");
+    save();
+    ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+
+    form->findChild<QAction*>("HistorieDne1")->trigger();
+    auto* window = form->findChild<TFhistorie*>("Fhistorie");
+    ASSERT_NE(window, nullptr);
+    DataGrid& grid = window->listGrid();
+    ASSERT_EQ(grid.model()->rowCount(), 1) << "today's change is in today's view";
+    const QString shown = grid.model()->index(0, 0).data().toString();
+    const QDateTime time = QDateTime::fromString(shown, QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    ASSERT_TRUE(time.isValid()) << shown.toStdString();
+    EXPECT_LT(std::abs(time.secsTo(QDateTime::currentDateTime())), 600)
+        << shown.toStdString() << ": the workstation's time, not the server's";
+    window->findChild<DateEdit*>("DateEdit1")
+        ->setDate(QDateTime::fromString(own.value("select now()"), Qt::ISODate).date());
+    EXPECT_EQ(grid.model()->rowCount(), 0) << "the server's date is another day here";
 }
 
 // A look-up of the log table that the server does not answer decides nothing: once the

@@ -10,9 +10,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 
 using namespace velmora;
 
@@ -158,13 +162,10 @@ TEST_F(ColumnChooserTest, TheMenuOffersEveryFieldAndKeepsTheLotCodeShown) {
     EXPECT_TRUE(lotCode->isChecked());
     EXPECT_FALSE(lotCode->isEnabled()) << "the lot code cannot be hidden";
 
-    // Hidden by a layout file, the lot code can be shown, and then not hidden again.
+    // Hidden by a layout file, the lot code is shown all the same, and cannot be hidden.
     form.reset();
     writeLayout(head + "PORADI;40;center;left;1;pořadí\nPARTIECELA;90;auto;left;0;\n");
     start();
-    QAction* hidden = item("Sloupec_PARTIECELA");
-    EXPECT_TRUE(hidden->isEnabled());
-    hidden->trigger();
     EXPECT_TRUE(registerGrid(*form)->isFieldShown("PARTIECELA"));
     EXPECT_FALSE(item("Sloupec_PARTIECELA")->isEnabled());
 }
@@ -269,6 +270,108 @@ TEST_F(ColumnChooserTest, ThePpListArrangesItsColumnsForTheSession) {
     EXPECT_FALSE(list.findChild<DataGrid*>("DBGrid1")->isFieldShown("SIDLO"));
     list.close();
     EXPECT_FALSE(QFile::exists(work.filePath("velmora.slo")));
+}
+
+// A save that fails on the way (a full disk: here a limit on the size of files this
+// process may write) leaves the old file whole and says so.
+TEST_F(ColumnChooserTest, ASaveThatCannotBeWrittenKeepsTheOldFile) {
+    writeLayout(head + four);
+    start();
+    rlimit previous{};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    const auto signalBefore = std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG
+    rlimit small = previous;
+    small.rlim_cur = 64;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    form->findChild<QAction*>("Ulozitnastavenisloupcu1")->trigger();
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, signalBefore);
+    ASSERT_EQ(boxes.errors.size(), 1);
+    EXPECT_TRUE(boxes.errors[0].contains("velmora.slo")) << boxes.errors[0].toStdString();
+    EXPECT_TRUE(boxes.informations.isEmpty()) << "no word of success";
+    EXPECT_EQ(work.readFile("velmora.slo"), head + four);
+}
+
+// A file edited by hand, or written for a register that had other fields: the lot code
+// is shown whatever it says, and a field the register does not have is left out and
+// named once in the status line.
+TEST_F(ColumnChooserTest, ALayoutFileIsCheckedWhenRead) {
+    const struct {
+        const char* name;
+        QByteArray layout;
+        QStringList shown;  // the register's visible columns, in order
+        QString statusLine; // empty: no word
+    } cases[] = {
+        {"the code hidden",
+         "PORADI;40;center;left;1;pořadí\nPARTIECELA;90;auto;left;0;\nMNOZCI;60;auto;right;1;\n",
+         {"PORADI", "PARTIECELA", "MNOZCI"},
+         {}},
+        {"the code left out",
+         "PORADI;40;center;left;1;pořadí\nMNOZCI;60;auto;right;1;\n",
+         {"PORADI", "PARTIECELA", "MNOZCI"},
+         {}},
+        {"fields the register does not have",
+         "PORADI;40;center;left;1;\nSTARE_POLE;60;auto;left;1;staré\nPARTIECELA;90;auto;left;1;"
+         "\nzruseno;60;auto;left;0;\nMNOZCI;60;auto;right;1;\n",
+         {"PORADI", "PARTIECELA", "MNOZCI"},
+         "velmora.slo: registr nemá pole STARE_POLE, zruseno, sloupce vynechány"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeLayout(c.layout);
+        if (form)
+            restart();
+        else
+            start();
+        QStringList shown;
+        for (const GridColumn& column : registerGrid(*form)->visibleColumns())
+            shown << column.field;
+        EXPECT_EQ(shown, c.shown);
+        auto* status = form->findChild<QLabel*>("lblSloupce");
+        EXPECT_EQ(status->isVisibleTo(form.get()), !c.statusLine.isEmpty());
+        if (!c.statusLine.isEmpty()) {
+            EXPECT_EQ(status->text(), c.statusLine);
+        }
+        EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+        for (const auto& column : registerGrid(*form)->shownColumns())
+            EXPECT_GE(column.record, 0) << column.column.field.toStdString();
+    }
+    // The register's tools work on every column left: the filter on the last one.
+    select(0, "MNOZCI");
+    form->findChild<QAction*>("Nf1")->trigger();
+    EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+    EXPECT_EQ(shownLots(), QStringList{"25-100-00001"});
+    EXPECT_EQ(saved(), head + "PORADI;40;center;left;1;\nPARTIECELA;90;auto;left;1;\n"
+                              "MNOZCI;60;auto;right;1;\n")
+        << "saved again, the file holds what the register shows";
+}
+
+// "Přidat" opens a new list each time; what the user arranged in it lasts for the run.
+TEST_F(ColumnChooserTest, ThePpListKeepsItsArrangementBetweenOpenings) {
+    start();
+    const auto inTheList = [this](const std::function<void(TFpp&)>& action) {
+        QTimer::singleShot(0, form.get(), [action] {
+            auto* list = qobject_cast<TFpp*>(QApplication::activeModalWidget());
+            ASSERT_NE(list, nullptr);
+            action(*list);
+            list->Button1->click();
+        });
+        form->findChild<QAction*>("Pidat1")->trigger();
+    };
+    inTheList([](TFpp& list) {
+        DataGrid* grid = list.findChild<DataGrid*>("DBGrid1");
+        grid->setFieldShown("SIDLO", false);
+        grid->horizontalHeader()->moveSection(grid->horizontalHeader()->visualIndex(8), 0);
+    });
+    QStringList shown;
+    inTheList([&shown](TFpp& list) {
+        for (const GridColumn& column : list.findChild<DataGrid*>("DBGrid1")->visibleColumns())
+            shown << column.field;
+    });
+    EXPECT_EQ(shown, QStringList({"HMOTNOSTPP", "PODNIK", "PARTIE", "NAZEVPODNI", "KODPAR",
+                                  "NAZ_DRU", "NAZ_ODRU", "STUPEN"}));
+    EXPECT_FALSE(QFile::exists(work.filePath("velmora.slo"))) << "nothing of it is stored";
+    EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
 }
 
 } // namespace

@@ -80,10 +80,11 @@ TEST_F(CsvExport, TextsThatWouldRunAsFormulasAreNeutralised) {
     answerPath = work.filePath("vzorce"); // a bare name gets its extension
     form->findChild<QAction*>("ExportdoCSV1")->trigger();
     ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
-    QByteArray expected = "\xEF\xBB\xBFpořadí;POZNAMKA;výnos kg\r\n";
+    // The layout leaves the lot code out: the register shows it all the same.
+    QByteArray expected = "\xEF\xBB\xBFpořadí;PARTIECELA;POZNAMKA;výnos kg\r\n";
     place = 0;
     for (const auto& c : cases)
-        expected += QByteArray::number(++place) + ';' + c.written + ";-5\r\n";
+        expected += QByteArray::number(++place) + ";25-100-00001;" + c.written + ";-5\r\n";
     EXPECT_EQ(work.readFile("vzorce.csv"), expected);
 }
 

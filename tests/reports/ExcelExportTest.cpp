@@ -108,11 +108,11 @@ TEST_F(ExcelExport, TheRegisterAsShownWithTypedCellsAndTotals) {
     EXPECT_EQ(book.at(2, 4).value, "1234567.89");
     EXPECT_EQ(typesOf(book.rows[2]), "float string string string float float - float");
 
-    // 0.01 + 1234567.89 + 1234.5 and 0 + 0.5 + 1000.25, as SUM formulas of the book.
+    // 0.01 + 1234567.89 + 1234.5 and 0 + 0.5 + 1000.25, as formulas of the rows shown.
     EXPECT_EQ(book.shownRow(4),
               QStringList({"celkem", "", "", "", grouped("1 235 802,40"), grouped("1 000,75")}));
-    EXPECT_EQ(book.at(4, 4).formula, "of:=SUM([.E2:.E4])");
-    EXPECT_EQ(book.at(4, 5).formula, "of:=SUM([.F2:.F4])");
+    EXPECT_EQ(book.at(4, 4).formula, "of:=SUBTOTAL(109;[.E2:.E4])");
+    EXPECT_EQ(book.at(4, 5).formula, "of:=SUBTOTAL(109;[.F2:.F4])");
     EXPECT_EQ(book.at(4, 4).value, "1235802.4");
 
     EXPECT_EQ(book.sheetName, "Sezóna 2025");
@@ -173,14 +173,17 @@ TEST_F(ExcelExport, NumbersKeepTheFormatsPointUnderTheCzechLocale) {
     EXPECT_FALSE(comma.hasMatch())
         << "a width or margin with a comma: " << comma.captured().toStdString();
 
+    // The layout leaves the lot code out: the register shows it all the same, second.
     ASSERT_EQ(book.rows.size(), 4) << "titles, two lots, totals";
-    EXPECT_EQ(book.at(1, 1).type, "float");
-    EXPECT_EQ(book.at(1, 1).value, "75.58");
-    EXPECT_EQ(book.at(1, 2).value, "-1234.5");
-    EXPECT_EQ(book.at(2, 2).value, "0.25");
-    EXPECT_EQ(book.at(3, 1).value, "1075.58");
-    EXPECT_EQ(book.shownRow(1), QStringList({"1", "75,58", grouped("-1 234,50"), "0,01"}));
-    EXPECT_EQ(book.shownRow(3), QStringList({"celkem", grouped("1 075,58"), grouped("-1 234,25")}));
+    EXPECT_EQ(book.at(1, 2).type, "float");
+    EXPECT_EQ(book.at(1, 2).value, "75.58");
+    EXPECT_EQ(book.at(1, 3).value, "-1234.5");
+    EXPECT_EQ(book.at(2, 3).value, "0.25");
+    EXPECT_EQ(book.at(3, 2).value, "1075.58");
+    EXPECT_EQ(book.shownRow(1),
+              QStringList({"1", "25-100-00001", "75,58", grouped("-1 234,50"), "0,01"}));
+    EXPECT_EQ(book.shownRow(3),
+              QStringList({"celkem", "", grouped("1 075,58"), grouped("-1 234,25")}));
 
     // A workbook that cannot be written gives the locale back as well.
     desktop.saveAnswer = work.filePath("missing/export.xlsx");
@@ -208,23 +211,82 @@ TEST_F(ExcelExport, EveryTextStaysATextCell) {
         {"TRUE", "TRUE"},
         {"tab\there", "tab\there"},
         {longNote, longNote.left(32767)}, // as much as a cell of Excel holds
+        {"_x0041_", "_x0041_"},           // Excel's escape of "A", as typed
+        {"a_X00e9_b_x12_", "a_X00e9_b_x12_"},
     };
     writeLayout("PORADI;40;center;left;1;pořadí\nPOZNAMKA;200;auto;left;1;poznámka\n");
     int place = 0;
     for (const auto& c : cases)
         database.addLot(2025, ++place, "25-100-00001",
                         "POZNAMKA=" + database.other().quote(c.typed));
+    database.addLot(2025, ++place, "25-100-00001",
+                    "POZNAMKA=" + database.other().quote(QString(32768, u'y')));
     start();
     const Spreadsheet book = exportRegister("ExportdoExcelu2", "texty"); // gets ".xlsx"
-    ASSERT_EQ(book.rows.size(), int(std::size(cases)) + 1) << "the titles, no totals here";
+    EXPECT_EQ(boxes.informations.size(), 1) << "the texts cut are told once";
+    EXPECT_TRUE(boxes.informations.value(0).contains("zkrácené (počet: 2)"))
+        << boxes.informations.value(0).toStdString();
+    ASSERT_EQ(book.rows.size(), int(std::size(cases)) + 2) << "the titles, no totals here";
     place = 0;
     for (const auto& c : cases) {
         ++place;
-        const SheetCell& cell = book.at(place, 1);
+        const SheetCell& cell = book.at(place, 2); // after the lot code the register adds
         EXPECT_EQ(cell.type, "string") << c.typed.left(40).toStdString();
         EXPECT_EQ(cell.value, c.stored) << c.typed.left(40).toStdString();
         EXPECT_EQ(cell.formula, "");
     }
+    // Excel reads "_xHHHH_" as the character HHHH (LibreOffice does not): the underscore
+    // is written as the format escapes one.
+    const QByteArray cells = xlsxPart(work.filePath("texty.xlsx"), "xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(cells.contains("<t>_x005F_x0041_</t>")) << "_x0041_";
+    EXPECT_TRUE(cells.contains("<t>a_x005F_X00e9_b_x005F_x12_</t>")) << "a_X00e9_b_x12_";
+}
+
+// A date Excel cannot show (before March 1900: "#####") is the text the grid and the CSV
+// show, as the zero date is; a season is a plain number; a user's own filter in Excel
+// leaves the hidden rows out of the totals.
+TEST_F(ExcelExport, DatesBefore1900AndWholeNumbersAsTheGridShowsThem) {
+    const CzechLocale czech;
+    writeLayout("ROKS;40;auto;left;1;sezóna\nPARTIECELA;90;auto;left;1;\n"
+                "UKONCENO;70;auto;center;1;ukončeno\nMNOZCI;60;auto;right;1;čistého kg\n");
+    const struct {
+        const char* stored;
+        const char* type;
+        const char* shown;
+    } cases[] = {
+        {"1899-12-30", "string", "30.12.1899"}, // an emptied date of the earlier program
+        {"1900-01-01", "string", "01.01.1900"}, {"1900-02-28", "string", "28.02.1900"},
+        {"0000-00-00", "string", "00.00.0000"}, // as the CSV writes it
+        {"1900-03-01", "date", "01.03.1900"},   {"2025-09-15", "date", "15.09.2025"},
+    };
+    int place = 0;
+    for (const auto& c : cases) {
+        ++place;
+        database.addLot(2025, place, QStringLiteral("25-100-0000%1").arg(place),
+                        QStringLiteral("UKONCENO='%1', MNOZCI=1000").arg(c.stored));
+    }
+    start();
+    const Spreadsheet book = exportRegister();
+    ASSERT_EQ(book.rows.size(), int(std::size(cases)) + 2);
+    place = 0;
+    for (const auto& c : cases) {
+        ++place;
+        EXPECT_EQ(book.at(place, 2).type, c.type) << c.stored;
+        EXPECT_EQ(book.at(place, 2).shown, c.shown) << c.stored;
+        EXPECT_EQ(book.at(place, 0).shown, "2025") << "a season is never grouped";
+    }
+    const QString printed = printedText(work.filePath("export.xlsx"));
+    EXPECT_FALSE(printed.contains("###")) << printed.toStdString();
+
+    // The CSV export writes the same dates.
+    desktop.saveAnswer = work.filePath("export.csv");
+    form->findChild<QAction*>("ExportdoCSV1")->trigger();
+    const QString csv = QString::fromUtf8(work.readFile("export.csv"));
+    for (const auto& c : cases)
+        EXPECT_TRUE(csv.contains(QStringLiteral(";%1;").arg(c.shown))) << c.shown;
+
+    const QByteArray cells = xlsxPart(work.filePath("export.xlsx"), "xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(cells.contains("<f>SUBTOTAL(109,D2:D7)</f>")) << cells.right(400).toStdString();
 }
 
 // The workbook is written under a private temporary name; the file it becomes is the
@@ -313,7 +375,7 @@ TEST_F(ExcelExport, AStoppedExportLeavesTheOldFile) {
     const QByteArray rows = xlsxPart(work.filePath("export.xlsx"), "xl/worksheets/sheet1.xml");
     EXPECT_TRUE(rows.contains("<row r=\"10003\"")) << rows.right(300).toStdString();
     EXPECT_FALSE(rows.contains("<row r=\"10004\""));
-    EXPECT_TRUE(rows.contains("<f>SUM(S2:S10002)</f><v>15001.5</v>"))
+    EXPECT_TRUE(rows.contains("<f>SUBTOTAL(109,S2:S10002)</f><v>15001.5</v>"))
         << "1.5 kg of 10,001 lots, the clean quantity in column S";
 }
 

@@ -6,7 +6,9 @@
 
 #include <stdexcept>
 
-OwnServer::OwnServer() : m_port(freePort()) { start(); }
+OwnServer::OwnServer(QString options) : m_port(freePort()), m_options(std::move(options)) {
+    start();
+}
 
 OwnServer::~OwnServer() {
     try {
@@ -20,7 +22,8 @@ void OwnServer::script(const char* action) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Small files and memory: the server lives for one test.
     environment.insert(QStringLiteral("VELMORA_DB_OPTIONS"),
-                       QStringLiteral("--innodb-log-file-size=4M --innodb-buffer-pool-size=16M"));
+                       QStringLiteral("--innodb-log-file-size=4M --innodb-buffer-pool-size=16M ") +
+                           m_options);
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(VELMORA_SOURCE_DIR "/scripts/dbserver.sh"),
                   {QString::fromLatin1(action), m_dir.path(), m_port});

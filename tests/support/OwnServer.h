@@ -8,7 +8,8 @@
 // for good at the end.
 class OwnServer {
 public:
-    OwnServer();
+    // `options`: further server options ("--default-time-zone=+05:00").
+    explicit OwnServer(QString options = {});
     ~OwnServer();
     OwnServer(const OwnServer&) = delete;
     OwnServer& operator=(const OwnServer&) = delete;
@@ -23,4 +24,5 @@ private:
 
     QTemporaryDir m_dir;
     QString m_port;
+    QString m_options;
 };

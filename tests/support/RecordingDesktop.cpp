@@ -7,9 +7,10 @@ RecordingDesktop::RecordingDesktop() { velmora::setDesktop(this); }
 RecordingDesktop::~RecordingDesktop() { velmora::setDesktop(nullptr); }
 
 QString RecordingDesktop::saveFileName(const QString& caption, const QString& proposed,
-                                       const QString& filter) {
+                                       const QString& filter, const QString& suffix) {
     saveCaptions << caption;
     saveFilters << filter;
+    saveSuffixes << suffix;
     proposedPaths << proposed;
     return saveAnswer;
 }
