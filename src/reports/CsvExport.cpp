@@ -18,8 +18,10 @@ void exportCsv(const DataGrid& grid, const QString& path, QWidget* parent) {
     const std::vector<ShownColumn> columns = grid.shownColumns();
 
     refuseWriteProtected(path);
+    // Qt's buffer takes a short write at its flush for a whole one (a full disk): the bytes
+    // go straight to the file, and their count is checked below.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw fileWriteError(path, file.errorString());
     QStringList titles;
     for (const ShownColumn& column : columns)

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QXmlStreamReader>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace velmora;
 
@@ -108,6 +110,30 @@ TEST_F(ExportFile, ControlCharactersNeverReachTheWorkbooksProperties) {
     const Spreadsheet book = readWithLibreOffice(work.filePath("filtr.xlsx"));
     EXPECT_TRUE(book.error.isEmpty()) << book.error.toStdString();
     EXPECT_TRUE(book.subject.contains(QStringLiteral("ZD Hu lín"))) << book.subject.toStdString();
+}
+
+// A disk that fills up during the export (a file size limit here, which fails a write
+// past it as a full disk does) fails it with a word naming the file, and the file written
+// before stays whole.
+TEST_F(ExportFile, AFullDiskFailsTheExportAndKeepsTheOldFile) {
+    for (const ExportKind& kind : exportKinds) {
+        SCOPED_TRACE(kind.action);
+        boxes.errors.clear();
+        const QString name = QStringLiteral("plny.") + kind.extension;
+        work.writeFile(name, "older");
+        rlimit previous{};
+        ::getrlimit(RLIMIT_FSIZE, &previous);
+        const auto signalBefore = std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG
+        rlimit small = previous;
+        small.rlim_cur = 64;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        exportAs(kind.action, name);
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, signalBefore);
+        ASSERT_EQ(boxes.errors.size(), 1) << "no word of success";
+        EXPECT_TRUE(boxes.errors[0].contains(name)) << boxes.errors[0].toStdString();
+        EXPECT_EQ(work.readFile(name), "older");
+    }
 }
 
 } // namespace
