@@ -462,8 +462,11 @@ void TForm1::udelejSQL() {
     try {
         FDQuery1->open();
         Ucas = registerUpdateTime().value_or(dayZero());
-    } catch (const db::ConnectionLost&) {
-        waitForServer(); // change detection brings the register back with the server
+    } catch (const db::ConnectionLost& lost) {
+        // Change detection brings the register back with the server; a time-out is no
+        // outage, and the next look goes on at its usual pace.
+        if (lost.outage() != 0)
+            waitForServer();
         throw;
     }
     if (m_watched != Watched::Server) {

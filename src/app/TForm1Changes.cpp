@@ -44,10 +44,17 @@ void TForm1::takeLook(const db::TableLook& look) {
     // that failed, a refused login): what it found is for a later look.
     if (!Timer1->isActive())
         return;
-    // A command of the user's waits for the server: the next look decides.
-    if (FDConnection1.isBusy())
-        return;
     using Outcome = db::TableLook::Outcome;
+    // A command of the user's waits for the server: the label and the crate panel learn of a
+    // server away at once; reading the register again, or a box, is for a later look.
+    if (FDConnection1.isBusy()) {
+        if (look.outcome == Outcome::Unreachable) {
+            m_watched = Watched::Away;
+            m_serverAway = true;
+            showServerState();
+        }
+        return;
+    }
     switch (look.outcome) {
     case Outcome::Seen:
         m_watched = Watched::Server;

@@ -152,14 +152,17 @@ std::atomic<unsigned> defaultConnectTimeout{10}, defaultReadTimeout{60};
 // The connection whose command the current thread runs as its worker.
 thread_local const Connection* workingFor = nullptr;
 
-// Ends the statement session `thread` runs, from a short-lived session of the same login on
-// the same server: a login may always end its own statements. Gives up after two seconds:
-// a server that cannot be reached by then is not waited for.
-void killQuery(const QString& host, unsigned port, unsigned long thread,
-               const ConnectionParams& params) {
+// Ends the statement (`what` "QUERY") or the whole session (`what` "CONNECTION") that session
+// `thread` runs, from a short-lived session of the same login on the same server: a login may
+// always end its own sessions. Only where the server lists that number with the session's
+// client address: after a restart the number may be another workstation's. Gives up after two
+// seconds; returns whether the server was reached.
+bool endOnServer(const QString& host, unsigned port, unsigned long thread, const QString& peer,
+                 const ConnectionParams& params, const char* what) {
     MYSQL* mysql = mysql_init(nullptr);
     if (!mysql)
-        return;
+        return false;
+    const auto closed = qScopeGuard([mysql] { mysql_close(mysql); });
     const unsigned timeout = 2;
     const unsigned int tcp = MYSQL_PROTOCOL_TCP;
     mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "cp1250");
@@ -167,13 +170,28 @@ void killQuery(const QString& host, unsigned port, unsigned long thread,
     mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     mysql_optionsv(mysql, MYSQL_OPT_READ_TIMEOUT, &timeout);
     mysql_optionsv(mysql, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
-    if (mysql_real_connect(
-            mysql, host.toLocal8Bit().constData(), cp1250::encode(params.user).constData(),
-            cp1250::encode(params.password).constData(), nullptr, port, nullptr, 0)) {
-        const QByteArray kill = "KILL QUERY " + QByteArray::number(qulonglong(thread));
+    if (!mysql_real_connect(mysql, host.toLocal8Bit().constData(),
+                            cp1250::encode(params.user).constData(),
+                            cp1250::encode(params.password).constData(), nullptr, port, nullptr, 0))
+        return false;
+    const bool backslashEscapes = !(mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
+    const QByteArray number = QByteArray::number(qulonglong(thread));
+    const QByteArray listed =
+        "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + number +
+        " AND HOST = '" + cp1250::encode(escapeLiteral(peer, u'\'', backslashEscapes)) + '\'';
+    if (mysql_real_query(mysql, listed.constData(), static_cast<unsigned long>(listed.size())))
+        return false;
+    MYSQL_RES* result = mysql_store_result(mysql);
+    if (!result)
+        return false;
+    MYSQL_ROW row = mysql_fetch_row(result);
+    const bool isOurs = row && row[0] && QByteArray(row[0]) != "0";
+    mysql_free_result(result);
+    if (isOurs) {
+        const QByteArray kill = QByteArray("KILL ") + what + ' ' + number;
         mysql_real_query(mysql, kill.constData(), static_cast<unsigned long>(kill.size()));
     }
-    mysql_close(mysql);
+    return true;
 }
 
 } // namespace
@@ -275,10 +293,12 @@ void Connection::startSession(MYSQL* mysql) {
     m_backslashEscapes = !(m_mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
     m_mariadb = QByteArray(mysql_get_server_info(m_mysql)).contains("MariaDB");
     m_sessionServer = QString::fromLocal8Bit(m_mysql->host) + u':' + QString::number(m_mysql->port);
+    m_sessionPeer.clear(); // until the server has said it for this session
     setActiveSession(true);
     m_lastUse.start();
     setState(State::Online);
     m_sessionPeer = listedPeer();
+    setActiveSession(true); // with its peer, for a stop
 }
 
 // The session's client address and port as the server lists it: with its number, what
@@ -324,7 +344,7 @@ void Connection::setActiveSession(bool open) {
     const std::lock_guard lock(m_activeMutex);
     if (open && m_mysql)
         m_active = {mysql_thread_id(m_mysql), int(mysql_get_socket(m_mysql)),
-                    QString::fromLocal8Bit(m_mysql->host), m_mysql->port};
+                    QString::fromLocal8Bit(m_mysql->host), m_mysql->port, m_sessionPeer};
     else
         m_active = {};
 }
@@ -431,6 +451,8 @@ bool Connection::isListed(const LostSession& lost) {
 }
 
 void Connection::settleLostSession(std::chrono::milliseconds wait) {
+    if (m_busy)
+        throw Busy();
     if (m_lost.empty())
         return;
     if (m_state == State::Closed)
@@ -487,9 +509,23 @@ void Connection::fail() {
 // well be there, only slow, so this is no outage unless the new session cannot be made.
 void Connection::throwTimedOut(unsigned code, const QString& reason) {
     const QString server = m_sessionServer;
+    const unsigned long thread = m_mysql ? mysql_thread_id(m_mysql) : 0;
+    const bool traceable = !m_sessionPeer.isEmpty();
     giveUpSession();
     reconnect(); // ends the given-up session on the server; throws where it cannot
-    throw ConnectionLost::timedOut(code, reason, server, m_readTimeout);
+    // Ended only where the new session could tell it and killed it, or found it gone.
+    const bool ended = traceable && m_sessionServer == server &&
+                       std::none_of(m_lost.begin(), m_lost.end(), [&](const LostSession& lost) {
+                           return lost.thread == thread && lost.server == server && !lost.killed;
+                       });
+    throw ConnectionLost::timedOut(code, reason, server, m_readTimeout, ended);
+}
+
+// A stop pressed while a session was being made: the command is not sent on it.
+void Connection::refuseWhenStopped() const {
+    if (m_stopped)
+        throw Error(QStringLiteral("Čekání na odpověď databázového serveru bylo přerušeno; "
+                                   "příkaz nebyl odeslán."));
 }
 
 bool Connection::waitedOut() const {
@@ -500,9 +536,6 @@ bool Connection::waitedOut() const {
 
 void Connection::send(const QString& sql) {
     MYSQL* mysql = checkedHandle();
-    if (m_stopped)
-        throw Error(QStringLiteral("Čekání na odpověď databázového serveru bylo přerušeno; "
-                                   "příkaz nebyl odeslán."));
     const QByteArray bytes = cp1250::encode(sql);
     m_sent.start();
     if (mysql_real_query(mysql, bytes.constData(), static_cast<unsigned long>(bytes.size())) != 0)
@@ -606,15 +639,30 @@ void Connection::stopWaiting() {
         session = m_active;
     }
     m_stopper = std::async(std::launch::async, [this, session, params = m_params] {
-        if (session.thread != 0)
-            killQuery(session.host, session.port, session.thread, params);
-        std::unique_lock lock(m_activeMutex);
+        const auto ended = [this] { return !m_working; };
+        const auto sameSession = [this, &session] {
+            return session.socket >= 0 && m_active.socket == session.socket &&
+                   m_active.thread == session.thread;
+        };
+        // Nothing to end while a session is being made: the command is not sent after it.
+        if (session.thread == 0)
+            return;
+        if (!session.peer.isEmpty() && endOnServer(session.host, session.port, session.thread,
+                                                   session.peer, params, "QUERY")) {
+            // The server ended the statement: its answer comes on the session itself, after a
+            // large write's rollback perhaps. Should it not come (the statement began just
+            // after the KILL), the session is ended there.
+            std::unique_lock lock(m_activeMutex);
+            if (m_workEnded.wait_for(lock, std::chrono::seconds(5), ended) || !sameSession())
+                return;
+            lock.unlock();
+            endOnServer(session.host, session.port, session.thread, session.peer, params,
+                        "CONNECTION");
+        }
         // A network that carries nothing any more keeps the answer away until the read
         // time-out: the session is given up on this side instead, which ends the wait.
-        const bool ended =
-            m_workEnded.wait_for(lock, std::chrono::seconds(1), [this] { return !m_working; });
-        if (!ended && session.socket >= 0 && m_active.socket == session.socket &&
-            m_active.thread == session.thread)
+        std::unique_lock lock(m_activeMutex);
+        if (!m_workEnded.wait_for(lock, std::chrono::seconds(1), ended) && sameSession())
             ::shutdown(session.socket, SHUT_RDWR);
     });
 }
@@ -635,6 +683,7 @@ void Connection::runHere(const QString& sql, Resend resend, const Take& take) {
         checkAfterPause();
     const bool mayResend = resend == Resend::Once && m_held == 0;
     try {
+        refuseWhenStopped();
         send(sql);
         walkResults(take);
     } catch (const ConnectionLost& lost) {
@@ -650,6 +699,7 @@ void Connection::runHere(const QString& sql, Resend resend, const Take& take) {
             throw;
         }
         reconnect();
+        refuseWhenStopped();
         send(sql);
         walkResults(take);
     }

@@ -150,6 +150,7 @@ private:
     void stopWaiting();
     void endWork();
     bool waitedOut() const;
+    void refuseWhenStopped() const;
     [[noreturn]] void throwTimedOut(unsigned code, const QString& reason);
     void setActiveSession(bool open);
     void send(const QString& sql);
@@ -191,6 +192,7 @@ private:
         int socket = -1;
         QString host;
         unsigned port = 0;
+        QString peer; // as the server lists the session; empty until it has said
     };
     std::mutex m_activeMutex;
     std::condition_variable m_workEnded;

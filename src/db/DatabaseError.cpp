@@ -198,15 +198,15 @@ ConnectionLost ConnectionLost::notYet(unsigned code, const QString& reason, cons
 }
 
 ConnectionLost ConnectionLost::timedOut(unsigned code, const QString& reason, const QString& server,
-                                        unsigned seconds) {
-    ConnectionLost lost(withDetails(QStringLiteral("Databázový server neodpověděl do %1 s. "
-                                                   "Příkaz nebyl poslán znovu a byl na "
-                                                   "serveru ukončen. Zkuste to prosím znovu "
-                                                   "za chvíli; trvá-li to, zavolejte správci "
-                                                   "databáze.")
-                                        .arg(seconds),
-                                    code, reason, server),
-                        code, reason, server, 0);
+                                        unsigned seconds, bool ended) {
+    const QString czech =
+        QStringLiteral("Databázový server neodpověděl do %1 s. Příkaz nebyl poslán znovu")
+            .arg(seconds) +
+        (ended ? QStringLiteral(" a byl na serveru ukončen.")
+               : QStringLiteral("; zda na serveru ještě běží, program nezjistil.")) +
+        QStringLiteral(" Zkuste to prosím znovu za chvíli; trvá-li to, zavolejte správci "
+                       "databáze.");
+    ConnectionLost lost(withDetails(czech, code, reason, server), code, reason, server, 0);
     lost.m_resendable = false;
     return lost;
 }
@@ -214,10 +214,9 @@ ConnectionLost ConnectionLost::timedOut(unsigned code, const QString& reason, co
 ConnectionLost ConnectionLost::stopped(unsigned code, const QString& reason, const QString& server,
                                        quint64 outage) {
     ConnectionLost lost(withDetails(QStringLiteral("Čekání na odpověď databázového serveru "
-                                                   "bylo přerušeno. Server neodpovídá, takže "
-                                                   "zatím nelze zjistit, zda příkaz na "
-                                                   "serveru proběhl; program se k serveru "
-                                                   "připojí znovu, jakmile odpoví."),
+                                                   "bylo přerušeno; zda příkaz na serveru "
+                                                   "proběhl, zatím nelze zjistit. Program se "
+                                                   "k serveru připojí znovu, jakmile odpoví."),
                                     code, reason, server),
                         code, reason, server, outage);
     lost.m_resendable = false;

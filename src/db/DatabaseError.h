@@ -35,9 +35,9 @@ public:
     static ConnectionLost notYet(unsigned code, const QString& reason, const QString& server,
                                  quint64 outage);
     // A command the server did not answer within the client's wait of `seconds`: not sent
-    // again, its session ended on the server. Not an outage.
+    // again; its session `ended` on the server, or not known to be. Not an outage.
     static ConnectionLost timedOut(unsigned code, const QString& reason, const QString& server,
-                                   unsigned seconds);
+                                   unsigned seconds, bool ended);
     // A wait the user stopped where the server could not be reached to end the statement:
     // what it did there is unknown until the server answers again.
     static ConnectionLost stopped(unsigned code, const QString& reason, const QString& server,

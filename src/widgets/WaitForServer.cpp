@@ -73,6 +73,7 @@ void WaitForServer::wait(const std::shared_future<void>& done, const QString& se
     m_refused = false;
     m_stopping = false;
     m_waited.start();
+    m_modalAtStart = QApplication::activeModalWidget();
     qApp->installEventFilter(this);
     QEventLoop loop;
     QTimer tick;
@@ -85,6 +86,12 @@ void WaitForServer::wait(const std::shared_future<void>& done, const QString& se
     });
     tick.start();
     loop.exec();
+    if (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        // The program is quitting, which ends every event loop: the command is stopped and
+        // its end, which comes within seconds then, waited for here.
+        stopPressed();
+        done.wait();
+    }
     qApp->removeEventFilter(this);
     delete m_panel;
     m_stopWork = nullptr;
@@ -116,13 +123,15 @@ void WaitForServer::showPanel() {
         m_panel->show();
         m_stop->setFocus();
     }
+    if (!m_panel->isVisible())
+        m_panel->show(); // closed by its cross while the stop takes its time
     updatePanel();
 }
 
 void WaitForServer::updatePanel() {
     QString text;
     if (m_stopping)
-        text = QStringLiteral("Ukončuji příkaz na databázovém serveru %1…").arg(m_server);
+        text = QStringLiteral("Přestávám čekat na databázový server %1…").arg(m_server);
     else
         text = QStringLiteral("Čekám na odpověď databázového serveru %1 (%2 s)…")
                    .arg(m_server)
@@ -138,8 +147,10 @@ void WaitForServer::stopPressed() {
     if (m_stopping || !m_stopWork)
         return;
     m_stopping = true;
-    m_stop->setEnabled(false);
-    updatePanel();
+    if (m_panel) {
+        m_stop->setEnabled(false);
+        updatePanel();
+    }
     m_stopWork();
 }
 
@@ -153,13 +164,26 @@ bool WaitForServer::isPanel(QObject* object) const {
     return object == m_panel->windowHandle();
 }
 
+// A box that something opened during the wait (an error of a timer's work) takes input, or
+// nobody could close it, nor reach the wait's own window behind it.
+bool WaitForServer::isNewModal(QObject* object) const {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == m_modalAtStart || modal == m_panel || !object)
+        return false;
+    if (object->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(object);
+        return widget == modal || modal->isAncestorOf(widget);
+    }
+    return object == modal->windowHandle();
+}
+
 bool WaitForServer::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::Close && event->spontaneous() && !isPanel(watched)) {
         event->ignore(); // a window closed while its command waits would lose what it shows
         return true;
     }
-    if (!isInput(type) || isPanel(watched))
+    if (!isInput(type) || isPanel(watched) || isNewModal(watched))
         return false;
     if (isPress(type) && !m_refused) {
         m_refused = true;

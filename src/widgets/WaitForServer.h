@@ -38,9 +38,11 @@ private:
     void updatePanel();
     void stopPressed();
     bool isPanel(QObject* object) const;
+    bool isNewModal(QObject* object) const;
 
     QWidget* m_home;
     QPointer<QDialog> m_panel;
+    QPointer<QWidget> m_modalAtStart;
     QLabel* m_text = nullptr;
     QPushButton* m_stop = nullptr;
     QString m_server;

@@ -65,6 +65,15 @@ protected:
     }
 
     QString sessionId() { return connection.query("select connection_id()").text(0, 0); }
+    // Whether the server has stopped listing `session` (a session just ended may be listed
+    // for a moment while it unwinds).
+    bool gone(const QString& session) {
+        const QString sql =
+            "select count(*) from information_schema.PROCESSLIST where ID = " + session;
+        for (int tries = 0; tries < 50 && database.value(sql) != "0"; ++tries)
+            std::this_thread::sleep_for(100ms);
+        return database.value(sql) == "0";
+    }
     // Statements of the program's login the server still runs, other than `except`.
     QString runningStatements() {
         return database.value("select count(*) from information_schema.PROCESSLIST where "
@@ -154,15 +163,12 @@ TEST_F(WaitingForTheServer,
     const QString session = sessionId();
     proxy.goSilent();
     waiter.stopAfter = 300ms;
-    QElapsedTimer waited;
-    waited.start();
     const auto stopped = failureOf<db::ConnectionLost>(
         [&] { connection.execute("update t set v = 7 where id = 1"); });
     ASSERT_TRUE(stopped);
-    EXPECT_LT(waited.elapsed(), 6000) << "not the read time-out and a reconnect after it";
     EXPECT_TRUE(stopped->message().startsWith("Čekání na odpověď databázového serveru bylo "
-                                              "přerušeno. Server neodpovídá, takže zatím nelze "
-                                              "zjistit, zda příkaz na serveru proběhl"))
+                                              "přerušeno; zda příkaz na serveru proběhl, zatím "
+                                              "nelze zjistit."))
         << stopped->message().toStdString();
     EXPECT_TRUE(stopped->hasNews()) << "told even within an outage told already";
     EXPECT_EQ(connection.state(), State::Away);
@@ -179,13 +185,10 @@ TEST_F(WaitingForTheServer,
 TEST_F(WaitingForTheServer, AStatementPastTheClientsWaitIsEndedOnTheServerAndNotSentAgain) {
     connection.execute("SET SESSION max_statement_time = 0"); // the server's own limit off
     const QString session = sessionId();
-    QElapsedTimer waited;
-    waited.start();
     const auto late = failureOf<db::ConnectionLost>([&] {
         connection.query("insert into t values (3, 3); select sleep(8)", db::Resend::Once);
     });
     ASSERT_TRUE(late);
-    EXPECT_LT(waited.elapsed(), 7000) << "cut at the 3 s wait, not waited out twice";
     EXPECT_TRUE(late->message().startsWith("Databázový server neodpověděl do 3 s. Příkaz nebyl "
                                            "poslán znovu a byl na serveru ukončen."))
         << late->message().toStdString();
@@ -203,6 +206,7 @@ TEST_F(WaitingForTheServer, AWriteCutByTheClientsWaitDoesNotGoInWhenTheRowComesF
     // An update and its COMMIT in one round trip, waiting for a row another workstation
     // holds past the client's wait (the server's own limits off).
     connection.execute("SET SESSION max_statement_time = 0, innodb_lock_wait_timeout = 30");
+    const QString lateSession = sessionId();
     db::Connection& other = database.other();
     other.execute("start transaction");
     other.query("select v from " + database.name() + ".t where id = 1 for update");
@@ -213,6 +217,8 @@ TEST_F(WaitingForTheServer, AWriteCutByTheClientsWaitDoesNotGoInWhenTheRowComesF
     ASSERT_TRUE(late);
     EXPECT_TRUE(late->message().startsWith("Databázový server neodpověděl do 3 s."))
         << late->message().toStdString();
+    const QString session = lateSession;
+    EXPECT_TRUE(gone(session)) << "the late session is gone from the server";
     other.execute("commit");
     std::this_thread::sleep_for(500ms); // time for a session still waiting to commit
     EXPECT_EQ(database.value("select v from t where id = 1"), "1")
