@@ -77,3 +77,9 @@ EXECUTE velmora_statement;
 DEALLOCATE PREPARE velmora_statement;
 UPDATE pp_vu_zmeny SET cas_utc = CONVERT_TZ(cas, @@session.time_zone, '+00:00')
   WHERE cas_utc IS NULL;
+
+-- Workstations of an older version write their rows without the UTC time: the server adds
+-- it, so that the day view, which reads the UTC time, shows their changes too.
+DROP TRIGGER IF EXISTS pp_vu_zmeny_cas_utc;
+CREATE TRIGGER pp_vu_zmeny_cas_utc BEFORE INSERT ON pp_vu_zmeny FOR EACH ROW
+  SET NEW.cas_utc = COALESCE(NEW.cas_utc, UTC_TIMESTAMP());

@@ -106,9 +106,14 @@ QString TFhistorie::shownTime(const db::ResultSet& rows, int record, int column)
     if (rows.isNull(record, column))
         return {};
     QDateTime time = rows.dateTime(record, column);
-    if (m_timeColumn == QLatin1String("cas_utc")) {
-        time.setTimeZone(QTimeZone::utc());
-        time = time.toLocalTime();
+    const std::string_view raw = rows.raw(record, column);
+    if (m_timeColumn == QLatin1String("cas_utc") && raw.size() >= 19) {
+        // Read as UTC from the start: read as local first, a time of the spring's missing
+        // hour would not exist and come out an hour off.
+        time = QDateTime(QDate::fromString(QLatin1StringView(raw.data(), 10), u"yyyy-MM-dd"),
+                         QTime::fromString(QLatin1StringView(raw.data() + 11, 8), u"HH:mm:ss"),
+                         QTimeZone::utc())
+                   .toLocalTime();
     }
     return displayDate(time.date()) + time.toString(QStringLiteral(" HH:mm:ss"));
 }

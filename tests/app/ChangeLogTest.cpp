@@ -252,6 +252,12 @@ TEST(ChangeLogScript, WidensAnOlderTableAndRunsTwiceWithoutChange) {
     const QString widened = database.query("show create table pp_vu_zmeny").text(0, 1);
     runScript();
     EXPECT_EQ(database.query("show create table pp_vu_zmeny").text(0, 1), widened);
+    // A workstation of the older version writes without the UTC time: the server adds it,
+    // or the day view, which reads it, would never show that change.
+    database.execute("insert into pp_vu_zmeny set lot_id=8, sloupec='LINKA1', cas=now()");
+    EXPECT_EQ(database.value("select timestampdiff(minute, cas_utc, utc_timestamp()) from "
+                             "pp_vu_zmeny where lot_id=8"),
+              "0");
 }
 
 // The plant's login without its rights to the log (none, reading only, writing some
@@ -608,6 +614,24 @@ TEST_F(ChangeLogTest, TheDayViewAndTheTimesFollowTheWorkstationWhateverTheServer
     window->findChild<DateEdit*>("DateEdit1")
         ->setDate(QDateTime::fromString(own.value("select now()"), Qt::ISODate).date());
     EXPECT_EQ(grid.model()->rowCount(), 0) << "the server's date is another day here";
+}
+
+// A change logged in the night the clocks go forward: its UTC time falls in the local hour
+// that does not exist, and still shows as the workstation's time of that moment.
+TEST_F(ChangeLogTest, ATimeInTheSpringsMissingHourShowsAsTheWorkstationsTime) {
+    const LocalZone workstation("Europe/Prague");
+    database.addLot(2025, 1, "25-100-00001");
+    database.execute("insert into pp_vu_zmeny set lot_id=1, partiecela='25-100-00001', "
+                     "roks='2025', sloupec='LINKA1', titulek='linka', stara='L1', nova='L2', "
+                     "cas='2026-03-29 04:30:00', cas_utc='2026-03-29 02:30:00'");
+    start();
+    form->findChild<QAction*>("HistorieDne1")->trigger();
+    auto* window = form->findChild<TFhistorie*>("Fhistorie");
+    ASSERT_NE(window, nullptr);
+    window->findChild<DateEdit*>("DateEdit1")->setDate(QDate(2026, 3, 29));
+    DataGrid& grid = window->listGrid();
+    ASSERT_EQ(grid.model()->rowCount(), 1);
+    EXPECT_EQ(grid.model()->index(0, 0).data().toString(), "29.03.2026 04:30:00");
 }
 
 // A look-up of the log table that the server does not answer decides nothing: once the
