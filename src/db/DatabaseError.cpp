@@ -197,30 +197,32 @@ ConnectionLost ConnectionLost::notYet(unsigned code, const QString& reason, cons
     return lost;
 }
 
-ConnectionLost ConnectionLost::timedOut(unsigned code, const QString& reason, const QString& server,
-                                        unsigned seconds, bool ended) {
-    const QString czech =
-        QStringLiteral("Databázový server neodpověděl do %1 s. Příkaz nebyl poslán znovu")
-            .arg(seconds) +
-        (ended ? QStringLiteral(" a byl na serveru ukončen.")
-               : QStringLiteral("; zda na serveru ještě běží, program nezjistil.")) +
-        QStringLiteral(" Zkuste to prosím znovu za chvíli; trvá-li to, zavolejte správci "
-                       "databáze.");
-    ConnectionLost lost(withDetails(czech, code, reason, server), code, reason, server, 0);
+ConnectionLost ConnectionLost::notSentAgain(const QString& czech, unsigned code,
+                                            const QString& reason, const QString& server,
+                                            quint64 outage) {
+    ConnectionLost lost(withDetails(czech, code, reason, server), code, reason, server, outage);
     lost.m_resendable = false;
     return lost;
 }
 
+ConnectionLost ConnectionLost::timedOut(unsigned code, const QString& reason, const QString& server,
+                                        unsigned seconds, bool ended) {
+    return notSentAgain(
+        QStringLiteral("Databázový server neodpověděl do %1 s. Příkaz nebyl poslán znovu")
+                .arg(seconds) +
+            (ended ? QStringLiteral(" a byl na serveru ukončen.")
+                   : QStringLiteral("; zda na serveru ještě běží, program nezjistil.")) +
+            QStringLiteral(" Zkuste to prosím znovu za chvíli; trvá-li to, zavolejte správci "
+                           "databáze."),
+        code, reason, server, 0);
+}
+
 ConnectionLost ConnectionLost::stopped(unsigned code, const QString& reason, const QString& server,
                                        quint64 outage) {
-    ConnectionLost lost(withDetails(QStringLiteral("Čekání na odpověď databázového serveru "
-                                                   "bylo přerušeno; zda příkaz na serveru "
-                                                   "proběhl, zatím nelze zjistit. Program se "
-                                                   "k serveru připojí znovu, jakmile odpoví."),
-                                    code, reason, server),
+    return notSentAgain(QStringLiteral("Čekání na odpověď databázového serveru bylo přerušeno; "
+                                       "zda příkaz na serveru proběhl, zatím nelze zjistit. "
+                                       "Program se k serveru připojí znovu, jakmile odpoví."),
                         code, reason, server, outage);
-    lost.m_resendable = false;
-    return lost;
 }
 
 ConnectionLost ConnectionLost::withNote(const QString& note) const {

@@ -52,6 +52,9 @@ public:
     bool mayBeSentAgain() const { return m_resendable; }
 
 private:
+    // A loss whose command may have run at the server: told always, never sent again.
+    static ConnectionLost notSentAgain(const QString& czech, unsigned code, const QString& reason,
+                                       const QString& server, quint64 outage);
     ConnectionLost(const QString& message, unsigned code, const QString& reason,
                    const QString& server, quint64 outage)
         : DatabaseError(message, code, reason, server), m_outage(outage), m_news(true) {}

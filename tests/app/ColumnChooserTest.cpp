@@ -1,3 +1,4 @@
+#include "support/FileSizeLimit.h"
 #include "support/FormFixture.h"
 #include "support/FormParts.h"
 #include "support/QtPrinters.h"
@@ -14,9 +15,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 using namespace velmora;
 
@@ -277,15 +276,10 @@ TEST_F(ColumnChooserTest, ThePpListArrangesItsColumnsForTheSession) {
 TEST_F(ColumnChooserTest, ASaveThatCannotBeWrittenKeepsTheOldFile) {
     writeLayout(head + four);
     start();
-    rlimit previous{};
-    ::getrlimit(RLIMIT_FSIZE, &previous);
-    const auto signalBefore = std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG
-    rlimit small = previous;
-    small.rlim_cur = 64;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    form->findChild<QAction*>("Ulozitnastavenisloupcu1")->trigger();
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, signalBefore);
+    {
+        const FileSizeLimit fullDisk(64);
+        form->findChild<QAction*>("Ulozitnastavenisloupcu1")->trigger();
+    }
     ASSERT_EQ(boxes.errors.size(), 1);
     EXPECT_TRUE(boxes.errors[0].contains("velmora.slo")) << boxes.errors[0].toStdString();
     EXPECT_TRUE(boxes.informations.isEmpty()) << "no word of success";

@@ -5,10 +5,8 @@
 // network. Whatever the fault, the user reads Czech, a write is carried out exactly once
 // by the time the user has done what the message says, and nothing is half done.
 #include "support/ChangeDetection.h"
-#include "support/FaultProxy.h"
-#include "support/FormFixture.h"
 #include "support/FormParts.h"
-#include "support/OwnServer.h"
+#include "support/PlantFormFixture.h"
 
 #include <app/CellEditorStrip.h>
 #include <crates/TfrmBedny.h>
@@ -77,31 +75,19 @@ void PrintTo(Fault fault, std::ostream* out) { *out << faultName(fault); }
 
 const QString lotCode = "25-123-12345"; // the lot the PP document delivers
 
-class PlantNetwork : public FormFixture,
+class PlantNetwork : public PlantFormFixture,
                      public ::testing::WithParamInterface<std::tuple<Command, Fault>> {
 protected:
     void SetUp() override {
-        // Short waits, so that a silent network costs seconds, not minutes.
-        db::Connection::setDefaultTimeouts(2s, 3s);
-        db::setSequenceLockWait(2);
-        db::ConnectionParams params = own.params();
-        params.port = proxy.port();
-        work.writeSettings(params);
-        for (int place = 1; place <= 3; ++place)
-            own.addLot(2025, place, QStringLiteral("25-100-0000%1").arg(place));
-        own.execute("insert into pp set den='2025-03-10', PODNIK='123', PARTIE='2512345', "
-                    "HMOTNOSTPP=1000, DRUH='PSO', NAZ_DRU='pšenice ozimá'");
+        PlantFormFixture::SetUp();
         own.execute("insert into prihpre set CISLO_PRIH='12345', rok='2025', PODNIK='123', "
                     "UZN_PLOCH=10, ODHAD_VYN=60");
         own.addCrate(5, "", "0");
         own.addPlace("S-1", "S", 50, 0);
     }
     void TearDown() override {
-        if (list)
-            list->hide();
         sheet->hide();
-        db::Connection::setDefaultTimeouts(10s, 60s);
-        db::setSequenceLockWait(10);
+        PlantFormFixture::TearDown();
     }
 
     Command command() const { return std::get<0>(GetParam()); }
@@ -123,12 +109,7 @@ protected:
             break;
         case Command::TakeOver:
         case Command::PpList:
-            list =
-                std::make_unique<TFpp>(form->connection(), [] { return QStringLiteral("2025"); });
-            list->show();
-            list->DateEdit1->setDate(QDate(2025, 3, 1));
-            if (command() == Command::TakeOver)
-                list->DateEdit2->setDate(QDate(2025, 3, 31));
+            openPpList(command() == Command::TakeOver ? QDate(2025, 3, 31) : QDate());
             break;
         case Command::CrateWrite:
             sheet->pace = "25-100-00001";
@@ -247,11 +228,6 @@ protected:
             break;
         }
     }
-
-    OwnServer server;
-    TestDatabase own{server.port()};
-    FaultProxy proxy{server.port()};
-    std::unique_ptr<TFpp> list;
 };
 
 TEST_P(PlantNetwork, TheUserReadsCzechAndTheWriteIsDoneExactlyOnce) {

@@ -3,10 +3,8 @@
 // and whatever ends the wait (a network fallen silent, a server too slow, the user's stop),
 // nothing of the program's runs on at the server, the season is free for other
 // workstations, the user reads what happened, and what was typed is still there.
-#include "support/FaultProxy.h"
-#include "support/FormFixture.h"
 #include "support/FormParts.h"
-#include "support/OwnServer.h"
+#include "support/PlantFormFixture.h"
 
 #include <db/NamedLock.h>
 #include <intake/TFpp.h>
@@ -112,27 +110,16 @@ private:
     qint64 m_longest = 0;
 };
 
-class WindowWait : public FormFixture,
+class WindowWait : public PlantFormFixture,
                    public ::testing::WithParamInterface<std::tuple<Command, Ending>> {
 protected:
     void SetUp() override {
-        db::Connection::setDefaultTimeouts(2s, 3s);
-        db::setSequenceLockWait(2);
+        PlantFormFixture::SetUp();
         WaitForServer::setShowAfter(300ms);
-        db::ConnectionParams params = own.params();
-        params.port = proxy.port();
-        work.writeSettings(params);
-        for (int place = 1; place <= 3; ++place)
-            own.addLot(2025, place, QStringLiteral("25-100-0000%1").arg(place));
-        own.execute("insert into pp set den='2025-03-10', PODNIK='123', PARTIE='2512345', "
-                    "HMOTNOSTPP=1000, DRUH='PSO', NAZ_DRU='pšenice ozimá'");
     }
     void TearDown() override {
-        if (list)
-            list->hide();
-        db::Connection::setDefaultTimeouts(10s, 60s);
-        db::setSequenceLockWait(10);
         WaitForServer::setShowAfter(2s);
+        PlantFormFixture::TearDown();
     }
     Command command() const { return std::get<0>(GetParam()); }
     Ending ending() const { return std::get<1>(GetParam()); }
@@ -145,11 +132,7 @@ protected:
             type("L7");
             return;
         }
-        list = std::make_unique<TFpp>(form->connection(), [] { return QStringLiteral("2025"); });
-        list->show();
-        list->DateEdit1->setDate(QDate(2025, 3, 1));
-        if (command() == Command::TakeOver)
-            list->DateEdit2->setDate(QDate(2025, 3, 31));
+        openPpList(command() == Command::TakeOver ? QDate(2025, 3, 31) : QDate());
     }
     // The server made slow: another session holds the table the command needs.
     void holdTable() { own.execute(QString("LOCK TABLES %1 WRITE").arg(caseOf(command()).table)); }
@@ -202,11 +185,6 @@ protected:
             QTest::qWait(100);
         return own.value(sql);
     }
-
-    OwnServer server;
-    TestDatabase own{server.port()};
-    FaultProxy proxy{server.port()};
-    std::unique_ptr<TFpp> list;
 };
 
 TEST_P(WindowWait, TheWindowAnswersAndTheUserKeepsWhatWasTypedWhateverEndsTheWait) {
@@ -219,8 +197,8 @@ TEST_P(WindowWait, TheWindowAnswersAndTheUserKeepsWhatWasTypedWhateverEndsTheWai
     bool triedAnother = false;
     WindowProbe probe([&](QPushButton* stop) {
         if (!triedAnother) {
-            savePicture(*stop->window(), QString("wait-") + caseOf(command()).name + '-' +
-                                             endingName(ending()));
+            savePicture(*stop->window(),
+                        QString("wait-") + caseOf(command()).name + '-' + endingName(ending()));
             // A second command while the first waits: refused, not queued.
             triedAnother = true;
             QTest::keyClick(registerGrid(*form), Qt::Key_Delete, Qt::ControlModifier);

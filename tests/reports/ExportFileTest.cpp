@@ -1,3 +1,4 @@
+#include "support/FileSizeLimit.h"
 #include "support/FormFixture.h"
 #include "support/SpreadsheetReader.h"
 
@@ -5,8 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QXmlStreamReader>
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace velmora;
 
@@ -121,15 +120,10 @@ TEST_F(ExportFile, AFullDiskFailsTheExportAndKeepsTheOldFile) {
         boxes.errors.clear();
         const QString name = QStringLiteral("plny.") + kind.extension;
         work.writeFile(name, "older");
-        rlimit previous{};
-        ::getrlimit(RLIMIT_FSIZE, &previous);
-        const auto signalBefore = std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG
-        rlimit small = previous;
-        small.rlim_cur = 64;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        exportAs(kind.action, name);
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, signalBefore);
+        {
+            const FileSizeLimit fullDisk(64);
+            exportAs(kind.action, name);
+        }
         ASSERT_EQ(boxes.errors.size(), 1) << "no word of success";
         EXPECT_TRUE(boxes.errors[0].contains(name)) << boxes.errors[0].toStdString();
         EXPECT_EQ(work.readFile(name), "older");
