@@ -26,6 +26,16 @@ using namespace velmora;
 
 namespace {
 
+// Each row of a history window as "column old→new".
+QStringList shownChanges(const DataGrid& grid) {
+    QStringList shown;
+    for (int row = 0; row < grid.model()->rowCount(); ++row)
+        shown << grid.model()->index(row, 2).data().toString() + ' ' +
+                     grid.model()->index(row, 3).data().toString() + "→" +
+                     grid.model()->index(row, 4).data().toString();
+    return shown;
+}
+
 // Every change of a lot leaves a row in pp_vu_zmeny, written in the change's own
 // transaction; the rows are read back from the table, with values worked out by hand.
 class ChangeLogTest : public FormFixture {
@@ -428,11 +438,7 @@ TEST_F(ChangeLogTest, TheHistoryWindowShowsTheLotsChangesNewestFirst) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), "Historie změn partie 25-100-00001");
     DataGrid& grid = window->listGrid();
-    QStringList shown;
-    for (int row = 0; row < grid.model()->rowCount(); ++row)
-        shown << grid.model()->index(row, 2).data().toString() + ' ' +
-                     grid.model()->index(row, 3).data().toString() + "→" +
-                     grid.model()->index(row, 4).data().toString();
+    const QStringList shown = shownChanges(grid);
     EXPECT_EQ(shown, QStringList({"LINKA1 L2→L3", "LINKA1 L1→L2", "LINKA1 →L1"}));
     EXPECT_FALSE(grid.dataSet().isModifiable()) << "nothing in the log can be changed";
     savePicture(*window, "change-history");
@@ -482,11 +488,7 @@ TEST_F(ChangeLogTest, LoggedValuesAreTheServersAndShowInTheReadersForm) {
     auto* window = form->findChild<TFhistorie*>("Fhistorie");
     ASSERT_NE(window, nullptr);
     DataGrid& grid = window->listGrid();
-    QStringList shown;
-    for (int row = 0; row < grid.model()->rowCount(); ++row)
-        shown << grid.model()->index(row, 2).data().toString() + ' ' +
-                     grid.model()->index(row, 3).data().toString() + "→" +
-                     grid.model()->index(row, 4).data().toString();
+    const QStringList shown = shownChanges(grid);
     EXPECT_TRUE(shown.contains("ukončeno 00.00.0000→16.09.2025")) << shown.join("\n").toStdString();
     EXPECT_TRUE(shown.contains("výnos kg 0→1234,5")) << shown.join("\n").toStdString();
     EXPECT_TRUE(shown.contains("LINKA1 →L1")) << shown.join("\n").toStdString();
