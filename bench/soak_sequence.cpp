@@ -4,8 +4,13 @@
 // Usage: velmora_soak PORT [OPERATIONS_PER_WORKSTATION] [--unsafe]
 //   --unsafe: without the season's lock, moving from the position read a moment before
 //   (as a register loaded earlier would), to show what the lock prevents.
+// VELMORA_SOAK_SERVERS=host:port,host:port,... spreads the workstations over a cluster's
+// nodes (workstation i starts on node i of the list and goes on on the next node when its
+// node goes away); the check then reads on the last node, after it has applied everything.
 #include <app/SaveBatch.h>
+#include <db/DeadlockRetry.h>
 #include <db/NamedLock.h>
+#include <db/SequenceTurn.h>
 #include <intake/TakeOver.h>
 #include <services/Error.h>
 
@@ -26,10 +31,22 @@ namespace {
 
 const QString season = QStringLiteral("2025");
 
-db::Connection* connect(unsigned port, const QString& database) {
+// The servers: the port's alone, or the cluster's nodes of VELMORA_SOAK_SERVERS.
+QStringList servers(unsigned port) {
+    const QString list = qEnvironmentVariable("VELMORA_SOAK_SERVERS");
+    if (list.isEmpty())
+        return {QStringLiteral("127.0.0.1:%1").arg(port)};
+    return list.split(u',', Qt::SkipEmptyParts);
+}
+
+// A connection to `first` of the servers, going on on the next ones in order.
+db::Connection* connect(const QStringList& nodes, int first, const QString& database) {
+    QStringList order;
+    for (int i = 0; i < nodes.size(); ++i)
+        order << nodes[(first + i) % nodes.size()];
     auto* connection = new db::Connection;
-    connection->setParams({QStringLiteral("127.0.0.1"), QString::number(port), database,
-                           QStringLiteral("root"), QString()});
+    connection->setParams(
+        {order.join(u','), QString(), database, QStringLiteral("root"), QString()});
     connection->open();
     return connection;
 }
@@ -38,8 +55,9 @@ struct Counts {
     std::atomic<int> moves{0}, takeOvers{0}, refused{0};
 };
 
-void workstation(unsigned port, int operations, bool unsafe, int seed, Counts& counts) {
-    std::unique_ptr<db::Connection> connection(connect(port, QStringLiteral("velmora_soak")));
+void workstation(const QStringList& nodes, int operations, bool unsafe, int seed, Counts& counts) {
+    std::unique_ptr<db::Connection> connection(
+        connect(nodes, seed - 1, QStringLiteral("velmora_soak")));
     const Quote quote = [&](const QString& text) { return connection->quote(text); };
     std::mt19937 random(seed);
     for (int operation = 0; operation < operations; ++operation) {
@@ -48,11 +66,18 @@ void workstation(unsigned port, int operations, bool unsafe, int seed, Counts& c
                 PpLot lot;
                 lot.podnik = QString::number(100 + seed);
                 lot.partie = QStringLiteral("25%1").arg(operation, 5, 10, QChar('0'));
-                std::optional<db::NamedLock> turn;
-                if (!unsafe)
-                    turn.emplace(*connection,
-                                 db::sequenceLockName(connection->params().database, season));
-                connection->execute(takeOverInsert(lot, season, quote).join("\r\n"));
+                if (unsafe) {
+                    connection->execute(takeOverInsert(lot, season, quote).join("\r\n"));
+                } else {
+                    db::retryDeadlocks(
+                        [&] {
+                            db::Transaction whole(*connection);
+                            const db::SequenceTurn turn(*connection, season);
+                            connection->execute(takeOverInsert(lot, season, quote).join("\r\n"));
+                            whole.commit();
+                        },
+                        db::sequenceAttempts);
+                }
                 ++counts.takeOvers;
                 continue;
             }
@@ -64,16 +89,21 @@ void workstation(unsigned port, int operations, bool unsafe, int seed, Counts& c
             const qint64 count = lots.integer(0, 1);
             CellSave save{QStringLiteral("PORADI"), id, season, 0, {}};
             save.value.number = double(1 + qint64(random() % quint64(count)));
-            std::optional<db::NamedLock> turn;
             if (unsafe) {
                 save.oldPoradi = currentPoradi(*connection, id);
                 std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+                connection->execute(saveBatch(save, quote).join("\r\n"));
             } else {
-                turn.emplace(*connection,
-                             db::sequenceLockName(connection->params().database, season));
-                save.oldPoradi = currentPoradi(*connection, id);
+                db::retryDeadlocks(
+                    [&] {
+                        db::Transaction whole(*connection);
+                        const db::SequenceTurn turn(*connection, season);
+                        save.oldPoradi = currentPoradi(*connection, id);
+                        connection->execute(saveBatch(save, quote).join("\r\n"));
+                        whole.commit();
+                    },
+                    db::sequenceAttempts);
             }
-            connection->execute(saveBatch(save, quote).join("\r\n"));
             ++counts.moves;
         } catch (const Error& error) {
             ++counts.refused;
@@ -94,7 +124,8 @@ int main(int argc, char* argv[]) {
     const int operations = argc > 2 && argv[2][0] != '-' ? std::atoi(argv[2]) : 300;
     const bool unsafe = QByteArray(argv[argc - 1]) == "--unsafe";
 
-    std::unique_ptr<db::Connection> admin(connect(port, QString()));
+    const QStringList nodes = servers(port);
+    std::unique_ptr<db::Connection> admin(connect(nodes, 0, QString()));
     admin->execute(QStringLiteral("DROP DATABASE IF EXISTS velmora_soak; CREATE DATABASE "
                                   "velmora_soak DEFAULT CHARACTER SET cp1250; USE velmora_soak"));
     QFile schema(QStringLiteral(VELMORA_SOURCE_DIR "/sql/schema.sql"));
@@ -103,6 +134,12 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     admin->execute(QString::fromUtf8(schema.readAll()));
+    QFile seasonLock(QStringLiteral(VELMORA_SOURCE_DIR "/sql/season_lock.sql"));
+    if (!seasonLock.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "sql/season_lock.sql cannot be read\n");
+        return 1;
+    }
+    admin->execute(QString::fromUtf8(seasonLock.readAll()));
     admin->execute(QStringLiteral("INSERT INTO pp_vu (ROKS, PORADI, PARTIECELA) SELECT %1, seq, "
                                   "concat('25-100-', seq) FROM seq_1_to_20")
                        .arg(season));
@@ -110,21 +147,29 @@ int main(int argc, char* argv[]) {
     Counts counts;
     std::vector<std::thread> workstations;
     for (int seed = 1; seed <= 4; ++seed)
-        workstations.emplace_back(workstation, port, operations, unsafe, seed, std::ref(counts));
+        workstations.emplace_back(workstation, std::cref(nodes), operations, unsafe, seed,
+                                  std::ref(counts));
     for (std::thread& station : workstations)
         station.join();
 
-    // Positions must be exactly 1..n: each duplicate or gap is a violation.
-    const db::ResultSet positions = admin->query(
+    // Positions must be exactly 1..n: each duplicate or gap is a violation. Read on the last
+    // node, once it has applied what every node committed.
+    std::unique_ptr<db::Connection> checker(
+        connect(nodes, int(nodes.size()) - 1, QStringLiteral("velmora_soak")));
+    const bool cluster = db::onCluster(*checker);
+    const db::ResultSet positions = checker->query(
+        (cluster ? QStringLiteral("SET SESSION wsrep_sync_wait = 1; ") : QString()) +
         QStringLiteral("select PORADI from pp_vu where ROKS=%1 order by PORADI").arg(season));
     int violations = 0;
     for (int row = 0; row < positions.rowCount(); ++row)
         if (positions.integer(row, 0) != row + 1)
             ++violations;
-    std::printf("%s: 4 workstations, %d moves and %d take-overs (%d refused), %d lots; "
-                "positions out of 1..n: %d\n",
-                unsafe ? "without the season lock" : "with the season lock", counts.moves.load(),
-                counts.takeOvers.load(), counts.refused.load(), positions.rowCount(), violations);
+    std::printf("%s: 4 workstations on %d server(s), %d moves and %d take-overs (%d refused, "
+                "%llu runs again after a conflict), %d lots; positions out of 1..n: %d\n",
+                unsafe ? "without the season lock" : "with the season lock", int(nodes.size()),
+                counts.moves.load(), counts.takeOvers.load(), counts.refused.load(),
+                static_cast<unsigned long long>(db::conflictRetries()), positions.rowCount(),
+                violations);
     admin->execute(QStringLiteral("DROP DATABASE velmora_soak"));
     return violations == 0 ? 0 : 3;
 }

@@ -1,5 +1,6 @@
 // The main window's cell editor: opening it on a register cell, saving, cancelling.
-#include "../db/NamedLock.h"
+#include "../db/DeadlockRetry.h"
+#include "../db/SequenceTurn.h"
 #include "../services/Error.h"
 #include "../services/XProcs.h"
 #include "CellEditorStrip.h"
@@ -48,26 +49,34 @@ void TForm1::vstButton3Click() {
                   editor->loadedPoradi(), value};
     const Quote quote = FDConnection1.quoter();
     db::ResultSet after; // the lot as committed, when the change log read it
-    {
-        // Workstations take turns with the season's sequence, and a lot moves from where
-        // it is now, not from where this register loaded it.
-        std::optional<db::NamedLock> turn;
-        if (save.field == QLatin1String("PORADI")) {
-            turn.emplace(FDConnection1,
-                         db::sequenceLockName(FDConnection1.params().database, save.season),
-                         db::sequenceLockWait());
-            save.oldPoradi = currentPoradi(FDConnection1, save.id);
-        }
-        // A batch takes effect whole or not at all: a connection lost between its
-        // statements must not leave the season's sequence half shifted.
-        db::ResultSet before; // the lot as the change log compares it
-        db::Transaction whole(FDConnection1, m_changes.lotRead(lotId), &before);
-        FDQuery2.executeTraced(saveBatch(save, quote));
-        // One log row per value the save changed, the moved lot's position included, none
-        // for the lots a move shifts.
-        after = m_changes.commitChanges(
-            whole, lotId, before, [this](const QString& field) { return columnTitle(field); });
-    }
+    const bool move = save.field == QLatin1String("PORADI");
+    // A transaction refused for a conflict (a deadlock; on a cluster, another node's commit
+    // of the same lot or season) runs again from its first read.
+    db::retryDeadlocks(
+        [&] {
+            // A batch takes effect whole or not at all: a connection lost between its
+            // statements must not leave the season's sequence half shifted.
+            db::ResultSet before; // the lot as the change log compares it
+            std::optional<db::Transaction> whole;
+            std::optional<db::SequenceTurn> turn;
+            if (move) {
+                // Workstations take turns with the season's sequence, and a lot moves from
+                // where it is now, not from where this register loaded it.
+                whole.emplace(FDConnection1);
+                turn.emplace(FDConnection1, save.season);
+                save.oldPoradi = currentPoradi(FDConnection1, save.id);
+                if (const QString read = m_changes.lotRead(lotId); !read.isEmpty())
+                    before = FDConnection1.query(read, db::Resend::Never);
+            } else {
+                whole.emplace(FDConnection1, m_changes.lotRead(lotId), &before);
+            }
+            FDQuery2.executeTraced(saveBatch(save, quote));
+            // One log row per value the save changed, the moved lot's position included,
+            // none for the lots a move shifts.
+            after = m_changes.commitChanges(
+                *whole, lotId, before, [this](const QString& field) { return columnTitle(field); });
+        },
+        move ? db::sequenceAttempts : db::deadlockAttempts);
 
     refreshAfterSave(save.field, lotId, after);
     Ucas = registerUpdateTime().value_or(dayZero());

@@ -86,6 +86,25 @@ std::optional<unsigned> tcpPort(const QString& text) {
     return port == 0 ? defaultPort : port;
 }
 
+QStringList serverNodes(const QString& server, const QString& port) {
+    const std::optional<unsigned> defaultNodePort = tcpPort(port);
+    QStringList nodes;
+    for (const QString& entry : server.split(u',', Qt::SkipEmptyParts)) {
+        const QString node = entry.trimmed();
+        if (node.isEmpty())
+            continue;
+        if (node.contains(u':'))
+            nodes << node;
+        else
+            nodes << node + u':' +
+                         (defaultNodePort ? QString::number(*defaultNodePort) : port.trimmed());
+    }
+    if (nodes.isEmpty())
+        nodes << server.trimmed() + u':' +
+                     (defaultNodePort ? QString::number(*defaultNodePort) : port.trimmed());
+    return nodes;
+}
+
 namespace {
 
 // Major and minor number of a version text such as "10.11.6-MariaDB" or "8.0.36"; MariaDB
@@ -211,16 +230,39 @@ Connection::~Connection() {
 }
 
 QString Connection::serverAddress() const {
-    const std::optional<unsigned> port = tcpPort(m_params.port);
-    return m_params.server + u':' + QString::number(port.value_or(defaultPort));
+    if (m_state == State::Online && !m_sessionServer.isEmpty())
+        return m_sessionServer;
+    const QStringList nodes = serverNodes(m_params.server, m_params.port);
+    return nodes[m_node % nodes.size()];
 }
 
+// A session on the node the list names first for now (see m_node), or on the next that
+// answers: a node stopped or out of reach is passed over, and so is one that is leaving or
+// joining the cluster. What the last node answered is thrown when none gives a session.
 MYSQL* Connection::connect() {
-    const std::optional<unsigned> port = tcpPort(m_params.port);
+    const QStringList nodes = serverNodes(m_params.server, m_params.port);
+    for (int tried = 0;; ++tried) {
+        const int node = (m_node + tried) % int(nodes.size());
+        try {
+            MYSQL* mysql = connectNode(nodes[node]);
+            m_node = node;
+            return mysql;
+        } catch (const DatabaseError& error) {
+            if (tried + 1 >= nodes.size() ||
+                !(serverNotThere(error.code()) || error.code() == nodeNotReady))
+                throw;
+        }
+    }
+}
+
+MYSQL* Connection::connectNode(const QString& node) {
+    const qsizetype colon = node.lastIndexOf(u':');
+    const QString host = node.left(colon), portText = node.mid(colon + 1);
+    const std::optional<unsigned> port = tcpPort(portText);
     if (!port)
         throw Error(QStringLiteral("Nelze se připojit k databázi: port \u201E%1\u201C není číslo "
                                    "od 0 do 65535 (prázdný nebo 0 znamená výchozí port 3306).")
-                        .arg(m_params.port));
+                        .arg(portText));
     MYSQL* mysql = mysql_init(nullptr);
     if (!mysql)
         throw Error(QStringLiteral("Nelze se připojit k databázi: nedostatek paměti."));
@@ -233,7 +275,8 @@ MYSQL* Connection::connect() {
     // Reconnection is ours: the library's own would drop the session state silently.
     const my_bool noReconnect = 0;
     mysql_optionsv(mysql, MYSQL_OPT_RECONNECT, &noReconnect);
-    if (!mysql_real_connect(mysql, cp1250::encode(m_params.server).constData(),
+    const QString address = host + u':' + QString::number(*port);
+    if (!mysql_real_connect(mysql, cp1250::encode(host).constData(),
                             cp1250::encode(m_params.user).constData(),
                             cp1250::encode(m_params.password).constData(),
                             cp1250::encode(m_params.database).constData(), *port, nullptr,
@@ -241,7 +284,7 @@ MYSQL* Connection::connect() {
         const unsigned code = mysql_errno(mysql);
         const QString reason = QString::fromLocal8Bit(mysql_error(mysql));
         mysql_close(mysql);
-        throwDatabaseError(code, reason, serverAddress());
+        throwDatabaseError(code, reason, address);
     }
     for (const QString& statement :
          sessionSetup(QString::fromLatin1(mysql_get_server_info(mysql)), m_readTimeout)) {
@@ -250,7 +293,7 @@ MYSQL* Connection::connect() {
             const unsigned code = mysql_errno(mysql);
             const QString reason = QString::fromLocal8Bit(mysql_error(mysql));
             mysql_close(mysql);
-            throwDatabaseError(code, reason, serverAddress());
+            throwDatabaseError(code, reason, address);
         }
     }
     return mysql;
@@ -377,8 +420,9 @@ void Connection::dropLostSession() {
 }
 
 void Connection::throwLost(unsigned code, const QString& reason) {
+    const QString server = serverAddress(); // the node lost, not the next one to try
     dropLostSession();
-    throw ConnectionLost(code, reason, serverAddress(), m_outage);
+    throw ConnectionLost(code, reason, server, m_outage);
 }
 
 // A new session in place of the lost one; while the server cannot be reached the command
@@ -491,6 +535,8 @@ void Connection::fail() {
     if (code == mysqlInactivityTimeout && m_mariadb)
         throw DatabaseError(reason, code, reason); // MariaDB's own error of that number
     if (isConnectionLoss(code)) {
+        if (code == nodeNotReady) // leaving or joining: the next session tries the next node
+            m_node = (m_node + 1) % int(serverNodes(m_params.server, m_params.port).size());
         if (m_stopped) {
             // The stop could not reach the server: whatever the session was doing there is
             // unknown until the server can be asked.

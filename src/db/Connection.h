@@ -20,6 +20,8 @@ struct st_mysql;
 namespace velmora::db {
 
 struct ConnectionParams {
+    // One server, or a cluster's nodes as a list "host:port,host:port" (a node without
+    // its own port has `port`).
     QString server;
     QString port; // as the settings give it; checked when connecting
     QString database;
@@ -35,6 +37,10 @@ QString escapeLiteral(const QString& text, QChar delimiter, bool backslashEscape
 // 3306; a text that is not a number from 0 to 65535 gives no port.
 constexpr unsigned defaultPort = 3306;
 std::optional<unsigned> tcpPort(const QString& text);
+
+// The servers of a server setting, each "host:port": a single server, or a cluster's
+// nodes in the order the setting lists them. A node without a port has `port`.
+QStringList serverNodes(const QString& server, const QString& port);
 
 // The statements that make a new session what the program expects, for a server that
 // announces itself with `serverVersion` (mysql_get_server_info): MySQL 8.0 and later keep
@@ -157,6 +163,7 @@ private:
     void walkResults(const Take& take);
     [[noreturn]] void fail();
     st_mysql* connect();
+    st_mysql* connectNode(const QString& node);
     void startSession(st_mysql* mysql);
     void reconnect();
     void checkAfterPause();
@@ -208,7 +215,10 @@ private:
     unsigned m_connectTimeout, m_readTimeout; // seconds
     bool m_mariadb = true;
     QString m_sessionServer; // host:port the open session reached (a list names several)
-    QString m_sessionPeer;   // the open session's client address as the server lists it
+    // The node of the server list the next session tries first: the one that answered
+    // last, or the one after a node that was leaving or joining.
+    int m_node = 0;
+    QString m_sessionPeer; // the open session's client address as the server lists it
     // Sessions lost on this side that the server may still run, until it no longer lists
     // them.
     struct LostSession {

@@ -31,6 +31,7 @@ enum : unsigned {
     AuthPluginMissing = 2059,      // the login's authentication plugin cannot be loaded
     SecureAuthRequired = 2061,     // caching_sha2_password over an unencrypted connection
     InactivityTimeout = 4031,      // MySQL 8: disconnected after wait_timeout
+    NodeNotReady = 1047,           // a cluster's node leaving or joining takes no commands
 };
 
 // What made a statement fail, without what it means for the command around it.
@@ -138,6 +139,7 @@ bool isConnectionLoss(unsigned code) {
     case ServerShutdown:
     case InactivityTimeout:
     case SessionKilled:
+    case NodeNotReady:
         return true;
     default:
         return false;

@@ -64,10 +64,14 @@ private:
 };
 
 // Whether an error number means the session is gone: the client's "gone away" and "lost"
-// errors, the server's shutdown, MySQL 8's inactivity time-out, MariaDB's killed session.
+// errors, the server's shutdown, MySQL 8's inactivity time-out, MariaDB's killed session,
+// and a cluster's node that is leaving or joining (1047): the next node of the list takes
+// over.
 bool isConnectionLoss(unsigned code);
 // Whether it means no session could be made (the server not running or not reachable).
 bool isUnreachable(unsigned code);
+// A cluster's node that is not ready for commands (leaving or joining the cluster).
+inline constexpr unsigned nodeNotReady = 1047;
 
 // The message a user reads for an error number: see DatabaseError.
 QString databaseErrorText(unsigned code, const QString& reason, const QString& server);

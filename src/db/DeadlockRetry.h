@@ -1,10 +1,14 @@
 #pragma once
+#include <QtGlobal>
 #include <functional>
 
 namespace velmora::db {
 
 // How often a transaction runs in all when it keeps meeting deadlocks.
 inline constexpr int deadlockAttempts = 3;
+// The same for a change of a season's sequence: on a cluster two workstations changing one
+// season on different nodes meet at every commit that overlaps, not only in a deadlock.
+inline constexpr int sequenceAttempts = 5;
 
 // Runs `transaction`, a whole transaction from its first read to its commit, and runs it
 // again when the server chose it as the victim of a deadlock (1213): the server has then
@@ -12,6 +16,10 @@ inline constexpr int deadlockAttempts = 3;
 // follows a short random pause, so that the two workstations do not meet again at once.
 // After `attempts` runs the last deadlock goes to the caller, as any other error does
 // at once (a lost connection included: the connection decides what is sent again).
+// A cluster's node refusing a transaction at its commit because another node committed a
+// conflicting one first answers 1213 as well.
 void retryDeadlocks(const std::function<void()>& transaction, int attempts = deadlockAttempts);
+// How many runs in this process were runs again after a deadlock or a refused commit.
+quint64 conflictRetries();
 
 } // namespace velmora::db

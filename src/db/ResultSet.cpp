@@ -1,11 +1,39 @@
 #include "ResultSet.h"
 
+#include "../services/Error.h"
 #include "Cp1250.h"
 
 #include <charconv>
 #include <cmath>
 
 namespace velmora::db {
+
+namespace {
+
+[[noreturn]] void missing(int row, int column, int rows, int columns) {
+    throw Error(QStringLiteral("Databáze nevrátila očekávaný údaj (řádek %1, sloupec %2; "
+                               "výsledek má %3 řádků a %4 sloupců). Záznam mezitím nejspíš "
+                               "změnila nebo smazala jiná pracovní stanice; zkuste to "
+                               "prosím znovu.")
+                    .arg(row + 1)
+                    .arg(column + 1)
+                    .arg(rows)
+                    .arg(columns));
+}
+
+} // namespace
+
+const ResultSet::Cell& ResultSet::cell(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        missing(row, column, rowCount(), columnCount());
+    return m_cells[m_rows[size_t(row)] + size_t(column)];
+}
+
+const FieldInfo& ResultSet::field(int column) const {
+    if (column < 0 || column >= columnCount())
+        missing(0, column, rowCount(), columnCount());
+    return m_fields[size_t(column)];
+}
 
 int ResultSet::fieldIndex(const QString& name) const { return m_index.value(name.toLower(), -1); }
 
@@ -29,7 +57,7 @@ double ResultSet::number(int row, int column) const {
 }
 
 qint64 ResultSet::integer(int row, int column) const {
-    if (m_fields[size_t(column)].type == FieldType::Int32) {
+    if (field(column).type == FieldType::Int32) {
         const std::string_view value = raw(row, column);
         qint64 result = 0;
         std::from_chars(value.data(), value.data() + value.size(), result);
@@ -52,7 +80,10 @@ QDateTime ResultSet::dateTime(int row, int column) const {
     return QDateTime::fromString(QLatin1StringView(value.data(), 19), u"yyyy-MM-dd HH:mm:ss");
 }
 
-void ResultSet::removeRow(int row) { m_rows.erase(m_rows.begin() + row); }
+void ResultSet::removeRow(int row) {
+    cell(row, 0);
+    m_rows.erase(m_rows.begin() + row);
+}
 
 void ResultSet::replaceRow(int row, const ResultSet& source, int sourceRow) {
     const uint32_t first = uint32_t(m_cells.size());

@@ -29,7 +29,7 @@ class ResultSet {
 public:
     int rowCount() const { return int(m_rows.size()); }
     int columnCount() const { return int(m_fields.size()); }
-    const FieldInfo& field(int column) const { return m_fields[size_t(column)]; }
+    const FieldInfo& field(int column) const;
     // Column number of a name, compared without regard to case; -1 when absent.
     int fieldIndex(const QString& name) const;
 
@@ -65,9 +65,10 @@ private:
         const char* data;
         uint32_t length;
     };
-    const Cell& cell(int row, int column) const {
-        return m_cells[m_rows[size_t(row)] + size_t(column)];
-    }
+    // Throws Error for a row or column the result does not have: a read that expected a
+    // row and got none (another workstation deleted it, a node not yet up to date) must
+    // end with a message, not read past the rows.
+    const Cell& cell(int row, int column) const;
 
     std::vector<FieldInfo> m_fields;
     QHash<QString, int> m_index; // lower-case name -> column

@@ -2,7 +2,8 @@
 
 #include "../changelog/ChangeRecorder.h"
 #include "../db/DatabaseError.h"
-#include "../db/NamedLock.h"
+#include "../db/DeadlockRetry.h"
+#include "../db/SequenceTurn.h"
 #include "../filter/GridMenu.h"
 #include "../filter/ListCommands.h"
 #include "../filter/ListStatements.h"
@@ -188,7 +189,11 @@ void TFpp::Button2Click() {
         accept();
         return;
     }
-    if (!takeOver(lot, season)) {
+    bool answered = true;
+    // A take-over refused for a conflict (on a cluster, another node's change of the season
+    // committed first) runs again from its first read: the end of the sequence is read anew.
+    db::retryDeadlocks([&] { answered = takeOver(lot, season); }, db::sequenceAttempts);
+    if (!answered) {
         const QString code = wholeLotCode(lot);
         bool taken = false;
         try {
@@ -215,10 +220,8 @@ bool TFpp::takeOver(const PpLot& lot, const QString& season) {
     const Quote quote = m_connection.quoter();
     // Two take-overs at once must not read the same highest position, and a lot is taken
     // over whole or not at all (a connection lost between the statements).
-    const db::NamedLock turn(m_connection,
-                             db::sequenceLockName(m_connection.params().database, season),
-                             db::sequenceLockWait());
     db::Transaction whole(m_connection);
+    const db::SequenceTurn turn(m_connection, season);
     FDQuery2.executeTraced(takeOverInsert(lot, season, quote));
     const qint64 lotId =
         m_connection.query(QStringLiteral("select last_insert_id()"), db::Resend::Never)

@@ -1,6 +1,10 @@
 #include "support/TestDatabase.h"
 
+#include <services/Error.h>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace velmora;
 using db::FieldType;
@@ -60,6 +64,32 @@ TEST_F(ResultSets, RowsCanBeReplacedAndRemoved) {
     all.removeRow(0);
     ASSERT_EQ(all.rowCount(), 1);
     EXPECT_EQ(all.text(0, all.fieldIndex("PARTIECELA")), "25-123-22222");
+}
+
+// A read that expected a row and got none (the lot deleted meanwhile, a node of a cluster
+// not yet up to date) ends with a message the user can read, never past the rows.
+TEST_F(ResultSets, AValueOutsideTheResultIsAClearErrorNotACrash) {
+    const db::ResultSet none = database.query("select id, PORADI from pp_vu where id = -1");
+    ASSERT_EQ(none.rowCount(), 0);
+    const std::pair<const char*, std::function<void()>> reads[] = {
+        {"integer of no row", [&] { none.integer(0, 0); }},
+        {"text of no row", [&] { none.text(0, 1); }},
+        {"null flag of no row", [&] { none.isNull(0, 0); }},
+        {"date of no row", [&] { none.date(0, 0); }},
+        {"a row past the last", [&] { rows.text(1, 0); }},
+        {"an unknown column", [&] { rows.text(0, rows.fieldIndex("no_such_column")); }},
+        {"a column past the last", [&] { rows.integer(0, rows.columnCount()); }},
+    };
+    for (const auto& [what, read] : reads) {
+        try {
+            read();
+            ADD_FAILURE() << what << ": no error";
+        } catch (const Error& error) {
+            EXPECT_TRUE(
+                QString::fromUtf8(error.what()).startsWith("Databáze nevrátila očekávaný údaj"))
+                << what << ": " << error.what();
+        }
+    }
 }
 
 } // namespace

@@ -28,9 +28,10 @@ static ConnectionParams serverParams(const QString& port, const QString& databas
 static const QString programPassword = QStringLiteral("zkouska-Velmora");
 
 QStringList TestDatabase::programTables() {
-    return {QStringLiteral("pp_vu"),      QStringLiteral("pp"),       QStringLiteral("prihpre"),
-            QStringLiteral("sklpalety"),  QStringLiteral("sklmista"), QStringLiteral("historiem"),
-            QStringLiteral("pp_vu_zmeny")};
+    return {QStringLiteral("pp_vu"),       QStringLiteral("pp"),
+            QStringLiteral("prihpre"),     QStringLiteral("sklpalety"),
+            QStringLiteral("sklmista"),    QStringLiteral("historiem"),
+            QStringLiteral("pp_vu_zmeny"), QStringLiteral("poradi_sezony")};
 }
 
 void TestDatabase::grantTable(const QString& table) {
@@ -64,6 +65,12 @@ TestDatabase::TestDatabase(const QString& serverPort) : m_port(serverPort) {
     if (!audit.open(QIODevice::ReadOnly))
         throw std::runtime_error("sql/audit.sql cannot be read");
     m_connection->execute(QString::fromUtf8(audit.readAll()));
+    // The seasons' rows that sequence changes write, as the administrator adds them; a test
+    // of a plant without them drops the table.
+    QFile seasonLock(QStringLiteral(VELMORA_SOURCE_DIR "/sql/season_lock.sql"));
+    if (!seasonLock.open(QIODevice::ReadOnly))
+        throw std::runtime_error("sql/season_lock.sql cannot be read");
+    m_connection->execute(QString::fromUtf8(seasonLock.readAll()));
 
     m_connection->execute(QStringLiteral("DROP USER IF EXISTS '%1'@'%'; CREATE USER '%1'@'%' "
                                          "IDENTIFIED BY '%2'")

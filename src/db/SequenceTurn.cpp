@@ -1,0 +1,76 @@
+#include "SequenceTurn.h"
+
+#include "../services/Error.h"
+#include "DatabaseError.h"
+
+namespace velmora::db {
+namespace {
+constexpr unsigned noSuchTable = 1146, tableDenied = 1142, unknownVariable = 1193;
+
+// On a cluster, every statement of the change waits until this node has applied what the
+// others committed before it began (all kinds of statement: 15), so the positions it reads
+// and shifts are the latest; a node behind the others would otherwise read old ones.
+const QString syncWait = QStringLiteral("SET SESSION wsrep_sync_wait = 15");
+const QString noSyncWait = QStringLiteral("SET SESSION wsrep_sync_wait = 0");
+} // namespace
+
+QString seasonRowWrite(const QString& season, const Quote& quote) {
+    return QStringLiteral("INSERT INTO %1 (ROKS, ZMENY) VALUES (%2, 1) ON DUPLICATE KEY UPDATE "
+                          "ZMENY = ZMENY + 1; SELECT @@wsrep_on")
+        .arg(QLatin1String(seasonRowTable), quote(season));
+}
+
+bool onCluster(Connection& connection) {
+    try {
+        const ResultSet rows = connection.query(QStringLiteral("SELECT @@wsrep_on"));
+        return rows.rowCount() == 1 && rows.integer(0, 0) == 1;
+    } catch (const DatabaseError& error) {
+        if (error.code() == unknownVariable)
+            return false; // a server built without clustering (MySQL)
+        throw;
+    }
+}
+
+SequenceTurn::SequenceTurn(Connection& connection, const QString& season)
+    : m_connection(connection) {
+    bool written = false;
+    try {
+        const ResultSet rows =
+            connection.query(seasonRowWrite(season, connection.quoter()), Resend::Never);
+        written = true;
+        m_cluster = rows.rowCount() == 1 && rows.integer(0, 0) == 1;
+    } catch (const DatabaseError& error) {
+        if (error.code() == unknownVariable)
+            written = true; // the row is written; a server without clustering
+        else if (error.code() != noSuchTable && error.code() != tableDenied)
+            throw;
+    }
+    if (!written) {
+        if (db::onCluster(connection))
+            throw Error(QStringLiteral(
+                "Databáze běží na clusteru serverů, ale chybí v ní tabulka pořadí sezón "
+                "\u201Eporadi_sezony\u201C (nebo k ní přihlášení programu nemá práva), takže "
+                "pořadí sezóny nelze bezpečně měnit; nic nebylo uloženo. Zavolejte správci "
+                "databáze: musí spustit skript sql/season_lock.sql a přidělit přihlášení "
+                "programu práva SELECT, INSERT, UPDATE k tabulce poradi_sezony."));
+        m_lock.emplace(connection, sequenceLockName(connection.params().database, season),
+                       sequenceLockWait());
+        return;
+    }
+    if (m_cluster) {
+        connection.execute(syncWait);
+        m_session = connection.generation();
+    }
+}
+
+SequenceTurn::~SequenceTurn() {
+    if (!m_cluster || m_connection.generation() != m_session)
+        return; // nothing set, or the session that had it is gone
+    try {
+        m_connection.execute(noSyncWait);
+    } catch (...) {
+        // A lost session takes the setting with it.
+    }
+}
+
+} // namespace velmora::db
