@@ -7,7 +7,15 @@
 // VELMORA_SOAK_SERVERS=host:port,host:port,... spreads the workstations over a cluster's
 // nodes (workstation i starts on node i of the list and goes on on the next node when its
 // node goes away); the check then reads on the last node, after it has applied everything.
+// VELMORA_SOAK_STOP_NODE=COMMAND runs the command (which stops a node) once a third of all
+// operations are done; the workstations on that node go on on the next one.
+// Exit status: 3 when positions are out of place, 4 when more than a quarter of the
+// operations had to run again after a conflict, or an operation was refused for another
+// reason than conflicts (beyond one for each workstation on the stopped node). An operation
+// that still met others at its last run is counted apart: at this pace, with no pause
+// between changes of one season, about one in a thousand does on a cluster.
 #include <app/SaveBatch.h>
+#include <db/DatabaseError.h>
 #include <db/DeadlockRetry.h>
 #include <db/NamedLock.h>
 #include <db/SequenceTurn.h>
@@ -20,6 +28,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mysql.h>
 #include <random>
 #include <thread>
@@ -52,10 +61,30 @@ db::Connection* connect(const QStringList& nodes, int first, const QString& data
 }
 
 struct Counts {
-    std::atomic<int> moves{0}, takeOvers{0}, refused{0};
+    std::atomic<int> moves{0}, takeOvers{0}, refused{0}, conflicted{0}, done{0};
 };
 
-void workstation(const QStringList& nodes, int operations, bool unsafe, int seed, Counts& counts) {
+// Stops a node part-way through the run, from whichever workstation gets there first.
+class NodeStop {
+public:
+    NodeStop(QByteArray command, int after) : m_command(std::move(command)), m_after(after) {}
+    void operationDone(Counts& counts) {
+        if (m_command.isEmpty() || ++counts.done != m_after)
+            return;
+        std::printf("stopping a node after %d operations: %s\n", m_after, m_command.constData());
+        std::fflush(stdout);
+        if (std::system(m_command.constData()) != 0)
+            std::fprintf(stderr, "the node's stop failed\n");
+    }
+    bool used() const { return !m_command.isEmpty(); }
+
+private:
+    QByteArray m_command;
+    int m_after;
+};
+
+void workstation(const QStringList& nodes, int operations, bool unsafe, int seed, Counts& counts,
+                 NodeStop& stop) {
     std::unique_ptr<db::Connection> connection(
         connect(nodes, seed - 1, QStringLiteral("velmora_soak")));
     const Quote quote = [&](const QString& text) { return connection->quote(text); };
@@ -79,6 +108,7 @@ void workstation(const QStringList& nodes, int operations, bool unsafe, int seed
                         db::sequenceAttempts);
                 }
                 ++counts.takeOvers;
+                stop.operationDone(counts);
                 continue;
             }
             const db::ResultSet lots = connection->query(
@@ -106,9 +136,11 @@ void workstation(const QStringList& nodes, int operations, bool unsafe, int seed
             }
             ++counts.moves;
         } catch (const Error& error) {
-            ++counts.refused;
+            const auto* refusal = dynamic_cast<const db::DatabaseError*>(&error);
+            ++(refusal && refusal->code() == 1213 ? counts.conflicted : counts.refused);
             std::fprintf(stderr, "refused: %s\n", error.what());
         }
+        stop.operationDone(counts);
     }
 }
 
@@ -144,11 +176,21 @@ int main(int argc, char* argv[]) {
                                   "concat('25-100-', seq) FROM seq_1_to_20")
                        .arg(season));
 
+    // Every node has what the workstations start from before they start: a node applies
+    // another's commits a moment later.
+    for (int node = 0; node < nodes.size(); ++node) {
+        std::unique_ptr<db::Connection> ready(connect(nodes, node, QStringLiteral("velmora_soak")));
+        if (db::onCluster(*ready))
+            ready->query(
+                QStringLiteral("SET SESSION wsrep_sync_wait = 15; select count(*) from pp_vu"));
+    }
+    constexpr int stations = 4;
     Counts counts;
+    NodeStop stop(qgetenv("VELMORA_SOAK_STOP_NODE"), stations * operations / 3);
     std::vector<std::thread> workstations;
-    for (int seed = 1; seed <= 4; ++seed)
+    for (int seed = 1; seed <= stations; ++seed)
         workstations.emplace_back(workstation, std::cref(nodes), operations, unsafe, seed,
-                                  std::ref(counts));
+                                  std::ref(counts), std::ref(stop));
     for (std::thread& station : workstations)
         station.join();
 
@@ -164,12 +206,19 @@ int main(int argc, char* argv[]) {
     for (int row = 0; row < positions.rowCount(); ++row)
         if (positions.integer(row, 0) != row + 1)
             ++violations;
-    std::printf("%s: 4 workstations on %d server(s), %d moves and %d take-overs (%d refused, "
-                "%llu runs again after a conflict), %d lots; positions out of 1..n: %d\n",
-                unsafe ? "without the season lock" : "with the season lock", int(nodes.size()),
-                counts.moves.load(), counts.takeOvers.load(), counts.refused.load(),
-                static_cast<unsigned long long>(db::conflictRetries()), positions.rowCount(),
-                violations);
+    std::printf("%s: %d workstations on %d server(s), %d moves and %d take-overs (%llu runs "
+                "again after a conflict, %d still in conflict at the last run, %d refused "
+                "otherwise), %d lots; positions out of 1..n: %d\n",
+                unsafe ? "without the season lock" : "with the season lock", stations,
+                int(nodes.size()), counts.moves.load(), counts.takeOvers.load(),
+                static_cast<unsigned long long>(db::conflictRetries()), counts.conflicted.load(),
+                counts.refused.load(), positions.rowCount(), violations);
     admin->execute(QStringLiteral("DROP DATABASE velmora_soak"));
-    return violations == 0 ? 0 : 3;
+    if (violations != 0)
+        return 3;
+    // A stopped node costs each of its workstations one operation at most (the one it was in).
+    const int stationsOnStoppedNode =
+        stop.used() ? (stations + int(nodes.size()) - 1) / int(nodes.size()) : 0;
+    const bool manyRetries = db::conflictRetries() * 4 > quint64(stations * operations);
+    return manyRetries || counts.refused > stationsOnStoppedNode ? 4 : 0;
 }

@@ -7,7 +7,7 @@
 set -euo pipefail
 action=$1 dir=$(realpath -m "$2") port=$3
 read -r -a extra <<<"${VELMORA_DB_OPTIONS:-}"
-admin=(mariadb-admin --no-defaults -uroot --protocol=tcp -h127.0.0.1 -P"$port")
+admin=(mariadb-admin --no-defaults --connect-timeout=2 -uroot --protocol=tcp -h127.0.0.1 -P"$port")
 
 case "$action" in
 start)

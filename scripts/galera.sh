@@ -5,40 +5,44 @@
 #   galera.sh stop DIR PORT1 PORT2 PORT3
 #   galera.sh stop-node DIR N PORT / start-node DIR N PORT (a node leaving and joining again)
 # Node N's cluster traffic uses GALERA_PORTn (default 4567, 4577, 4587) and the port after
-# it for incremental state transfer. The nodes start from one database copied, so no
-# state transfer program is needed (wsrep_sst_method=skip).
+# it for incremental state transfer. Node 1 begins the cluster; a node joining gets the
+# cluster's data from another by a dump over its own SQL port (a test cluster holds a few
+# small databases), or the writes it missed from the other's cache.
+# Needs Debian's galera-4 (setup.sh installs it with the test packages).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 provider=/usr/lib/galera/libgalera_smm.so
 action=$1 dir=$(realpath -m "$2")
 shift 2
 
-node_options() { # N GALERA_PORT CLUSTER_ADDRESSES
+node_options() { # N GALERA_PORT CLUSTER_ADDRESSES PORT
     echo "--wsrep-on=ON --wsrep-provider=$provider --wsrep-cluster-name=velmora" \
         "--wsrep-cluster-address=gcomm://$3 --wsrep-node-name=node$1" \
-        "--wsrep-node-address=127.0.0.1:$2 --wsrep-sst-method=skip --wsrep-slave-threads=2" \
-        "--wsrep-provider-options=base_host=127.0.0.1;base_port=$2;ist.recv_addr=127.0.0.1:$(($2 + 1));gcache.size=32M;pc.wait_prim=no" \
+        "--wsrep-node-address=127.0.0.1:$2 --wsrep-sst-method=mysqldump --wsrep-sst-auth=root: --wsrep-sst-receive-address=127.0.0.1:$4 --wsrep-slave-threads=2" \
+        "--wsrep-provider-options=base_host=127.0.0.1;base_port=$2;ist.recv_addr=127.0.0.1:$(($2 + 1));gcache.size=32M" \
         "--binlog-format=ROW --innodb-autoinc-lock-mode=2" \
         "--innodb-buffer-pool-size=64M --innodb-log-file-size=16M"
 }
 
 start_node() { # N PORT GALERA_PORT ADDRESSES [--wsrep-new-cluster]
+    mkdir -p "$dir/node$1"
     echo "$3" >"$dir/node$1/galera-port"
-    VELMORA_DB_SERVER_OPTIONS="$(node_options "$1" "$3" "$4") ${5:-}" \
+    VELMORA_DB_OPTIONS="$(node_options "$1" "$3" "$4" "$2") ${5:-}" \
         "$here/dbserver.sh" start "$dir/node$1" "$2"
 }
 
-# One database for all nodes: made once, given the cluster's identity by a first start of
-# node 1, then copied, so that the nodes join at the same state with no transfer at all.
-make_nodes() { # PORT1 GALERA_PORT1 ADDRESSES
-    mkdir -p "$dir/node1"
-    start_node 1 "$1" "$2" "$3" --wsrep-new-cluster
-    "$here/dbserver.sh" stop "$dir/node1" "$1"
-    for n in 2 3; do
-        mkdir -p "$dir/node$n/tmp"
-        cp -a "$dir/node1/data" "$dir/node$n/data"
-        sed -i 's/^safe_to_bootstrap:.*/safe_to_bootstrap: 0/' "$dir/node$n/data/grastate.dat"
-    done
+# The state transfer programs come with Debian's mariadb-server, which would also
+# start a system service: they are taken from its package into DIR/sst instead.
+sst_programs() {
+    if [ ! -x "$dir/sst/usr/bin/wsrep_sst_mysqldump" ]; then
+        mkdir -p "$dir/sst"
+        (cd "$dir/sst" && apt-get download -q mariadb-server >/dev/null 2>&1 &&
+            dpkg-deb -x mariadb-server_*.deb .) || {
+            echo "The cluster's state transfer programs could not be had (apt-get download mariadb-server)" >&2
+            exit 1
+        }
+    fi
+    export PATH="$dir/sst/usr/bin:$PATH"
 }
 
 wait_ready() { # PORT SIZE
@@ -59,14 +63,12 @@ start)
     addresses="127.0.0.1:${galera[0]},127.0.0.1:${galera[1]},127.0.0.1:${galera[2]}"
     mkdir -p "$dir"
     echo "$addresses" >"$dir/addresses"
-    [ -d "$dir/node3/data/mysql" ] || make_nodes "${ports[0]}" "${galera[0]}" "$addresses"
-    # All three start at the same state and wait; node 1 then makes them the cluster's
-    # primary component together, so that none needs a state transfer.
-    for n in 1 2 3; do
-        start_node "$n" "${ports[$((n - 1))]}" "${galera[$((n - 1))]}" "$addresses"
-    done
-    mariadb --no-defaults -uroot --protocol=tcp -h127.0.0.1 -P"${ports[0]}" -e \
-        "SET GLOBAL wsrep_provider_options='pc.bootstrap=YES'"
+    sst_programs
+    # Node 1 begins the cluster; the others join it and are given its data by a dump
+    # (mariadb-dump, root from loopback: a test cluster of a few tables).
+    start_node 1 "${ports[0]}" "${galera[0]}" "$addresses" --wsrep-new-cluster
+    start_node 2 "${ports[1]}" "${galera[1]}" "$addresses"
+    start_node 3 "${ports[2]}" "${galera[2]}" "$addresses"
     wait_ready "${ports[0]}" 3
     wait_ready "${ports[1]}" 3
     wait_ready "${ports[2]}" 3
@@ -82,7 +84,9 @@ stop-node)
     "$here/dbserver.sh" stop "$dir/node$1" "$2"
     ;;
 start-node)
+    sst_programs
     start_node "$1" "$2" "$(cat "$dir/node$1/galera-port")" "$(cat "$dir/addresses")"
+    wait_ready "$2" 3
     ;;
 *)
     echo "usage: $0 start|stop DIR PORT1 PORT2 PORT3 | stop-node|start-node DIR N PORT" >&2

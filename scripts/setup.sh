@@ -19,8 +19,9 @@ packages=(build-essential cmake pkg-config qt6-base-dev qt6-charts-dev libqt6ope
           python3 openssl desktop-file-utils xvfb xauth fonts-dejavu-core fonts-liberation2 locales poppler-utils)
 # libreoffice-calc-nogui: the tests read exported workbooks back with LibreOffice; only
 # the test script asks for it (VELMORA_TEST_PACKAGES=1), the program does not need it.
+# galera-4 and iproute2: the tests' database cluster (scripts/galera.sh).
 if [ "${VELMORA_TEST_PACKAGES:-0}" = 1 ]; then
-    packages+=(libreoffice-calc-nogui)
+    packages+=(libreoffice-calc-nogui galera-4 iproute2)
 fi
 missing=()
 for package in "${packages[@]}"; do

@@ -143,6 +143,9 @@ public:
         return [this](const QString& text) { return quote(text); };
     }
 
+    // The server (host:port) the session is on, or the one the next session tries first.
+    QString serverAddress() const;
+
 private:
     // Takes each result with rows and its place among them.
     using Take = std::function<void(ResultSet&&, int)>;
@@ -178,7 +181,6 @@ private:
     void endLostSessions();
     bool isListed(const LostSession& lost);
     void setState(State state);
-    QString serverAddress() const;
     st_mysql* checkedHandle() const;
 
     ConnectionParams m_params;

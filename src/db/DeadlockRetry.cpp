@@ -3,6 +3,7 @@
 #include "DatabaseError.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -25,8 +26,11 @@ void retryDeadlocks(const std::function<void()>& transaction, int attempts) {
                 throw;
         }
         ++retries;
+        // The pause doubles with each run: workstations that met again at once, as on a busy
+        // cluster, spread out more each time instead of meeting at every run.
+        const int scale = 1 << std::min(attempt - 1, 3);
         std::this_thread::sleep_for(
-            std::chrono::milliseconds(QRandomGenerator::global()->bounded(20, 200)));
+            std::chrono::milliseconds(QRandomGenerator::global()->bounded(10, 100) * scale));
     }
 }
 

@@ -8,12 +8,16 @@ namespace velmora::db {
 inline constexpr int deadlockAttempts = 3;
 // The same for a change of a season's sequence: on a cluster two workstations changing one
 // season on different nodes meet at every commit that overlaps, not only in a deadlock.
-inline constexpr int sequenceAttempts = 5;
+// Ten runs wait 5.5 s in all between them at the most, 2.5 s on average (see the pauses
+// below): on a cluster busier than any plant's, with workstations changing one season
+// without a pause, one change in a few hundred still met others five times running.
+inline constexpr int sequenceAttempts = 10;
 
 // Runs `transaction`, a whole transaction from its first read to its commit, and runs it
 // again when the server chose it as the victim of a deadlock (1213): the server has then
 // rolled it back whole, so it may start afresh and read again what it reads. Each new run
-// follows a short random pause, so that the two workstations do not meet again at once.
+// follows a random pause, 10-100 ms before the second run and twice as long before each
+// further one up to 80-800 ms, so that the two workstations do not meet again at once.
 // After `attempts` runs the last deadlock goes to the caller, as any other error does
 // at once (a lost connection included: the connection decides what is sent again).
 // A cluster's node refusing a transaction at its commit because another node committed a

@@ -3,6 +3,9 @@
 #include "../services/Error.h"
 #include "DatabaseError.h"
 
+#include <QSet>
+#include <mutex>
+
 namespace velmora::db {
 namespace {
 constexpr unsigned noSuchTable = 1146, tableDenied = 1142, unknownVariable = 1193;
@@ -12,6 +15,29 @@ constexpr unsigned noSuchTable = 1146, tableDenied = 1142, unknownVariable = 119
 // and shifts are the latest; a node behind the others would otherwise read old ones.
 const QString syncWait = QStringLiteral("SET SESSION wsrep_sync_wait = 15");
 const QString noSyncWait = QStringLiteral("SET SESSION wsrep_sync_wait = 0");
+
+// The nodes seen to be a cluster's. On those the wait comes before the season's row is
+// taken: a change that held the row while its node caught up would be aborted by each of
+// the other nodes' changes arriving meanwhile, again at every run on a busy cluster.
+class ClusterNodes {
+public:
+    bool contains(const QString& node) {
+        const std::lock_guard lock(m_mutex);
+        return m_nodes.contains(node);
+    }
+    void add(const QString& node) {
+        const std::lock_guard lock(m_mutex);
+        m_nodes.insert(node);
+    }
+
+private:
+    std::mutex m_mutex;
+    QSet<QString> m_nodes;
+};
+ClusterNodes& clusterNodes() {
+    static ClusterNodes nodes;
+    return nodes;
+}
 } // namespace
 
 QString seasonRowWrite(const QString& season, const Quote& quote) {
@@ -34,9 +60,12 @@ bool onCluster(Connection& connection) {
 SequenceTurn::SequenceTurn(Connection& connection, const QString& season)
     : m_connection(connection) {
     bool written = false;
+    const QString node = connection.serverAddress();
+    const bool synced = clusterNodes().contains(node);
     try {
+        const QString write = seasonRowWrite(season, connection.quoter());
         const ResultSet rows =
-            connection.query(seasonRowWrite(season, connection.quoter()), Resend::Never);
+            connection.query(synced ? syncWait + u';' + write : write, Resend::Never);
         written = true;
         m_cluster = rows.rowCount() == 1 && rows.integer(0, 0) == 1;
     } catch (const DatabaseError& error) {
@@ -46,6 +75,8 @@ SequenceTurn::SequenceTurn(Connection& connection, const QString& season)
             throw;
     }
     if (!written) {
+        if (synced)
+            connection.execute(noSyncWait);
         if (db::onCluster(connection))
             throw Error(QStringLiteral(
                 "Databáze běží na clusteru serverů, ale chybí v ní tabulka pořadí sezón "
@@ -58,7 +89,10 @@ SequenceTurn::SequenceTurn(Connection& connection, const QString& season)
         return;
     }
     if (m_cluster) {
-        connection.execute(syncWait);
+        if (!synced) {
+            clusterNodes().add(node);
+            connection.execute(syncWait);
+        }
         m_session = connection.generation();
     }
 }
