@@ -8,7 +8,8 @@
 
 namespace velmora::db {
 namespace {
-constexpr unsigned noSuchTable = 1146, tableDenied = 1142, unknownVariable = 1193;
+constexpr unsigned noSuchTable = 1146, tableDenied = 1142, unknownVariable = 1193,
+                   lockWaitTimeout = 1205;
 
 // On a cluster, every statement of the change waits until this node has applied what the
 // others committed before it began (all kinds of statement: 15), so the positions it reads
@@ -40,10 +41,13 @@ ClusterNodes& clusterNodes() {
 }
 } // namespace
 
-QString seasonRowWrite(const QString& season, const Quote& quote) {
-    return QStringLiteral("INSERT INTO %1 (ROKS, ZMENY) VALUES (%2, 1) ON DUPLICATE KEY UPDATE "
-                          "ZMENY = ZMENY + 1; SELECT @@wsrep_on")
-        .arg(QLatin1String(seasonRowTable), quote(season));
+QString seasonRowWrite(const QString& season, const Quote& quote, int waitSeconds) {
+    // The row is waited for as long as the named lock was, then the session's own wait for
+    // a row applies again to the rest of the change.
+    return QStringLiteral("SET SESSION innodb_lock_wait_timeout = %3; INSERT INTO %1 (ROKS, "
+                          "ZMENY) VALUES (%2, 1) ON DUPLICATE KEY UPDATE ZMENY = ZMENY + 1; "
+                          "SET SESSION innodb_lock_wait_timeout = DEFAULT; SELECT @@wsrep_on")
+        .arg(QLatin1String(seasonRowTable), quote(season), QString::number(waitSeconds));
 }
 
 bool onCluster(Connection& connection) {
@@ -59,24 +63,10 @@ bool onCluster(Connection& connection) {
 
 SequenceTurn::SequenceTurn(Connection& connection, const QString& season)
     : m_connection(connection) {
-    bool written = false;
     const QString node = connection.serverAddress();
     const bool synced = clusterNodes().contains(node);
-    try {
-        const QString write = seasonRowWrite(season, connection.quoter());
-        const ResultSet rows =
-            connection.query(synced ? syncWait + u';' + write : write, Resend::Never);
-        written = true;
-        m_cluster = rows.rowCount() == 1 && rows.integer(0, 0) == 1;
-    } catch (const DatabaseError& error) {
-        if (error.code() == unknownVariable)
-            written = true; // the row is written; a server without clustering
-        else if (error.code() != noSuchTable && error.code() != tableDenied)
-            throw;
-    }
+    const std::optional<ResultSet> written = writeSeasonRow(season, synced);
     if (!written) {
-        if (synced)
-            connection.execute(noSyncWait);
         if (db::onCluster(connection))
             throw Error(QStringLiteral(
                 "Databáze běží na clusteru serverů, ale chybí v ní tabulka pořadí sezón "
@@ -88,12 +78,35 @@ SequenceTurn::SequenceTurn(Connection& connection, const QString& season)
                        sequenceLockWait());
         return;
     }
+    m_cluster = written->rowCount() == 1 && written->integer(0, 0) == 1;
     if (m_cluster) {
         if (!synced) {
             clusterNodes().add(node);
             connection.execute(syncWait);
         }
         m_session = connection.generation();
+    }
+}
+
+// The season's row, written; nothing where its table is missing or out of the login's
+// reach. A failed write leaves the session's waits as they were before it.
+std::optional<ResultSet> SequenceTurn::writeSeasonRow(const QString& season, bool synced) {
+    const QString write = seasonRowWrite(season, m_connection.quoter(), sequenceLockWait());
+    try {
+        return m_connection.query(synced ? syncWait + u';' + write : write, Resend::Never);
+    } catch (const DatabaseError& error) {
+        if (error.code() == unknownVariable)
+            return ResultSet(); // the row is written; a server without clustering (MySQL)
+        if (dynamic_cast<const ConnectionLost*>(&error))
+            throw; // the session and its settings are gone
+        m_connection.execute(QStringLiteral("SET SESSION innodb_lock_wait_timeout = DEFAULT") +
+                             (synced ? u';' + noSyncWait : QString()));
+        if (error.code() == lockWaitTimeout)
+            throw Error(QStringLiteral("Pořadí sezóny právě mění jiná pracovní stanice; nic "
+                                       "nebylo uloženo. Zkuste to prosím znovu."));
+        if (error.code() == noSuchTable || error.code() == tableDenied)
+            return std::nullopt;
+        throw;
     }
 }
 

@@ -9,9 +9,9 @@ namespace velmora::db {
 // The table of the seasons' rows that changes of a cleaning sequence write (sql/season_lock.sql).
 inline constexpr const char* seasonRowTable = "poradi_sezony";
 
-// Writes the season's row (made when missing), and asks whether the server is a node of a
-// cluster (@@wsrep_on), in one command.
-QString seasonRowWrite(const QString& season, const Quote& quote);
+// Writes the season's row (made when missing), waiting for it `waitSeconds` at most, and
+// asks whether the server is a node of a cluster (@@wsrep_on), in one command.
+QString seasonRowWrite(const QString& season, const Quote& quote, int waitSeconds);
 
 // A workstation's turn at changing a season's cleaning sequence, taken inside the change's
 // transaction (begun before): the season's row is written first, so a second change of the
@@ -29,6 +29,8 @@ public:
     bool onCluster() const { return m_cluster; }
 
 private:
+    std::optional<ResultSet> writeSeasonRow(const QString& season, bool synced);
+
     Connection& m_connection;
     bool m_cluster = false;
     quint64 m_session = 0;

@@ -56,49 +56,79 @@ TEST_F(FormFixture, AConnectionKilledInsideASaveLeavesTheSequenceWhole) {
         << "the shift of the other lots went with the lost save";
 }
 
-// Workstations take turns with a season's sequence: while another one holds the season's
-// lock, a position save and a take-over wait, then refuse and leave the sequence whole.
-TEST_F(FormFixture, WhileAnotherWorkstationHoldsTheSeasonLockTheSequenceStays) {
-    for (int place = 1; place <= 3; ++place)
-        database.addLot(2025, place, QStringLiteral("25-100-0000%1").arg(place));
-    database.execute("insert into pp set den='2025-03-10', PODNIK='123', PARTIE='2512345', "
-                     "HMOTNOSTPP=1000");
-    db::setSequenceLockWait(1);
-    const auto restoreWait = qScopeGuard([] { db::setSequenceLockWait(10); });
-    start();
-    const auto sequence = [this] {
-        return database.value("select group_concat(PARTIECELA order by PORADI) from pp_vu");
-    };
-    const QString before = sequence();
-    const QString lock = database.other().quote("velmora.poradi." + database.name() + ".2025");
-    ASSERT_EQ(database.value("select get_lock(" + lock + ", 0)"), "1");
+// How another workstation holds a season: its row in poradi_sezony, or, at a plant without
+// that table, the named lock.
+enum class SeasonHold { Row, NamedLock };
 
-    select(0, "PORADI");
-    form->findChild<QAction*>("Zmnit1")->trigger();
-    QTest::keyClicks(QApplication::focusWidget(), "3");
-    editorStrip(*form)->vstButton3->click();
-    ASSERT_EQ(boxes.errors.size(), 1);
-    EXPECT_TRUE(boxes.errors[0].startsWith("Pořadí sezóny právě mění jiná pracovní stanice"))
-        << boxes.errors[0].toStdString();
-    EXPECT_TRUE(editorStrip(*form)->vstButton3->isVisible()) << "the edit stays for another try";
+class SeasonHeld : public FormFixture {
+protected:
+    // Workstations take turns with a season's sequence: while another one holds the
+    // season, a position save and a take-over wait, then refuse and leave the sequence whole.
+    void sequenceStaysWhileHeld(SeasonHold hold) {
+        if (hold == SeasonHold::NamedLock)
+            database.execute("drop table poradi_sezony");
+        for (int place = 1; place <= 3; ++place)
+            database.addLot(2025, place, QStringLiteral("25-100-0000%1").arg(place));
+        database.execute("insert into pp set den='2025-03-10', PODNIK='123', PARTIE='2512345', "
+                         "HMOTNOSTPP=1000");
+        db::setSequenceLockWait(1);
+        const auto restoreWait = qScopeGuard([] { db::setSequenceLockWait(10); });
+        start();
+        const auto sequence = [this] {
+            return database.value("select group_concat(PARTIECELA order by PORADI) from pp_vu");
+        };
+        const QString before = sequence();
+        const QString lock = database.other().quote("velmora.poradi." + database.name() + ".2025");
+        if (hold == SeasonHold::NamedLock)
+            ASSERT_EQ(database.value("select get_lock(" + lock + ", 0)"), "1");
+        else
+            database.execute("start transaction; insert into poradi_sezony (ROKS, ZMENY) "
+                             "values (2025, 1) on duplicate key update ZMENY = ZMENY + 1");
 
-    TFpp list(form->connection(), [] { return QStringLiteral("2025"); });
-    list.show();
-    list.DateEdit1->setDate(QDate(2025, 3, 1));
-    list.DateEdit2->setDate(QDate(2025, 3, 31));
-    list.Button2->click();
-    ASSERT_EQ(boxes.errors.size(), 2);
-    EXPECT_TRUE(boxes.errors[1].startsWith("Pořadí sezóny právě mění jiná pracovní stanice"));
-    EXPECT_EQ(sequence(), before);
-    EXPECT_EQ(database.count("pp_vu"), 3);
+        select(0, "PORADI");
+        form->findChild<QAction*>("Zmnit1")->trigger();
+        QTest::keyClicks(QApplication::focusWidget(), "3");
+        editorStrip(*form)->vstButton3->click();
+        ASSERT_EQ(boxes.errors.size(), 1);
+        EXPECT_TRUE(boxes.errors[0].startsWith("Pořadí sezóny právě mění jiná pracovní stanice"))
+            << boxes.errors[0].toStdString();
+        EXPECT_TRUE(editorStrip(*form)->vstButton3->isVisible())
+            << "the edit stays for another try";
 
-    database.execute("do release_lock(" + lock + ")");
-    editorStrip(*form)->vstButton3->click();
-    EXPECT_EQ(sequence(), "25-100-00002,25-100-00003,25-100-00001");
-    list.Button2->click();
-    EXPECT_EQ(list.result(), QDialog::Accepted);
-    EXPECT_EQ(database.count("pp_vu"), 4);
-    EXPECT_EQ(boxes.errors.size(), 2);
+        TFpp list(form->connection(), [] { return QStringLiteral("2025"); });
+        list.show();
+        list.DateEdit1->setDate(QDate(2025, 3, 1));
+        list.DateEdit2->setDate(QDate(2025, 3, 31));
+        list.Button2->click();
+        ASSERT_EQ(boxes.errors.size(), 2);
+        EXPECT_TRUE(boxes.errors[1].startsWith("Pořadí sezóny právě mění jiná pracovní stanice"));
+        EXPECT_EQ(sequence(), before);
+        EXPECT_EQ(database.count("pp_vu"), 3);
+        // The short wait for the season was the refused change's only: the session waits
+        // for a row as long as the server's setting says again.
+        EXPECT_EQ(form->connection()
+                      .query("select @@session.innodb_lock_wait_timeout = "
+                             "@@global.innodb_lock_wait_timeout")
+                      .text(0, 0),
+                  "1");
+
+        database.execute(hold == SeasonHold::NamedLock ? "do release_lock(" + lock + ")"
+                                                       : QStringLiteral("commit"));
+        editorStrip(*form)->vstButton3->click();
+        EXPECT_EQ(sequence(), "25-100-00002,25-100-00003,25-100-00001");
+        list.Button2->click();
+        EXPECT_EQ(list.result(), QDialog::Accepted);
+        EXPECT_EQ(database.count("pp_vu"), 4);
+        EXPECT_EQ(boxes.errors.size(), 2);
+    }
+};
+
+TEST_F(SeasonHeld, WhileAnotherWorkstationHoldsTheSeasonsRowTheSequenceStays) {
+    sequenceStaysWhileHeld(SeasonHold::Row);
+}
+
+TEST_F(SeasonHeld, WhileAnotherWorkstationHoldsTheSeasonLockTheSequenceStays) {
+    sequenceStaysWhileHeld(SeasonHold::NamedLock);
 }
 
 // A lot deleted by another workstation while its cell is being edited is never reported

@@ -5,6 +5,9 @@
 #include <db/NamedLock.h>
 #include <db/SequenceTurn.h>
 
+#include <services/Error.h>
+
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace velmora;
@@ -24,7 +27,8 @@ std::unique_ptr<Connection> workstation(const TestDatabase& database) {
 TEST(SequenceTurns, ASeasonsRowMakesASecondChangeOfTheSeasonWait) {
     TestDatabase database;
     auto first = workstation(database), second = workstation(database);
-    second->execute("SET SESSION innodb_lock_wait_timeout = 1");
+    db::setSequenceLockWait(1);
+    const auto restoreWait = qScopeGuard([] { db::setSequenceLockWait(10); });
     {
         db::Transaction whole(*first);
         const db::SequenceTurn turn(*first, "2025");
@@ -34,8 +38,10 @@ TEST(SequenceTurns, ASeasonsRowMakesASecondChangeOfTheSeasonWait) {
             try {
                 const db::SequenceTurn blocked(*second, "2025");
                 ADD_FAILURE() << "a second turn of the season did not wait";
-            } catch (const db::DatabaseError& error) {
-                EXPECT_EQ(error.code(), 1205u) << error.what();
+            } catch (const Error& error) {
+                EXPECT_TRUE(QString::fromUtf8(error.what())
+                                .startsWith("Pořadí sezóny právě mění jiná pracovní stanice"))
+                    << error.what();
             }
         }
         {
