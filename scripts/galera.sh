@@ -36,7 +36,12 @@ start_node() { # N PORT GALERA_PORT ADDRESSES [--wsrep-new-cluster]
 sst_programs() {
     if [ ! -x "$dir/sst/usr/bin/wsrep_sst_mysqldump" ]; then
         mkdir -p "$dir/sst"
-        (cd "$dir/sst" && apt-get download -q mariadb-server >/dev/null 2>&1 &&
+        sudo=""
+        [ "$(id -u)" -eq 0 ] || sudo=sudo
+        # A machine whose package lists were never read gets them first.
+        (cd "$dir/sst" && { apt-get download -q mariadb-server >/dev/null 2>&1 ||
+            { $sudo apt-get update -q >/dev/null 2>&1 &&
+                apt-get download -q mariadb-server >/dev/null 2>&1; }; } &&
             dpkg-deb -x mariadb-server_*.deb .) || {
             echo "The cluster's state transfer programs could not be had (apt-get download mariadb-server)" >&2
             exit 1
