@@ -57,6 +57,7 @@ TForm1::TForm1(QWidget* parent)
     connect(Timer1, &QTimer::timeout, this, guarded([this] { Timer1Timer(); }));
 
     buildLayout();
+    startFollowing();
     buildMainMenu();
     buildGridMenu();
     fetcher = std::make_unique<CurlFetcher>();
@@ -460,6 +461,7 @@ void TForm1::udelejSQL() {
     FDQuery1->sql() = registerStatement(state.filtrTXT, state.setridSQL1);
     writeTraceFile(FDQuery1->sql());
     try {
+        restartFollowing();
         FDQuery1->open();
         Ucas = registerUpdateTime().value_or(dayZero());
     } catch (const db::ConnectionLost& lost) {

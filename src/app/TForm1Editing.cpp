@@ -25,13 +25,25 @@ void TForm1::ZmenitPoznamku1Click() {
 }
 
 void TForm1::openEditor(const EditableColumn& column, const QString& title) {
-    Timer1->stop(); // change detection rests while a value is being edited
+    Timer1->stop(); // the table's time rests while a value is being edited; the log does not
     editor->open(column, title, *FDQuery1);
+    // What the editor was loaded from, to tell a colleague's change of it at the save.
+    const db::ResultSet& records = FDQuery1->records();
+    const int record = FDQuery1->record(FDQuery1->currentRow());
+    const int field = records.fieldIndex(QString::fromLatin1(column.field));
+    if (field >= 0) {
+        const std::string_view raw = records.raw(record, field);
+        m_editLoaded =
+            records.isNull(record, field)
+                ? std::optional<QByteArray>()
+                : std::optional<QByteArray>(QByteArray(raw.data(), qsizetype(raw.size())));
+    }
 }
 
 void TForm1::vstButton4Click() {
     editor->hideAll();
     Timer1->start();
+    afterEditorClosed();
 }
 
 void TForm1::vstButton3Click() {
@@ -46,29 +58,14 @@ void TForm1::vstButton3Click() {
     const CellValue value = editor->value(); // refuses a date that is not one
     CellSave save{QString::fromLatin1(column.field), QString::number(lotId), seasonText(),
                   editor->loadedPoradi(), value};
-    const Quote quote = FDConnection1.quoter();
     db::ResultSet after; // the lot as committed, when the change log read it
-    {
-        // Workstations take turns with the season's sequence, and a lot moves from where
-        // it is now, not from where this register loaded it.
-        std::optional<db::NamedLock> turn;
-        if (save.field == QLatin1String("PORADI")) {
-            turn.emplace(FDConnection1,
-                         db::sequenceLockName(FDConnection1.params().database, save.season),
-                         db::sequenceLockWait());
-            save.oldPoradi = currentPoradi(FDConnection1, save.id);
-        }
-        // A batch takes effect whole or not at all: a connection lost between its
-        // statements must not leave the season's sequence half shifted.
-        db::ResultSet before; // the lot as the change log compares it
-        db::Transaction whole(FDConnection1, m_changes.lotRead(lotId), &before);
-        FDQuery2.executeTraced(saveBatch(save, quote));
-        // One log row per value the save changed, the moved lot's position included, none
-        // for the lots a move shifts.
-        after = m_changes.commitChanges(
-            whole, lotId, before, [this](const QString& field) { return columnTitle(field); });
-    }
-
+    // Another workstation saved this value since the editor opened: the transaction is
+    // rolled back, and the user decides outside it (holding no lock) whether to save over it.
+    db::ResultSet changedMeanwhile;
+    while (!saveCell(save, lotId, after, changedMeanwhile))
+        if (!askOverwrite(changedMeanwhile))
+            return; // the editor stays open with what the user typed
+    m_heldLot = {}; // older than the save's own reading
     refreshAfterSave(save.field, lotId, after);
     Ucas = registerUpdateTime().value_or(dayZero());
     vstButton4Click();
@@ -77,6 +74,33 @@ void TForm1::vstButton3Click() {
     if (!FDQuery1->locate(QStringLiteral("id"), lotId))
         throw Error(QStringLiteral("Partie už v registru není (smazala ji jiná pracovní "
                                    "stanice); změna nebyla uložena."));
+}
+
+bool TForm1::saveCell(CellSave& save, qint64 lotId, db::ResultSet& after,
+                      db::ResultSet& changedMeanwhile) {
+    // Workstations take turns with the season's sequence, and a lot moves from where it is
+    // now, not from where this register loaded it.
+    std::optional<db::NamedLock> turn;
+    if (save.field == QLatin1String("PORADI")) {
+        turn.emplace(FDConnection1,
+                     db::sequenceLockName(FDConnection1.params().database, save.season),
+                     db::sequenceLockWait());
+        save.oldPoradi = currentPoradi(FDConnection1, save.id);
+    }
+    // A batch takes effect whole or not at all: a connection lost between its statements
+    // must not leave the season's sequence half shifted.
+    db::ResultSet before; // the lot as the change log compares it
+    db::Transaction whole(FDConnection1, m_changes.lotRead(lotId), &before);
+    if (changedSinceOpened(before)) {
+        changedMeanwhile = before;
+        return false;
+    }
+    FDQuery2.executeTraced(saveBatch(save, FDConnection1.quoter()));
+    // One log row per value the save changed, the moved lot's position included, none for
+    // the lots a move shifts.
+    after = m_changes.commitChanges(whole, lotId, before,
+                                    [this](const QString& field) { return columnTitle(field); });
+    return true;
 }
 
 void TForm1::refreshAfterSave(const QString& field, qint64 lotId, const db::ResultSet& after) {

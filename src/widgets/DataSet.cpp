@@ -6,6 +6,8 @@
 #include "../services/Error.h"
 #include "WaitCursor.h"
 
+#include <QHash>
+
 namespace velmora {
 
 DataSet::DataSet(db::Connection& connection, QObject* parent)
@@ -159,6 +161,36 @@ void DataSet::refreshCurrentRow(const db::ResultSet& fresh) {
     }
     m_query.rows().replaceRow(record(row), fresh, 0);
     emit rowRefreshed(row);
+}
+
+std::vector<qint64> DataSet::refreshRows(const db::ResultSet& fresh) {
+    std::vector<qint64> unknown;
+    if (!isOpen() || m_table.isEmpty() || fresh.columnCount() != records().columnCount())
+        return unknown;
+    const int key = columnOf(m_keyField);
+    const int freshKey = fresh.fieldIndex(m_keyField);
+    QHash<qint64, int> freshRows;
+    for (int row = 0; row < fresh.rowCount(); ++row)
+        freshRows.insert(fresh.integer(row, freshKey), row);
+    QHash<int, int> shown; // record -> list row, for the records a record filter lets through
+    if (m_filtered)
+        for (int row = 0; row < rowCount(); ++row)
+            shown.insert(record(row), row);
+    db::ResultSet& held = m_query.rows();
+    for (int at = 0; at < held.rowCount() && !freshRows.isEmpty(); ++at) {
+        const auto found = freshRows.constFind(held.integer(at, key));
+        if (found == freshRows.constEnd())
+            continue;
+        held.replaceRow(at, fresh, *found);
+        freshRows.erase(found);
+        if (!m_filtered)
+            emit rowRefreshed(at);
+        else if (const auto row = shown.constFind(at); row != shown.constEnd())
+            emit rowRefreshed(*row);
+    }
+    for (auto left = freshRows.cbegin(); left != freshRows.cend(); ++left)
+        unknown.push_back(left.key());
+    return unknown;
 }
 
 void DataSet::deleteCurrentRow() {

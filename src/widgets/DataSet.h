@@ -88,6 +88,10 @@ public:
     // The same from a reading the caller made ("select * from <table> where <key> = …"), so
     // a command that read the row anyway spends no second round trip on it.
     void refreshCurrentRow(const db::ResultSet& fresh);
+    // Replaces the records of the rows of `fresh` (a reading of the same columns) that have
+    // their key, where they are, without a reset: the current row, the selection and the
+    // scroll position stay. Returns the keys of `fresh` that the list does not hold.
+    std::vector<qint64> refreshRows(const db::ResultSet& fresh);
     // Deletes the current row from the table and from the list.
     void deleteCurrentRow();
 
