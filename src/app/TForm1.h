@@ -120,6 +120,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static constexpr int firstSeason = 2025, lastSeason = 2030; // the seasons the selector offers
     static constexpr int pollInterval = 10000;  // ms between two looks at the register table
     static constexpr int followInterval = 1000; // ms between two looks at the change log
 
