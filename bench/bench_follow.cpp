@@ -177,7 +177,7 @@ void benchPoll(unsigned port, int logRows) {
 
 // One lot changed by another workstation, brought in by the window's follow (the log's rows
 // after the last one seen, the lot's row, put in place), against the refresh button's full
-// reading of the season, in turns.
+// reading of the season.
 void benchRefresh(unsigned port, int lots) {
     velmora::TForm1 form;
     form.show();
@@ -187,7 +187,13 @@ void benchRefresh(unsigned port, int lots) {
     MYSQL* colleague = connect(port, databaseName);
     QSignalSpy followed(&form, &velmora::TForm1::changesFollowed);
 
-    std::vector<double> one, full;
+    velmora::db::Connection watcher; // as the watcher's session reads
+    watcher.setParams(form.connection().params());
+    watcher.open();
+    velmora::LogCursor cursor;
+    cursor.startAfter(watcher.query(velmora::newestChangeStatement()).integer(0, 0));
+
+    std::vector<double> one, read, full;
     for (int turn = 0; turn < 15; ++turn) {
         follow->stop();
         status->stop();
@@ -199,22 +205,42 @@ void benchRefresh(unsigned port, int lots) {
                            "'K3', now())")
                 .arg(turn)
                 .arg(lot));
-        const int before = int(followed.count());
+        QApplication::processEvents();
+        // The watcher's part: the log after the last row seen, the lot's row.
         QElapsedTimer timer;
         timer.start();
+        const velmora::LogReading reading =
+            cursor.read(watcher, QStringLiteral("2025"), QString(), QStringLiteral("DU"));
+        read.push_back(msSince(timer));
+        cursor.take(reading, turn);
+
+        // The window's whole path, from the follow's tick to the row painted.
+        const int before = int(followed.count());
+        timer.restart();
         follow->start(0); // the follow's next tick now
         while (followed.count() == before)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         follow->stop();
+        QApplication::processEvents(); // the repaint
         one.push_back(msSince(timer));
-
-        timer.restart();
+    }
+    // The refresh button's full reading, after the follow's turns: each reading starts the
+    // register anew, and with it the index of its lots by id, which the follow makes once
+    // per reading of the season.
+    for (int turn = 0; turn < 15; ++turn) {
+        QElapsedTimer timer;
+        timer.start();
         form.Button1Click();
         registerGrid(form)->model()->rowCount();
+        QApplication::processEvents(); // the repaint
         full.push_back(msSince(timer));
     }
-    std::printf("one lot changed elsewhere in a register of %d lots: %.2f ms; full refresh "
-                "%.2f ms; ratio %.3f (target at most 0.05)\n",
+    follow->stop();
+    status->stop();
+    std::printf("one lot changed elsewhere: the watcher's reading %.2f ms\n", median(read));
+    std::printf("one lot changed elsewhere in a register of %d lots, from the follow's tick to "
+                "the row painted: %.2f ms; full refresh, painted: %.2f ms; ratio %.3f (target "
+                "at most 0.05)\n",
                 registerRows(form)->rowCount(), median(one), median(full),
                 median(one) / median(full));
     std::fflush(stdout);

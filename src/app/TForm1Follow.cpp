@@ -129,7 +129,10 @@ void TForm1::takeReading(const LogReading& reading) {
         rebuildKeepingPlace();
     else
         applyLots(reading.lots, others);
-    DBGrid1->hintsChanged();
+    // A row put in place is drawn anew with its marks; the one held for the editor, and a
+    // row whose change was only marked, are told.
+    for (const FollowedChange& change : others)
+        DBGrid1->hintsChanged(FDQuery1->rowOf(change.lotId));
     if (!m_marks.isEmpty())
         m_fadeTimer->start();
 }

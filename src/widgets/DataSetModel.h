@@ -25,8 +25,9 @@ public:
     using CellHint =
         std::function<QVariant(const db::ResultSet& rows, int record, int column, int role)>;
     void setCellHint(CellHint hint) { m_hint = std::move(hint); }
-    // The hints changed: the views ask again, without a reset.
+    // The hints changed, of every row or of one: the views ask again, without a reset.
     void hintsChanged();
+    void hintsChanged(int row);
     const GridColumns& columns() const { return m_columns; }
     // A column's width as the user left it, kept while the column is hidden.
     void keepWidth(int column, int width) { m_columns[size_t(column)].width = width; }
