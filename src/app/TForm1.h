@@ -39,7 +39,8 @@ class TFhistorie;
 class TfrmBedny;
 struct EditableColumn;
 
-// The main window: the season's cleaning register with its change notice.
+// The main window: the season's cleaning register, which follows other workstations'
+// changes through the change log, with its change notice for what the log does not tell.
 // Its connection is the program's one connection for commands, used by every window;
 // change detection looks at the register table through a session of its own.
 class TForm1 : public QMainWindow, public ListWindow {
@@ -51,10 +52,11 @@ public:
     // The register of the season shown, rebuilt from season, filter and order.
     void udelejSQL() override;
     // The change-detection tick: asks the watcher, off the window's thread, when the
-    // register table last changed, and returns at once. The answer shows the notice when
-    // the table has changed; while the server is away the watcher asks again after growing
-    // pauses and, once the server is back, the register is read again on the lot and
-    // column the user was on. changeCheckDone() follows every answer.
+    // register table last changed (and, where the change log is followed, what it says
+    // since the last look: the follow's own tick does that every second), and returns at once. The
+    // answer shows the notice when the table has changed; while the server is away the watcher asks
+    // again after growing pauses and, once the server is back, the register is read again on the
+    // lot and column the user was on. changeCheckDone() follows every answer.
     void Timer1Timer();
     // Whether the watcher is still looking for the last tick.
     bool changeCheckRunning() const;

@@ -85,6 +85,11 @@ bool TForm1::canFollow() {
 }
 
 void TForm1::followTick() {
+    // Positions changed elsewhere while a command of the user's waited for the server.
+    if (m_rebuildPending && !editor->isOpen() && !FDConnection1.isBusy() && !m_serverAway) {
+        rebuildKeepingPlace();
+        return;
+    }
     if (canFollow())
         m_watch->poll(false, true);
 }
