@@ -58,8 +58,8 @@ std::vector<FollowedChange> changesOf(const db::ResultSet& rows) {
 QString newestChangeStatement() { return QStringLiteral("SELECT MAX(id) FROM pp_vu_zmeny"); }
 
 QString changesAfterStatement(qint64 afterId, const std::vector<qint64>& missing, int limit) {
-    // The columns by name: a table an earlier sql/audit.sql made has no cas_utc, and "*"
-    // reads it where it is there.
+    // Every column: a table an earlier sql/audit.sql made has no cas_utc, and "*" reads it
+    // only where it is there.
     QString where = QStringLiteral("id > ") + QString::number(afterId);
     if (!missing.empty())
         where += QStringLiteral(" OR id IN (") + idList(missing) + u')';
