@@ -174,4 +174,15 @@ CellValue CellEditorStrip::value() const {
     return value;
 }
 
+QString CellEditorStrip::shownText() const {
+    if (!m_column)
+        return {};
+    const QWidget* editor = editorFor(m_column->editor);
+    if (const auto* line = qobject_cast<const QLineEdit*>(editor))
+        return line->text();
+    if (const auto* date = qobject_cast<const DateEdit*>(editor))
+        return date->text();
+    return Memo1->toPlainText();
+}
+
 } // namespace velmora

@@ -35,6 +35,8 @@ public:
     qint64 loadedPoradi() const { return m_loadedPoradi; }
     // What the open editor holds; throws for a date field whose text is not a date.
     CellValue value() const;
+    // The open editor's content as the user sees it.
+    QString shownText() const;
 
     QLabel* vstLabel;
     DateEdit* vstDateEdit;

@@ -1,4 +1,6 @@
 #pragma once
+#include "../changelog/ChangeFollow.h"
+#include "../changelog/ChangeMarks.h"
 #include "../changelog/ChangeRecorder.h"
 #include "../db/ChangeWatch.h"
 #include "../db/Connection.h"
@@ -9,6 +11,7 @@
 #include "../widgets/FormStorage.h"
 #include "../widgets/ListWindow.h"
 #include "../widgets/SpinEdit.h"
+#include "SaveBatch.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -36,7 +39,8 @@ class TFhistorie;
 class TfrmBedny;
 struct EditableColumn;
 
-// The main window: the season's cleaning register with its change notice.
+// The main window: the season's cleaning register, which follows other workstations'
+// changes through the change log, with its change notice for what the log does not tell.
 // Its connection is the program's one connection for commands, used by every window;
 // change detection looks at the register table through a session of its own.
 class TForm1 : public QMainWindow, public ListWindow {
@@ -48,10 +52,11 @@ public:
     // The register of the season shown, rebuilt from season, filter and order.
     void udelejSQL() override;
     // The change-detection tick: asks the watcher, off the window's thread, when the
-    // register table last changed, and returns at once. The answer shows the notice when
-    // the table has changed; while the server is away the watcher asks again after growing
-    // pauses and, once the server is back, the register is read again on the lot and
-    // column the user was on. changeCheckDone() follows every answer.
+    // register table last changed (and, where the change log is followed, what it says
+    // since the last look: the follow's own tick does that every second), and returns at once. The
+    // answer shows the notice when the table has changed; while the server is away the watcher asks
+    // again after growing pauses and, once the server is back, the register is read again on the
+    // lot and column the user was on. changeCheckDone() follows every answer.
     void Timer1Timer();
     // Whether the watcher is still looking for the last tick.
     bool changeCheckRunning() const;
@@ -109,13 +114,17 @@ public:
 signals:
     // The window has taken the watcher's answer in (whatever it was).
     void changeCheckDone();
+    // The window has taken in what the change log told (other workstations' changes).
+    void changesFollowed();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    static constexpr int pollInterval = 10000; // ms between two looks at the register table
+    static constexpr int firstSeason = 2025, lastSeason = 2030; // the seasons the selector offers
+    static constexpr int pollInterval = 10000;  // ms between two looks at the register table
+    static constexpr int followInterval = 1000; // ms between two looks at the change log
 
     db::Connection FDConnection1;
     ChangeRecorder m_changes{FDConnection1};  // the change log, where it can be kept
@@ -165,6 +174,7 @@ private:
     std::optional<QDateTime> registerUpdateTime();
     void startChangeWatch(const db::ConnectionParams& params);
     void takeLook(const db::TableLook& look);
+    void showChangeNotice(const db::TableLook& look);
     // The label and the crate panel, as the two connections see the server.
     void showServerState();
     void showNote();
@@ -180,6 +190,28 @@ private:
     TFhistorie& historyWindow();
     void openEditor(const EditableColumn& column, const QString& title);
     void refreshAfterSave(const QString& field, qint64 lotId, const db::ResultSet& after);
+    // One try of the save: false, with nothing written, when the value changed meanwhile.
+    bool saveCell(CellSave& save, qint64 lotId, db::ResultSet& after,
+                  db::ResultSet& changedMeanwhile);
+
+    // Following the other workstations through the change log (TForm1Follow.cpp).
+    void startFollowing();
+    void restartFollowing();
+    bool canFollow();
+    void followTick();
+    db::ChangeWatch::Reading followReading();
+    void takeReading(const LogReading& reading);
+    void markChanges(const std::vector<FollowedChange>& changes);
+    void applyLots(const db::ResultSet& lots, const std::vector<FollowedChange>& changes);
+    void rebuildKeepingPlace();
+    void afterEditorClosed();
+    void fadeMarks();
+    QVariant cellHint(const db::ResultSet& rows, int record, int column, int role) const;
+    // Whether the lot's value in the editor was changed by another workstation since the
+    // editor opened (`lotNow`: the lot's row as read at the save).
+    bool changedSinceOpened(const db::ResultSet& lotNow) const;
+    // Asks whether to save over that change, showing both values.
+    bool askOverwrite(const db::ResultSet& lotNow);
 
     void buildLayout();
     void buildMainMenu();
@@ -197,6 +229,21 @@ private:
     std::unique_ptr<db::ChangeWatch> m_watch;
     enum class Watched { Server, Away, Refused };
     Watched m_watched = Watched::Server;
+
+    // Other workstations' changes as the log tells them.
+    QTimer* m_followTimer;
+    LogCursor m_cursor;
+    bool m_followOff = false;         // the log is missing or may not be read
+    quint64 m_registerGeneration = 0; // each rebuild's, so that a reading of another is dropped
+    std::shared_ptr<LogReading> m_reading;
+    quint64 m_readingGeneration = 0;
+    QDateTime m_loggedUntil; // the server's time of the newest log row taken in
+    ChangeMarks m_marks;
+    QTimer* m_fadeTimer;
+    bool m_rebuildPending = false; // positions changed while the user was editing
+    db::ResultSet m_heldLot;       // the edited lot as another workstation left it
+    // The edited value as the editor loaded it (its raw text; none for NULL).
+    std::optional<std::optional<QByteArray>> m_editLoaded;
 };
 
 } // namespace velmora

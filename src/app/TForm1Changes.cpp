@@ -18,9 +18,13 @@ constexpr db::ChangeWatch::Timeouts watchTimeouts{std::chrono::seconds(3), std::
 
 void TForm1::startChangeWatch(const db::ConnectionParams& params) {
     m_watch = std::make_unique<db::ChangeWatch>(params, QStringLiteral("pp_vu"), watchTimeouts);
+    m_watch->setReading([this] { return followReading(); });
     connect(m_watch.get(), &db::ChangeWatch::looked, this, [this](const db::TableLook& look) {
         reportErrors([this, &look] { takeLook(look); });
-        emit changeCheckDone();
+        if (look.read)
+            emit changesFollowed();
+        if (look.status)
+            emit changeCheckDone();
     });
 }
 
@@ -37,9 +41,20 @@ std::optional<QDateTime> TForm1::registerUpdateTime() {
     return time;
 }
 
-void TForm1::Timer1Timer() { m_watch->poll(); }
+// Where the log is followed, it is read in the same look, after the table's time: a time
+// its rows explain needs no refresh button.
+void TForm1::Timer1Timer() { m_watch->poll(true, canFollow()); }
 
 void TForm1::takeLook(const db::TableLook& look) {
+    // Other workstations' changes, also while a value is being edited; a look that failed
+    // here is left to the table's look, which follows the server's state.
+    if (look.read && look.outcome == db::TableLook::Outcome::Seen && m_reading) {
+        const std::shared_ptr<LogReading> reading = std::move(m_reading);
+        if (!FDConnection1.isBusy() || !reading->overflow)
+            takeReading(*reading);
+    }
+    if (!look.status)
+        return;
     // Change detection rested while the watcher looked (a value being edited, a rebuild
     // that failed, a refused login): what it found is for a later look.
     if (!Timer1->isActive())
@@ -62,7 +77,7 @@ void TForm1::takeLook(const db::TableLook& look) {
         if (m_serverAway)
             resumeAfterOutage();
         else if (!look.time || *look.time > Ucas)
-            Button1->show();
+            showChangeNotice(look);
         return;
     case Outcome::Unreachable:
         m_watched = Watched::Away;
@@ -82,6 +97,18 @@ void TForm1::takeLook(const db::TableLook& look) {
     }
     Timer1->stop();
     std::rethrow_exception(look.error);
+}
+
+void TForm1::showChangeNotice(const db::TableLook& look) {
+    // The log's rows were read after the table's time, in the same look: a time no later
+    // than the newest row's (its commit may fall into the next second) is their change,
+    // already in the register. Anything else was changed without the log.
+    if (look.read && look.time && m_loggedUntil.isValid() &&
+        *look.time <= m_loggedUntil.addSecs(2)) {
+        Ucas = *look.time;
+        return;
+    }
+    Button1->show();
 }
 
 void TForm1::waitForServer() {

@@ -26,13 +26,25 @@ void TForm1::ZmenitPoznamku1Click() {
 }
 
 void TForm1::openEditor(const EditableColumn& column, const QString& title) {
-    Timer1->stop(); // change detection rests while a value is being edited
+    Timer1->stop(); // the table's time rests while a value is being edited; the log does not
     editor->open(column, title, *FDQuery1);
+    // What the editor was loaded from, to tell a colleague's change of it at the save.
+    const db::ResultSet& records = FDQuery1->records();
+    const int record = FDQuery1->record(FDQuery1->currentRow());
+    const int field = records.fieldIndex(QString::fromLatin1(column.field));
+    if (field >= 0) {
+        const std::string_view raw = records.raw(record, field);
+        m_editLoaded =
+            records.isNull(record, field)
+                ? std::optional<QByteArray>()
+                : std::optional<QByteArray>(QByteArray(raw.data(), qsizetype(raw.size())));
+    }
 }
 
 void TForm1::vstButton4Click() {
     editor->hideAll();
     Timer1->start();
+    afterEditorClosed();
 }
 
 void TForm1::vstButton3Click() {
@@ -47,9 +59,28 @@ void TForm1::vstButton3Click() {
     const CellValue value = editor->value(); // refuses a date that is not one
     CellSave save{QString::fromLatin1(column.field), QString::number(lotId), seasonText(),
                   editor->loadedPoradi(), value};
-    const Quote quote = FDConnection1.quoter();
     db::ResultSet after; // the lot as committed, when the change log read it
+    // Another workstation saved this value since the editor opened: the transaction is
+    // rolled back, and the user decides outside it (holding no lock) whether to save over it.
+    db::ResultSet changedMeanwhile;
+    while (!saveCell(save, lotId, after, changedMeanwhile))
+        if (!askOverwrite(changedMeanwhile))
+            return; // the editor stays open with what the user typed
+    m_heldLot = {}; // older than the save's own reading
+    refreshAfterSave(save.field, lotId, after);
+    Ucas = registerUpdateTime().value_or(dayZero());
+    vstButton4Click();
+    // Another workstation deleted the lot while it was being edited: the update met no
+    // row, and the list has followed the table.
+    if (!FDQuery1->locate(QStringLiteral("id"), lotId))
+        throw Error(QStringLiteral("Partie už v registru není (smazala ji jiná pracovní "
+                                   "stanice); změna nebyla uložena."));
+}
+
+bool TForm1::saveCell(CellSave& save, qint64 lotId, db::ResultSet& after,
+                      db::ResultSet& changedMeanwhile) {
     const bool move = save.field == QLatin1String("PORADI");
+    bool saved = false;
     // A transaction refused for a conflict (a deadlock; on a cluster, another node's commit
     // of the same lot or season) runs again from its first read.
     db::retryDeadlocks(
@@ -70,22 +101,20 @@ void TForm1::vstButton3Click() {
             } else {
                 whole.emplace(FDConnection1, m_changes.lotRead(lotId), &before);
             }
-            FDQuery2.executeTraced(saveBatch(save, quote));
+            if (changedSinceOpened(before)) {
+                changedMeanwhile = before;
+                saved = false;
+                return; // rolled back
+            }
+            FDQuery2.executeTraced(saveBatch(save, FDConnection1.quoter()));
             // One log row per value the save changed, the moved lot's position included,
             // none for the lots a move shifts.
             after = m_changes.commitChanges(
                 *whole, lotId, before, [this](const QString& field) { return columnTitle(field); });
+            saved = true;
         },
         move ? db::sequenceAttempts : db::deadlockAttempts);
-
-    refreshAfterSave(save.field, lotId, after);
-    Ucas = registerUpdateTime().value_or(dayZero());
-    vstButton4Click();
-    // Another workstation deleted the lot while it was being edited: the update met no
-    // row, and the list has followed the table.
-    if (!FDQuery1->locate(QStringLiteral("id"), lotId))
-        throw Error(QStringLiteral("Partie už v registru není (smazala ji jiná pracovní "
-                                   "stanice); změna nebyla uložena."));
+    return saved;
 }
 
 void TForm1::refreshAfterSave(const QString& field, qint64 lotId, const db::ResultSet& after) {

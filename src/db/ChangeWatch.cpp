@@ -25,14 +25,17 @@ public:
         m_connection.setTimeouts(timeouts.connect, timeouts.read);
     }
 
-    void look() {
+    void look(bool status, const ChangeWatch::Reading& reading) {
         TableLook look;
         try {
             // Opened at the first look: a watcher that is never asked never logs in.
             if (m_connection.state() == Connection::State::Closed)
                 m_connection.openOrAwait();
-            look.time = tableUpdateTime(
-                m_connection.query(tableStatusStatement(m_table, m_connection.quoter())));
+            if (status)
+                look.time = tableUpdateTime(
+                    m_connection.query(tableStatusStatement(m_table, m_connection.quoter())));
+            if (reading)
+                reading(m_connection);
         } catch (const ConnectionLost&) {
             look = failed(TableLook::Outcome::Unreachable);
         } catch (const DatabaseError&) {
@@ -42,6 +45,8 @@ public:
         } catch (...) {
             look = failed(TableLook::Outcome::Failed);
         }
+        look.status = status;
+        look.read = bool(reading);
         emit looked(look);
     }
 
@@ -81,16 +86,36 @@ ChangeWatch::~ChangeWatch() {
     m_thread.wait();
 }
 
-void ChangeWatch::poll() {
-    if (m_looking)
+void ChangeWatch::poll(bool status, bool read) {
+    if (m_looking) {
+        // What the running look reads anyway is not asked for again.
+        m_nextStatus = m_nextStatus || (status && !m_runningStatus);
+        m_nextRead = m_nextRead || (read && !m_runningRead);
+        return;
+    }
+    begin(status, read);
+}
+
+void ChangeWatch::begin(bool status, bool read) {
+    Reading reading = read && m_makeReading ? m_makeReading() : Reading();
+    if (!status && !reading)
         return;
     m_looking = true;
-    QMetaObject::invokeMethod(m_worker, &ChangeWatchWorker::look, Qt::QueuedConnection);
+    m_runningStatus = status;
+    m_runningRead = bool(reading);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, status, reading] { worker->look(status, reading); },
+        Qt::QueuedConnection);
 }
 
 void ChangeWatch::answer(const TableLook& look) {
     m_looking = false;
     emit looked(look);
+    if (!m_looking && (m_nextStatus || m_nextRead)) {
+        const bool status = m_nextStatus, read = m_nextRead;
+        m_nextStatus = m_nextRead = false;
+        begin(status, read);
+    }
 }
 
 } // namespace velmora::db

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace velmora::db {
@@ -29,6 +30,8 @@ struct TableLook {
     Outcome outcome = Outcome::Seen;
     std::optional<QDateTime> time; // when Seen
     std::exception_ptr error;      // otherwise: what was thrown, to be rethrown where told
+    bool status = true;            // the table's status was asked for
+    bool read = false;             // the reading of the caller's was asked for
 };
 
 // Watches when a table last changed, off the caller's thread: a session of its own
@@ -49,9 +52,16 @@ public:
     // time-out when it is making its session.
     ~ChangeWatch() override;
 
-    // Asks for a look and returns at once; the answer comes as looked(). Asked while a look
-    // runs, it does nothing: that look's answer is the one to come.
-    void poll();
+    // What a look may read besides the table's status: the caller's own statements on the
+    // watcher's session, run on its thread after the status. Made on the caller's thread
+    // when the look begins, so it starts from what the answers before it left.
+    using Reading = std::function<void(Connection& connection)>;
+    void setReading(std::function<Reading()> make) { m_makeReading = std::move(make); }
+
+    // Asks for a look (the table's status, the caller's reading, or both) and returns at
+    // once; the answer comes as looked(). Asked while a look runs, the parts that look does
+    // not read are looked at right after it; the others come with its answer.
+    void poll(bool status = true, bool read = false);
     bool isLooking() const { return m_looking; }
 
 signals:
@@ -59,10 +69,16 @@ signals:
 
 private:
     void answer(const TableLook& look);
+    void begin(bool status, bool read);
 
     QThread m_thread;
     ChangeWatchWorker* m_worker; // lives on m_thread, which deletes it when it finishes
     bool m_looking = false;
+    std::function<Reading()> m_makeReading;
+    bool m_runningStatus = false;
+    bool m_runningRead = false;
+    bool m_nextStatus = false; // asked for while a look ran
+    bool m_nextRead = false;
 };
 
 } // namespace velmora::db

@@ -31,6 +31,9 @@ public:
     void setDisplay(const QString& field, DataSetModel::DisplayText display) {
         m_model->setDisplay(field, std::move(display));
     }
+    void setCellHint(DataSetModel::CellHint hint) { m_model->setCellHint(std::move(hint)); }
+    void hintsChanged() { m_model->hintsChanged(); }
+    void hintsChanged(int row) { m_model->hintsChanged(row); }
 
     // What the header's column menu does, each keeping the order and widths the user made.
     // Whether the field has a visible column (compared without regard to case).

@@ -6,6 +6,9 @@
 #include "../services/Error.h"
 #include "WaitCursor.h"
 
+#include <QHash>
+#include <algorithm>
+
 namespace velmora {
 
 DataSet::DataSet(db::Connection& connection, QObject* parent)
@@ -14,6 +17,7 @@ DataSet::DataSet(db::Connection& connection, QObject* parent)
 void DataSet::setUpdateTable(const QString& table, const QString& keyField) {
     m_table = table;
     m_keyField = keyField;
+    m_keyIndex.clear();
 }
 
 void DataSet::open() {
@@ -33,12 +37,14 @@ void DataSet::open() {
     } catch (...) {
         emit aboutToReset();
         m_query.close();
+        m_keyIndex.clear();
         m_current = -1;
         emit closed();
         throw;
     }
     emit aboutToReset();
     m_query.adopt(std::move(rows));
+    m_keyIndex.clear();
     m_current = -1;
     showFromFirstRow();
 }
@@ -76,6 +82,7 @@ void DataSet::setFiltered(bool on) {
 void DataSet::close() {
     const bool wasOpen = m_query.isOpen();
     m_query.close();
+    m_keyIndex.clear();
     m_current = -1;
     if (wasOpen)
         emit closed();
@@ -161,6 +168,61 @@ void DataSet::refreshCurrentRow(const db::ResultSet& fresh) {
     emit rowRefreshed(row);
 }
 
+std::vector<qint64> DataSet::refreshRows(const db::ResultSet& freshReading) {
+    std::vector<qint64> unknown;
+    if (!isOpen() || m_table.isEmpty() || freshReading.columnCount() != records().columnCount())
+        return unknown;
+    const int freshKey = freshReading.fieldIndex(m_keyField);
+    QHash<qint64, int> freshRows;
+    for (int row = 0; row < freshReading.rowCount(); ++row)
+        freshRows.insert(freshReading.integer(row, freshKey), row);
+    QHash<int, int> shown; // record -> list row, for the records a record filter lets through
+    if (m_filtered)
+        for (int row = 0; row < rowCount(); ++row)
+            shown.insert(record(row), row);
+    db::ResultSet& held = m_query.rows();
+    indexKeys();
+    for (auto fresh = freshRows.begin(); fresh != freshRows.end();) {
+        const auto found = m_keyIndex.constFind(fresh.key());
+        if (found == m_keyIndex.constEnd()) {
+            ++fresh;
+            continue;
+        }
+        const int at = *found;
+        held.replaceRow(at, freshReading, fresh.value());
+        fresh = freshRows.erase(fresh);
+        if (!m_filtered)
+            emit rowRefreshed(at);
+        else if (const auto row = shown.constFind(at); row != shown.constEnd())
+            emit rowRefreshed(*row);
+    }
+    for (auto left = freshRows.cbegin(); left != freshRows.cend(); ++left)
+        unknown.push_back(left.key());
+    return unknown;
+}
+
+void DataSet::indexKeys() {
+    // Made at the first look-up by key after an opening: a register of tens of thousands of
+    // rows is not walked for each lot.
+    if (!m_keyIndex.isEmpty() || !isOpen() || m_table.isEmpty())
+        return;
+    const int key = columnOf(m_keyField);
+    const db::ResultSet& held = m_query.rows();
+    for (int at = 0; at < held.rowCount(); ++at)
+        m_keyIndex.insert(held.integer(at, key), at);
+}
+
+int DataSet::rowOf(qint64 key) {
+    indexKeys();
+    const auto found = m_keyIndex.constFind(key);
+    if (found == m_keyIndex.constEnd())
+        return -1;
+    if (!m_filtered)
+        return *found;
+    const auto row = std::find(m_visible.begin(), m_visible.end(), *found);
+    return row == m_visible.end() ? -1 : int(row - m_visible.begin());
+}
+
 void DataSet::deleteCurrentRow() {
     const QString condition = keyCondition();
     {
@@ -191,6 +253,7 @@ void DataSet::removeCurrent() {
     emit rowAboutToBeRemoved(row);
     const int removed = record(row);
     m_query.rows().removeRow(removed);
+    m_keyIndex.clear(); // the records after it moved up
     if (m_filtered) {
         // The records after it move up by one.
         m_visible.erase(m_visible.begin() + row);

@@ -1,6 +1,7 @@
 #pragma once
 #include "../db/Query.h"
 
+#include <QHash>
 #include <QObject>
 #include <functional>
 #include <vector>
@@ -88,6 +89,12 @@ public:
     // The same from a reading the caller made ("select * from <table> where <key> = …"), so
     // a command that read the row anyway spends no second round trip on it.
     void refreshCurrentRow(const db::ResultSet& fresh);
+    // Replaces the records of the rows of `fresh` (a reading of the same columns) that have
+    // their key, where they are, without a reset: the current row, the selection and the
+    // scroll position stay. Returns the keys of `fresh` that the list does not hold.
+    std::vector<qint64> refreshRows(const db::ResultSet& fresh);
+    // The list row of the record with the key; -1 when the list does not show it.
+    int rowOf(qint64 key);
     // Deletes the current row from the table and from the list.
     void deleteCurrentRow();
 
@@ -110,6 +117,7 @@ private:
     template <typename Matches> bool locateWhere(int column, Matches matches);
     void removeCurrent();
     QString keyCondition() const;
+    void indexKeys();
 
     db::Query m_query;
     QString m_table;
@@ -119,7 +127,8 @@ private:
     bool m_waitCursor = true;
     RecordFilter m_filter;
     bool m_filtered = false;
-    std::vector<int> m_visible; // records shown while filtered
+    std::vector<int> m_visible;    // records shown while filtered
+    QHash<qint64, int> m_keyIndex; // record of each key, made when first needed
 };
 
 } // namespace velmora

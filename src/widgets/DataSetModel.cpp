@@ -86,7 +86,21 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
         const bool numeric = m_dataSet.records().field(fieldColumn).numeric;
         return QVariant::fromValue(column.cellAlignment(numeric) | Qt::AlignVCenter);
     }
+    if (m_hint)
+        return m_hint(m_dataSet.records(), m_dataSet.record(index.row()), fieldColumn, role);
     return {};
+}
+
+void DataSetModel::hintsChanged() {
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {Qt::BackgroundRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+}
+
+void DataSetModel::hintsChanged(int row) {
+    if (row >= 0 && row < rowCount() && columnCount() > 0)
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1),
+                         {Qt::BackgroundRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
 }
 
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -20,6 +20,14 @@ public:
     // server's type says (a time in UTC, values of other fields' types).
     using DisplayText = std::function<QString(const db::ResultSet& rows, int record, int column)>;
     void setDisplay(const QString& field, DisplayText display);
+    // What a cell says besides its value (a background, a tooltip, an accessible
+    // description), asked for every role but the value's and its alignment.
+    using CellHint =
+        std::function<QVariant(const db::ResultSet& rows, int record, int column, int role)>;
+    void setCellHint(CellHint hint) { m_hint = std::move(hint); }
+    // The hints changed, of every row or of one: the views ask again, without a reset.
+    void hintsChanged();
+    void hintsChanged(int row);
     const GridColumns& columns() const { return m_columns; }
     // A column's width as the user left it, kept while the column is hidden.
     void keepWidth(int column, int width) { m_columns[size_t(column)].width = width; }
@@ -36,6 +44,7 @@ private:
     GridColumns m_columns;
     std::vector<int> m_fieldColumns;        // result column of each grid column, -1 when absent
     QHash<QString, DisplayText> m_displays; // by field, in lower case
+    CellHint m_hint;
     int m_indicatorRow = -1;
     bool m_resetting = false; // between the data set's aboutToReset and its new rows
 };

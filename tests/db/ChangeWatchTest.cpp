@@ -132,6 +132,37 @@ TEST_F(ChangeWatchTest, AskedAgainWhileLookingAnswersOnce) {
     EXPECT_EQ(answers.size(), 2);
 }
 
+// The table's look asked while a look of the caller's reading runs comes right after it,
+// and its reading starts from what the first answer left; a part the running look reads
+// anyway is not asked again.
+TEST_F(ChangeWatchTest, APartAskedWhileAnotherLookRunsComesRightAfterIt) {
+    proxy.delayAnswers(300ms);
+    const auto watcher = watch(throughProxy());
+    int made = 0;
+    watcher->setReading([&made] {
+        const int number = ++made;
+        return db::ChangeWatch::Reading([number](db::Connection& connection) {
+            connection.query(QStringLiteral("select %1").arg(number));
+        });
+    });
+    QSignalSpy answers(watcher.get(), &db::ChangeWatch::looked);
+    watcher->poll(false, true);
+    watcher->poll(false, true); // read by the running look
+    watcher->poll(true, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() >= 2; }, 20000));
+    QTest::qWait(1000); // as long as a third look would take
+    ASSERT_EQ(answers.size(), 2);
+    const auto first = answers.at(0).at(0).value<db::TableLook>();
+    const auto second = answers.at(1).at(0).value<db::TableLook>();
+    EXPECT_EQ(first.outcome, Outcome::Seen);
+    EXPECT_TRUE(first.read);
+    EXPECT_FALSE(first.status);
+    EXPECT_EQ(second.outcome, Outcome::Seen);
+    EXPECT_TRUE(second.status);
+    EXPECT_FALSE(second.read);
+    EXPECT_EQ(made, 1) << "no second reading was made";
+}
+
 // A program closed while the network is silent: the look in progress gives up at once, not
 // after the watcher's own time-outs (about 3 s here), and its thread and session end with
 // the watcher.

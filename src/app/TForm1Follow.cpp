@@ -1,0 +1,276 @@
+// The main window follows the other workstations through the change log: a look at the
+// log's newest row every second, on the watcher's session, and when it grew, the rows
+// after the last one seen and the register rows of the lots they name. Changed values are
+// put in place and marked; a move, a take-over or a deletion reads the season again,
+// keeping the user's lot, column and scroll position. Nothing of it touches the cell
+// editor: the lot being edited is brought up to date when the editor closes.
+#include "../services/Messages.h"
+#include "../widgets/ErrorReport.h"
+#include "../widgets/Formats.h"
+#include "CellEditorStrip.h"
+#include "TForm1.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <set>
+
+namespace velmora {
+
+namespace {
+
+qint64 nowMs() {
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
+// Light amber: it stands out beside the grid's white and its blue selection, in colour and
+// in grey alike.
+const QColor markColour(0xFF, 0xD8, 0x6B);
+
+std::optional<QByteArray> rawValue(const db::ResultSet& rows, int row, int column) {
+    if (rows.isNull(row, column))
+        return std::nullopt;
+    const std::string_view raw = rows.raw(row, column);
+    return QByteArray(raw.data(), qsizetype(raw.size()));
+}
+
+} // namespace
+
+void TForm1::startFollowing() {
+    m_followTimer = new QTimer(this);
+    m_followTimer->setObjectName(QStringLiteral("TimerSledovani"));
+    m_followTimer->setInterval(followInterval);
+    connect(m_followTimer, &QTimer::timeout, this, guarded([this] { followTick(); }));
+    m_fadeTimer = new QTimer(this);
+    m_fadeTimer->setInterval(5000);
+    connect(m_fadeTimer, &QTimer::timeout, this, [this] { fadeMarks(); });
+    DBGrid1->setCellHint([this](const db::ResultSet& rows, int record, int column, int role) {
+        return cellHint(rows, record, column, role);
+    });
+}
+
+// At each rebuild of the register: the log is followed from its newest row as the
+// rebuild's own reading begins, so that nothing committed after it is missed.
+void TForm1::restartFollowing() {
+    ++m_registerGeneration;
+    m_cursor.reset();
+    if (m_followOff || m_changes.state() != ChangeLogState::On)
+        return;
+    FDQuery2.close();
+    FDQuery2.sql() = QStringList{newestChangeStatement()};
+    try {
+        const db::ResultSet newest = FDQuery2.open();
+        m_cursor.startAfter(newest.rowCount() == 1 && !newest.isNull(0, 0)
+                                ? std::optional<qint64>(newest.integer(0, 0))
+                                : std::nullopt);
+    } catch (const db::DatabaseError& error) {
+        FDQuery2.close();
+        if (!offStateOf(error.code()))
+            throw;
+        m_followOff = true; // the table's time and the refresh button, as without the log
+        return;
+    }
+    FDQuery2.close();
+    m_followTimer->start();
+}
+
+bool TForm1::canFollow() {
+    return !m_followOff && m_cursor.isStarted() && !m_serverAway && m_watched == Watched::Server &&
+           FDQuery1->isOpen();
+}
+
+void TForm1::followTick() {
+    // Positions changed elsewhere while a command of the user's waited for the server.
+    if (m_rebuildPending && !editor->isOpen() && !FDConnection1.isBusy() && !m_serverAway) {
+        rebuildKeepingPlace();
+        return;
+    }
+    if (canFollow())
+        m_watch->poll(false, true);
+}
+
+db::ChangeWatch::Reading TForm1::followReading() {
+    if (!canFollow())
+        return {};
+    auto reading = std::make_shared<LogReading>();
+    m_reading = reading;
+    m_readingGeneration = m_registerGeneration;
+    return [cursor = m_cursor, season = seasonText(), filter = state.filtrSQL1, pc = cisloPC,
+            reading](db::Connection& connection) {
+        *reading = cursor.read(connection, season, filter, pc);
+    };
+}
+
+void TForm1::takeReading(const LogReading& reading) {
+    if (m_readingGeneration != m_registerGeneration || !m_cursor.isStarted())
+        return; // read for a register since rebuilt
+    if (reading.off) {
+        m_followOff = true;
+        m_followTimer->stop();
+        return;
+    }
+    m_cursor.take(reading, nowMs());
+    for (const FollowedChange& change : reading.changes)
+        if (!m_loggedUntil.isValid() || change.time > m_loggedUntil)
+            m_loggedUntil = change.time;
+    if (reading.overflow) {
+        rebuildKeepingPlace();
+        return;
+    }
+    std::vector<FollowedChange> others;
+    for (const FollowedChange& change : reading.changes)
+        if (change.cisloPC != cisloPC && change.season == seasonText())
+            others.push_back(change);
+    if (others.empty())
+        return;
+    markChanges(others);
+    const bool positions = std::any_of(others.begin(), others.end(), changesPositions);
+    if (positions)
+        rebuildKeepingPlace();
+    else
+        applyLots(reading.lots, others);
+    // A row put in place is drawn anew with its marks; the one held for the editor, and a
+    // row whose change was only marked, are told.
+    for (const FollowedChange& change : others)
+        DBGrid1->hintsChanged(FDQuery1->rowOf(change.lotId));
+    if (!m_marks.isEmpty())
+        m_fadeTimer->start();
+}
+
+void TForm1::markChanges(const std::vector<FollowedChange>& changes) {
+    const db::ResultSet& records = FDQuery1->records();
+    for (const FollowedChange& change : changes) {
+        const QTime local =
+            (change.timeUtc.isValid() ? change.timeUtc.toLocalTime() : change.time).time();
+        if (change.field == QStringLiteral("převzato")) {
+            m_marks.mark(change.lotId, QStringLiteral("PARTIECELA"),
+                         {takeOverNote(change.cisloPC, local), change.cisloPC, {}, nowMs()});
+            continue;
+        }
+        if (!changesPositions(change) ||
+            change.field.compare(QLatin1String("PORADI"), Qt::CaseInsensitive) == 0) {
+            const int column = records.fieldIndex(change.field);
+            const db::FieldInfo* field = column >= 0 ? &records.field(column) : nullptr;
+            const QString before =
+                change.before ? shownLoggedValue(*change.before, field) : QString();
+            const QString after = change.after ? shownLoggedValue(*change.after, field) : QString();
+            m_marks.mark(
+                change.lotId, change.field,
+                {changeNote(change.cisloPC, local, columnTitle(change.field), before, after),
+                 change.cisloPC, after, nowMs()});
+        }
+    }
+}
+
+void TForm1::applyLots(const db::ResultSet& lots, const std::vector<FollowedChange>& changes) {
+    db::ResultSet shown = lots;
+    m_heldLot = {};
+    const int id = lots.fieldIndex(QStringLiteral("id"));
+    std::set<qint64> read;
+    for (int row = lots.rowCount() - 1; row >= 0; --row) {
+        read.insert(lots.integer(row, id));
+        // The lot being edited keeps what the editor was opened on until it closes.
+        if (editor->isOpen() && lots.integer(row, id) == editor->lotId()) {
+            m_heldLot = lots;
+            for (int other = lots.rowCount() - 1; other >= 0; --other)
+                if (other != row)
+                    m_heldLot.removeRow(other);
+            shown.removeRow(row);
+        }
+    }
+    const std::vector<qint64> unknown = FDQuery1->refreshRows(shown);
+    // A lot that came into the register's filter, or left it: the season again.
+    std::set<qint64> unread;
+    for (const FollowedChange& change : changes)
+        if (!read.count(change.lotId))
+            unread.insert(change.lotId);
+    bool left = false;
+    if (!unread.empty()) {
+        const db::ResultSet& records = FDQuery1->records();
+        const int held = records.fieldIndex(QStringLiteral("id"));
+        for (int record = 0; record < records.rowCount() && !left; ++record)
+            left = unread.count(records.integer(record, held)) > 0;
+    }
+    if (!unknown.empty() || left)
+        rebuildKeepingPlace();
+    else
+        showNote();
+}
+
+void TForm1::rebuildKeepingPlace() {
+    // Positions are not moved under an open editor nor under a command that waits.
+    if (editor->isOpen() || FDConnection1.isBusy()) {
+        m_rebuildPending = true;
+        return;
+    }
+    m_rebuildPending = false;
+    const int offset = FDQuery1->currentRow() - DBGrid1->verticalScrollBar()->value();
+    Button1Click();
+    if (FDQuery1->currentRow() >= 0)
+        DBGrid1->verticalScrollBar()->setValue(FDQuery1->currentRow() - offset);
+}
+
+// The editor closed: what other workstations did meanwhile shows now.
+void TForm1::afterEditorClosed() {
+    m_editLoaded.reset();
+    if (m_heldLot.rowCount() == 1)
+        FDQuery1->refreshRows(m_heldLot);
+    m_heldLot = {};
+    if (m_rebuildPending)
+        rebuildKeepingPlace();
+}
+
+void TForm1::fadeMarks() {
+    if (m_marks.expire(nowMs()))
+        DBGrid1->hintsChanged();
+    if (m_marks.isEmpty())
+        m_fadeTimer->stop();
+}
+
+QVariant TForm1::cellHint(const db::ResultSet& rows, int record, int column, int role) const {
+    if (m_marks.isEmpty() || (role != Qt::BackgroundRole && role != Qt::ToolTipRole &&
+                              role != Qt::AccessibleDescriptionRole))
+        return {};
+    const int id = rows.fieldIndex(QStringLiteral("id"));
+    const ChangeMarks::Mark* mark =
+        id < 0 ? nullptr : m_marks.find(rows.integer(record, id), rows.field(column).name);
+    if (!mark)
+        return {};
+    if (role == Qt::BackgroundRole)
+        return markColour;
+    return mark->note;
+}
+
+bool TForm1::changedSinceOpened(const db::ResultSet& lotNow) const {
+    if (!m_editLoaded || !editor->isOpen() || lotNow.rowCount() != 1)
+        return false;
+    // A position shifts with other lots' moves; the user names where the lot goes from
+    // wherever it is now.
+    const QString field = QString::fromLatin1(editor->column()->field);
+    if (field == QLatin1String("PORADI"))
+        return false;
+    const int column = lotNow.fieldIndex(field);
+    return column >= 0 && rawValue(lotNow, 0, column) != *m_editLoaded;
+}
+
+bool TForm1::askOverwrite(const db::ResultSet& lotNow) {
+    const QString field = QString::fromLatin1(editor->column()->field);
+    const int column = lotNow.fieldIndex(field);
+    const ChangeMarks::Mark* mark = m_marks.find(editor->lotId(), field);
+    const QString who =
+        mark ? QStringLiteral("stanice ") + mark->cisloPC : QStringLiteral("jiná stanice");
+    const bool save = messages().question(
+        QStringLiteral("Hodnotu \u201E%1\u201C mezitím změnila %2 na %3. Uložit vaši hodnotu %4?")
+            .arg(columnTitle(field), who, displayValue(lotNow, 0, column), editor->shownText()),
+        QStringLiteral("Hodnota se mezitím změnila"));
+    if (save)
+        m_editLoaded = rawValue(lotNow, 0, column); // the value the user chose to save over
+    return save;
+}
+
+} // namespace velmora

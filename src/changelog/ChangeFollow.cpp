@@ -1,0 +1,151 @@
+#include "ChangeFollow.h"
+
+#include "../db/DatabaseError.h"
+#include "../filter/ListStatements.h"
+
+#include <set>
+
+namespace velmora {
+
+namespace {
+
+QString idList(const std::vector<qint64>& ids) {
+    QStringList texts;
+    texts.reserve(qsizetype(ids.size()));
+    for (const qint64 id : ids)
+        texts << QString::number(id);
+    return texts.join(u',');
+}
+
+std::optional<QString> optionalText(const db::ResultSet& rows, int row, int column) {
+    if (rows.isNull(row, column))
+        return std::nullopt;
+    return rows.text(row, column);
+}
+
+std::vector<FollowedChange> changesOf(const db::ResultSet& rows) {
+    const int id = rows.fieldIndex(QStringLiteral("id"));
+    const int lot = rows.fieldIndex(QStringLiteral("lot_id"));
+    const int season = rows.fieldIndex(QStringLiteral("roks"));
+    const int field = rows.fieldIndex(QStringLiteral("sloupec"));
+    const int before = rows.fieldIndex(QStringLiteral("stara"));
+    const int after = rows.fieldIndex(QStringLiteral("nova"));
+    const int pc = rows.fieldIndex(QStringLiteral("cislopc"));
+    const int time = rows.fieldIndex(QStringLiteral("cas"));
+    const int utc = rows.fieldIndex(QStringLiteral("cas_utc"));
+    std::vector<FollowedChange> changes;
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        FollowedChange change;
+        change.id = rows.integer(row, id);
+        change.lotId = rows.integer(row, lot);
+        change.season = rows.text(row, season);
+        change.field = rows.text(row, field);
+        change.before = optionalText(rows, row, before);
+        change.after = optionalText(rows, row, after);
+        change.cisloPC = rows.text(row, pc);
+        change.time = rows.dateTime(row, time);
+        if (utc >= 0 && !rows.isNull(row, utc)) {
+            change.timeUtc = rows.dateTime(row, utc);
+            change.timeUtc.setTimeSpec(Qt::UTC);
+        }
+        changes.push_back(std::move(change));
+    }
+    return changes;
+}
+
+} // namespace
+
+QString newestChangeStatement() { return QStringLiteral("SELECT MAX(id) FROM pp_vu_zmeny"); }
+
+QString changesAfterStatement(qint64 afterId, const std::vector<qint64>& missing, int limit) {
+    // Every column: a table an earlier sql/audit.sql made has no cas_utc, and "*" reads it
+    // only where it is there.
+    QString where = QStringLiteral("id > ") + QString::number(afterId);
+    if (!missing.empty())
+        where += QStringLiteral(" OR id IN (") + idList(missing) + u')';
+    return QStringLiteral("SELECT * FROM pp_vu_zmeny WHERE ") + where +
+           QStringLiteral(" ORDER BY id LIMIT ") + QString::number(limit);
+}
+
+QString registerLotsWhere(const QString& season, const QString& filtrSQL1,
+                          const std::vector<qint64>& lotIds) {
+    QString seasonWhere = registerWhere(season, filtrSQL1).trimmed();
+    seasonWhere.remove(0, 5); // "where"
+    return QStringLiteral(" where pp_vu.id IN (") + idList(lotIds) + QStringLiteral(") and (") +
+           seasonWhere.trimmed() + u')';
+}
+
+bool changesPositions(const FollowedChange& change) {
+    // A move shifts the lots between its two places without a log row of theirs; a lot
+    // taken over or deleted adds or removes a place.
+    return change.field.compare(QLatin1String("PORADI"), Qt::CaseInsensitive) == 0 ||
+           change.field == QStringLiteral("převzato") || change.field == QStringLiteral("smazáno");
+}
+
+void LogCursor::startAfter(std::optional<qint64> newest) {
+    m_last = newest.value_or(0);
+    m_missing.clear();
+}
+
+LogReading LogCursor::read(db::Connection& connection, const QString& season,
+                           const QString& filtrSQL1, const QString& ownCisloPC) const {
+    LogReading reading;
+    try {
+        const db::ResultSet newest = connection.query(newestChangeStatement());
+        if (newest.rowCount() == 1 && !newest.isNull(0, 0))
+            reading.newest = newest.integer(0, 0);
+        if (reading.newest.value_or(0) <= last() && m_missing.empty())
+            return reading;
+        std::vector<qint64> missing;
+        for (const auto& [id, since] : m_missing)
+            missing.push_back(id);
+        const db::ResultSet rows =
+            connection.query(changesAfterStatement(last(), missing, rowsPerReading + 1));
+        reading.changes = changesOf(rows);
+    } catch (const db::DatabaseError& error) {
+        reading.off = offStateOf(error.code());
+        if (!reading.off)
+            throw;
+        return reading;
+    }
+    if (reading.changes.size() > size_t(rowsPerReading)) {
+        reading.overflow = true;
+        return reading;
+    }
+    std::set<qint64> lots;
+    for (const FollowedChange& change : reading.changes)
+        if (change.cisloPC != ownCisloPC && change.season == season &&
+            change.field != QStringLiteral("smazáno"))
+            lots.insert(change.lotId);
+    if (!lots.empty()) {
+        reading.lots = connection.query(
+            registerStatement(registerLotsWhere(season, filtrSQL1, {lots.begin(), lots.end()}),
+                              QString())
+                .join(QStringLiteral("\r\n")));
+        reading.lotsRead = true;
+    }
+    return reading;
+}
+
+void LogCursor::take(const LogReading& reading, qint64 nowMs) {
+    if (reading.off || !m_last)
+        return;
+    qint64 last = *m_last;
+    for (const FollowedChange& change : reading.changes) {
+        m_missing.erase(change.id);
+        // Ids skipped on the way are rows not committed yet, or never.
+        for (qint64 skipped = last + 1; skipped < change.id && m_missing.size() < missingAtMost;
+             ++skipped)
+            m_missing.emplace(skipped, nowMs);
+        last = qMax(last, change.id);
+    }
+    if (reading.overflow && reading.newest) {
+        last = qMax(last, *reading.newest); // the whole register is read again
+        m_missing.clear();
+    }
+    m_last = last;
+    std::erase_if(m_missing,
+                  [nowMs](const auto& entry) { return nowMs - entry.second > missingKeptMs; });
+}
+
+} // namespace velmora
