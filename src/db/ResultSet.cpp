@@ -10,10 +10,11 @@ namespace velmora::db {
 int ResultSet::fieldIndex(const QString& name) const { return m_index.value(name.toLower(), -1); }
 
 std::string_view ResultSet::raw(int row, int column) const {
-    const Cell& c = cell(row, column);
-    if (c.length == nullLength)
+    const Row& at = m_rows[size_t(row)];
+    const char* value = at.values[column];
+    if (!value)
         return {};
-    return {c.data, c.length};
+    return {value, m_lengths[at.lengths + size_t(column)]};
 }
 
 QString ResultSet::text(int row, int column) const {
@@ -55,12 +56,11 @@ QDateTime ResultSet::dateTime(int row, int column) const {
 void ResultSet::removeRow(int row) { m_rows.erase(m_rows.begin() + row); }
 
 void ResultSet::replaceRow(int row, const ResultSet& source, int sourceRow) {
-    const uint32_t first = uint32_t(m_cells.size());
-    for (int column = 0; column < columnCount(); ++column) {
-        const Cell& cell = source.cell(sourceRow, column);
-        m_cells.push_back(cell);
-    }
-    m_rows[size_t(row)] = first;
+    const Row& fresh = source.m_rows[size_t(sourceRow)];
+    const size_t first = m_lengths.size();
+    m_lengths.insert(m_lengths.end(), source.m_lengths.begin() + qsizetype(fresh.lengths),
+                     source.m_lengths.begin() + qsizetype(fresh.lengths) + columnCount());
+    m_rows[size_t(row)] = {fresh.values, first};
     m_owners.insert(m_owners.end(), source.m_owners.begin(), source.m_owners.end());
 }
 
@@ -71,7 +71,7 @@ void ResultSet::addField(FieldInfo info) {
 
 void ResultSet::reserveRows(size_t rows) {
     m_rows.reserve(rows);
-    m_cells.reserve(rows * m_fields.size());
+    m_lengths.reserve(rows * m_fields.size());
 }
 
 } // namespace velmora::db
