@@ -11,14 +11,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mysql.h>
+#include <vector>
 
 namespace {
 
 class ResultModel : public QAbstractTableModel {
 public:
     explicit ResultModel(MYSQL_RES* result) : m_result(result) {
-        while (MYSQL_ROW row = mysql_fetch_row(result))
-            m_rows.push_back({row, mysql_fetch_lengths(result)});
+        const unsigned columns = mysql_num_fields(result);
+        while (MYSQL_ROW row = mysql_fetch_row(result)) {
+            const unsigned long* lengths = mysql_fetch_lengths(result); // this row's only
+            m_rows.push_back({row, std::vector<unsigned long>(lengths, lengths + columns)});
+        }
     }
     int rowCount(const QModelIndex& = {}) const override { return int(m_rows.size()); }
     int columnCount(const QModelIndex& = {}) const override {
@@ -35,7 +39,7 @@ public:
 private:
     struct Row {
         MYSQL_ROW cells;
-        unsigned long* lengths;
+        std::vector<unsigned long> lengths;
     };
     MYSQL_RES* m_result;
     std::vector<Row> m_rows;

@@ -5,6 +5,9 @@
 // the season report of the season, and the season totals window. Usage: velmora_bench PORT [LOTS
 // [DOCUMENTS [CRATES]]]
 //        (a MariaDB server with root without password on PORT)
+// Compared sides run in turns, the one going first changing from round to round, so that a
+// load that comes and goes on the machine meets both alike; each line gives the median with
+// the quartiles and the extremes of its rounds, and the ratio's of the rounds' own ratios.
 #include "../tests/support/FormParts.h"
 #include <app/CratePanel.h>
 #include <app/TForm1.h>
@@ -16,6 +19,7 @@
 #include <reports/ExcelExport.h>
 #include <reports/SeasonOverview.h>
 #include <reports/SeasonReport.h>
+#include <services/MemoryReuse.h>
 #include <services/Messages.h>
 #include <widgets/DateEdit.h>
 
@@ -137,14 +141,23 @@ double warmFetch(MYSQL* mysql, const QByteArray& sql) {
     return ms;
 }
 
-double bareFetch(unsigned port, const QByteArray& sql, const QString& sessionSetup = {}) {
-    MYSQL* mysql = connect(port, databaseName);
-    if (!sessionSetup.isEmpty()) // what the program sets in its session, untimed
-        run(mysql, sessionSetup);
-    const double ms = warmFetch(mysql, sql);
-    mysql_close(mysql);
-    return ms;
-}
+// A connection of the client library's own for bare fetches, opened once and kept, as the
+// program keeps its own; `sessionSetup` is what the program sets in its session.
+class BareClient {
+public:
+    explicit BareClient(unsigned port, const QString& sessionSetup = {})
+        : m_mysql(connect(port, databaseName)) {
+        if (!sessionSetup.isEmpty())
+            run(m_mysql, sessionSetup);
+    }
+    ~BareClient() { mysql_close(m_mysql); }
+    BareClient(const BareClient&) = delete;
+    BareClient& operator=(const BareClient&) = delete;
+    double fetch(const QString& sql) { return warmFetch(m_mysql, sql.toUtf8()); }
+
+private:
+    MYSQL* m_mysql;
+};
 
 void seedDocuments(unsigned port, int documents) {
     MYSQL* mysql = connect(port, databaseName);
@@ -161,9 +174,79 @@ void seedDocuments(unsigned port, int documents) {
     mysql_close(mysql);
 }
 
-double median(std::vector<double> values) {
+double elapsedMs(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
+
+double timed(const std::function<void()>& work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return elapsedMs(timer);
+}
+
+// A side's rounds: the median, the quartiles and the extremes.
+struct Spread {
+    double median, lower, upper, least, most;
+};
+
+Spread spreadOf(std::vector<double> values) {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const auto at = [&values](double share) {
+        const double place = share * double(values.size() - 1);
+        const size_t below = size_t(place);
+        const size_t above = std::min(below + 1, values.size() - 1);
+        return values[below] + (values[above] - values[below]) * (place - double(below));
+    };
+    return {at(0.5), at(0.25), at(0.75), values.front(), values.back()};
+}
+
+double median(const std::vector<double>& values) { return spreadOf(values).median; }
+
+// "49.7 ms (quartiles 48.1-51.0, all 47.0-60.2)"; `unit` empty for a ratio.
+std::string describe(const Spread& spread, const char* unit, int decimals) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%.*f%s (quartiles %.*f-%.*f, all %.*f-%.*f)", decimals,
+                  spread.median, unit, decimals, spread.lower, decimals, spread.upper, decimals,
+                  spread.least, decimals, spread.most);
+    return text;
+}
+
+// Two sides timed in the same rounds, with each round's ratio of the first to the second.
+struct InTurns {
+    std::vector<double> ours, other, ratios;
+};
+
+// Runs `ours` and `other` (each returning its milliseconds) `rounds` times in turns, the
+// one going first changing every round, after `warmUp` rounds that are not counted.
+InTurns inTurns(int rounds, int warmUp, const std::function<double()>& ours,
+                const std::function<double()>& other) {
+    InTurns result;
+    for (int round = -warmUp; round < rounds; ++round) {
+        double a = 0, b = 0;
+        if (round % 2 == 0) {
+            a = ours();
+            b = other();
+        } else {
+            b = other();
+            a = ours();
+        }
+        if (round < 0)
+            continue;
+        result.ours.push_back(a);
+        result.other.push_back(b);
+        result.ratios.push_back(a / b);
+    }
+    return result;
+}
+
+void printSide(const char* name, const char* includes, const std::vector<double>& ms,
+               int decimals = 1) {
+    std::printf("  %-14s %-36s %s\n", name, includes,
+                describe(spreadOf(ms), " ms", decimals).c_str());
+}
+
+void printRatio(const InTurns& turns, const char* target) {
+    std::printf("  ratio of each round: %s (target %s)\n",
+                describe(spreadOf(turns.ratios), "", 2).c_str(), target);
 }
 
 // Ten crates for each lot of the season (crate numbers 1, 2, ...): the first 430 lots
@@ -204,11 +287,12 @@ void benchCratePanel(velmora::TForm1& form, unsigned port, int crates, int moves
     mysql_close(mysql);
     std::printf("crate panel over %d crates: %d row moves, %d crates listed at the last\n", crates,
                 moves, panel.FDQuery1b->rowCount());
-    std::printf("  %-14s (statement, fetch, sums, grid):  %8.3f ms a move (median)\n",
-                "panel reload", median(reloading));
-    std::printf("  %-14s (mysql_store_result + fields):  %8.3f ms a move (median)\n", "bare fetch",
-                median(bare));
-    std::printf("  ratio: %.2f (target at most 1.3)\n", median(reloading) / median(bare));
+    InTurns turns{reloading, bare, {}};
+    for (size_t move = 0; move < reloading.size(); ++move)
+        turns.ratios.push_back(reloading[move] / bare[move]);
+    printSide("panel reload", "(statement, fetch, sums, grid):", reloading, 3);
+    printSide("bare fetch", "(mysql_store_result + fields):", bare, 3);
+    printRatio(turns, "at most 1.3");
     std::printf("  the move itself (register grid, note box): %.3f ms\n", median(moving));
 
     registerRows(form)->setCurrentRow(0);
@@ -232,28 +316,26 @@ void benchCratePanel(velmora::TForm1& form, unsigned port, int crates, int moves
     std::fflush(stdout);
 }
 
-// Times `ours` (after `prepare`, untimed) against `bare` in turns and prints the medians,
-// their ratio and the peak memory so far.
-void compare(const QString& what, const char* name, int runs, const std::function<void()>& prepare,
-             const std::function<void()>& ours, const std::function<double()>& bare,
-             const std::function<int()>& rowsShown) {
-    std::vector<double> oursMs, bareMs;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        QElapsedTimer timer;
-        timer.start();
-        ours();
-        oursMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-        bareMs.push_back(bare());
-    }
+// Times `ours` (after `prepare`, untimed) against a bare fetch of the statement `bare`
+// gives, in turns, and prints both, their ratio and the peak memory so far.
+void compare(const QString& what, const char* name, int rounds,
+             const std::function<void()>& prepare, const std::function<void()>& ours,
+             const std::function<double()>& bare, const std::function<int()>& rowsShown,
+             const char* target = "at most 1.3") {
+    const InTurns turns = inTurns(
+        rounds, 2,
+        [&] {
+            prepare();
+            return timed(ours);
+        },
+        bare);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const double a = median(oursMs), b = median(bareMs);
-    std::printf("%s: %d rows shown, median of %d runs\n", what.toUtf8().constData(), rowsShown(),
-                runs);
-    std::printf("  %-14s (statement, fetch, grid model): %8.1f ms\n", name, a);
-    std::printf("  %-14s (mysql_store_result + fields):  %8.1f ms\n", "bare fetch", b);
-    std::printf("  ratio: %.2f (target at most 1.3)\n", a / b);
+    std::printf("%s: %d rows shown, %d rounds in turns\n", what.toUtf8().constData(), rowsShown(),
+                rounds);
+    printSide(name, "(statement, fetch, grid model):", turns.ours);
+    printSide("bare fetch", "(mysql_store_result + fields):", turns.other);
+    printRatio(turns, target);
     std::printf("  peak memory so far: %.1f MiB\n", double(usage.ru_maxrss) / 1024.0);
     std::fflush(stdout);
 }
@@ -287,36 +369,49 @@ void bareXlsx(const velmora::DataGrid& grid, const QString& path) {
     workbook_close(workbook);
 }
 
-// Exporting the season as shown against rebuilding it, in the same runs: the CSV export
-// must take less than twice the rebuild, the Excel workbook less than three times.
+// Exporting the season as shown against rebuilding it, in the same rounds: the CSV export
+// must take at most 1.2 times the rebuild, the Excel workbook less than three times.
 void benchExport(velmora::TForm1& form, const QString& folder) {
     std::vector<double> csv, xlsx, bare, rebuilds;
-    QElapsedTimer timer;
+    InTurns csvTurns;
     const velmora::ExportNames names = form.exportNames();
-    for (int run = 0; run < 7; ++run) {
-        timer.start();
-        form.udelejSQL();
-        rebuilds.push_back(double(timer.nsecsElapsed()) / 1e6);
-        timer.start();
-        velmora::exportCsv(*registerGrid(form), folder + "/export.csv", &form);
-        csv.push_back(double(timer.nsecsElapsed()) / 1e6);
-        timer.start();
-        velmora::exportXlsx(*registerGrid(form), names, {}, folder + "/export.xlsx", &form);
-        xlsx.push_back(double(timer.nsecsElapsed()) / 1e6);
-        timer.start();
-        bareXlsx(*registerGrid(form), folder + "/bare.xlsx");
-        bare.push_back(double(timer.nsecsElapsed()) / 1e6);
+    for (int round = -1; round < 15; ++round) {
+        const double rebuild = timed([&form] {
+            form.udelejSQL();
+            registerGrid(form)->model()->rowCount();
+        });
+        const double written =
+            timed([&] { velmora::exportCsv(*registerGrid(form), folder + "/export.csv", &form); });
+        const double workbook = timed([&] {
+            velmora::exportXlsx(*registerGrid(form), names, {}, folder + "/export.xlsx", &form);
+        });
+        const double least = timed([&] { bareXlsx(*registerGrid(form), folder + "/bare.xlsx"); });
+        if (round < 0)
+            continue; // warm-up
+        rebuilds.push_back(rebuild);
+        csvTurns.ours.push_back(written);
+        csvTurns.ratios.push_back(written / rebuild);
+        xlsx.push_back(workbook);
+        bare.push_back(least);
     }
     const int lots = registerRows(form)->rowCount();
-    std::printf("CSV export of %d lots: %.1f ms, the register's rebuild %.1f ms, ratio %.2f "
-                "(target below 2)\n",
-                lots, median(csv), median(rebuilds), median(csv) / median(rebuilds));
-    std::printf("Excel export of %d lots: %.1f ms, the register's rebuild %.1f ms, ratio %.2f "
-                "(target below 3)\n",
-                lots, median(xlsx), median(rebuilds), median(xlsx) / median(rebuilds));
-    std::printf("  bare libxlsxwriter, the same cells: %.1f ms, ratio of the export %.2f "
-                "(what the program adds)\n",
-                median(bare), median(xlsx) / median(bare));
+    std::printf("CSV export of %d lots against the register's rebuild, %zu rounds:\n", lots,
+                rebuilds.size());
+    printSide("CSV export", "(rows as shown, file written):", csvTurns.ours);
+    printSide("udelejSQL", "(statement, fetch, grid model):", rebuilds);
+    printRatio(csvTurns, "at most 1.2");
+    InTurns xlsxTurns{xlsx, bare, {}};
+    for (size_t round = 0; round < xlsx.size(); ++round)
+        xlsxTurns.ratios.push_back(xlsx[round] / bare[round]);
+    std::vector<double> ofRebuild;
+    for (size_t round = 0; round < xlsx.size(); ++round)
+        ofRebuild.push_back(xlsx[round] / rebuilds[round]);
+    std::printf("Excel export of %d lots, the same rounds:\n", lots);
+    printSide("Excel export", "(rows as shown, workbook written):", xlsx);
+    printSide("libxlsxwriter", "(the same cells, bare):", bare);
+    std::printf("  against the rebuild: %s (target below 3)\n",
+                describe(spreadOf(ofRebuild), "", 2).c_str());
+    printRatio(xlsxTurns, "what the program adds to the library, at most 1.15");
     std::fflush(stdout);
 }
 
@@ -339,10 +434,11 @@ void benchSeasonReports(velmora::TForm1& form, unsigned port, const QString& pat
 
     velmora::SeasonOverview overview(
         form, [&form] { return form.seasonText(); }, &form);
+    BareClient bare(port);
     compare(
-        QStringLiteral("season totals per species"), "refresh", 7, [] {},
+        QStringLiteral("season totals per species"), "refresh", 15, [] {},
         [&overview] { overview.refresh(); },
-        [&] { return bareFetch(port, overview.FDQueryPrehled->text().toUtf8()); },
+        [&] { return bare.fetch(overview.FDQueryPrehled->text()); },
         [&overview] { return overview.FDQueryPrehled->rowCount(); });
 }
 
@@ -353,8 +449,9 @@ void benchLookup(velmora::TForm1& form, unsigned port) {
     lookup.Tag = 11;
     lookup.sloup = QStringLiteral("NAZEVPODNI");
     const QString where = form.listState().filtrTXT;
+    BareClient bare(port);
     compare(
-        QStringLiteral("lookup dialog over a season, opening"), "FormShow", 7,
+        QStringLiteral("lookup dialog over a season, opening"), "FormShow", 21,
         [&] {
             lookup.done(0);
             lookup.vyhl = where;
@@ -363,16 +460,16 @@ void benchLookup(velmora::TForm1& form, unsigned port) {
             lookup.show();
             lookup.DBGrid1->model()->rowCount();
         },
-        [&] { return bareFetch(port, lookup.FDQuery2->text().toUtf8()); },
+        [&] { return bare.fetch(lookup.FDQuery2->text()); },
         [&] { return lookup.FDQuery2->rowCount(); });
     compare(
         QStringLiteral("lookup dialog, one narrowing step (\u201Ekroměříž a.s. 12\u201C)"),
-        "Timer1Timer", 7, [&] { lookup.Edit1->setText(QStringLiteral("KROMĚŘÍŽ a.s. 12")); },
+        "Timer1Timer", 21, [&] { lookup.Edit1->setText(QStringLiteral("KROMĚŘÍŽ a.s. 12")); },
         [&] {
             lookup.Timer1Timer();
             lookup.DBGrid1->model()->rowCount();
         },
-        [&] { return bareFetch(port, lookup.FDQuery2->text().toUtf8()); },
+        [&] { return bare.fetch(lookup.FDQuery2->text()); },
         [&] { return lookup.FDQuery2->rowCount(); });
     lookup.done(0);
 }
@@ -430,15 +527,16 @@ void benchChangeLog(velmora::TForm1& form, unsigned port) {
                               "FROM seq_1_to_1000000; ANALYZE TABLE pp_vu_zmeny"));
     mysql_close(mysql);
     velmora::TFhistorie history(form.connection(), nullptr, &form);
+    BareClient bare(port);
     history.showLot(500, QStringLiteral("25-500"));
     compare(
-        QStringLiteral("history of a lot with 1,000 changes among 1,000,000"), "udelejSQL", 7,
+        QStringLiteral("history of a lot with 1,000 changes among 1,000,000"), "udelejSQL", 21,
         [] {},
         [&history] {
             history.udelejSQL();
             history.listGrid().model()->rowCount();
         },
-        [&] { return bareFetch(port, history.listGrid().dataSet().text().toUtf8()); },
+        [&] { return bare.fetch(history.listGrid().dataSet().text()); },
         [&history] { return history.listGrid().dataSet().rowCount(); });
     history.close();
 }
@@ -472,20 +570,21 @@ void benchPpList(velmora::TForm1& form, unsigned port, int documents) {
     };
     const QDate yearFrom(2025, 1, 1), yearTo(2025, 12, 31);
     const QDate monthFrom(2025, 3, 1), monthTo(2025, 3, 31);
+    BareClient bare(port, velmora::ppSessionSetup());
     compare(
         QStringLiteral("PP list of a year over %1 documents").arg(documents), "TFpp udelejSQL", 5,
-        empty, openRange(yearFrom, yearTo),
-        [&] { return bareFetch(port, list.FDQuery1->text().toUtf8(), velmora::ppSessionSetup()); },
+        empty, openRange(yearFrom, yearTo), [&] { return bare.fetch(list.FDQuery1->text()); },
         [&list] { return list.FDQuery1->rowCount(); });
     const double yearWithout = time(openRange(yearFrom, yearTo));
     const double monthWithout = time(openRange(monthFrom, monthTo));
     // As the list was before: the server's default room for temporary tables, no index.
     list.DateEdit1->setDate(yearFrom);
     list.DateEdit2->setDate(yearTo);
-    const QByteArray yearStatement = list.FDQuery1->text().toUtf8();
+    const QString yearStatement = list.FDQuery1->text();
+    BareClient asBefore(port);
     std::vector<double> before;
     for (int run = 0; run < 3; ++run)
-        before.push_back(bareFetch(port, yearStatement));
+        before.push_back(asBefore.fetch(yearStatement));
     const double yearBefore = median(before);
 
     QFile script(QStringLiteral(VELMORA_SOURCE_DIR "/sql/indexes.sql"));
@@ -555,17 +654,20 @@ void benchColdStart(unsigned port, const QString& workFolder) {
     ini.write("[TForm1]\r\nFormVersion=0\r\nRxSpinEditROKS_Value=2027\r\n");
     ini.close();
 
-    std::vector<double> ours, bare;
-    for (int run = 0; run < 7; ++run) {
-        ours.push_back(timeToReady(program, {QStringLiteral("--measure-start")}, workFolder));
-        bare.push_back(timeToReady(
-            QStringLiteral(VELMORA_BARE_START),
-            {QString::number(port), QLatin1String(databaseName), QStringLiteral("2027")},
-            workFolder));
-    }
-    std::printf("cold start to the register of 2,000 lots painted: %.1f ms, a bare Qt window "
-                "with the same fetch %.1f ms, ratio %.2f (target at most 1.5)\n",
-                median(ours), median(bare), median(ours) / median(bare));
+    const InTurns turns = inTurns(
+        15, 1,
+        [&] { return timeToReady(program, {QStringLiteral("--measure-start")}, workFolder); },
+        [&] {
+            return timeToReady(
+                QStringLiteral(VELMORA_BARE_START),
+                {QString::number(port), QLatin1String(databaseName), QStringLiteral("2027")},
+                workFolder);
+        });
+    std::printf("cold start to the register of 2,000 lots painted, %zu rounds in turns:\n",
+                turns.ours.size());
+    printSide("velmora", "(process start to rows painted):", turns.ours);
+    printSide("bare Qt window", "(one connection, same fetch, paint):", turns.other);
+    printRatio(turns, "at most 1.2");
     std::fflush(stdout);
 }
 
@@ -577,6 +679,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    velmora::keepFreedMemoryForReuse(); // as the program's start does
     QApplication application(argc, argv);
     const unsigned port = unsigned(std::atoi(argv[1]));
     const int lots = argc > 2 ? std::atoi(argv[2]) : 20000;
@@ -603,15 +706,17 @@ int main(int argc, char* argv[]) {
     form.show();
     QApplication::processEvents();
 
-    const int runs = 7;
-    compare(
-        QStringLiteral("register of %1 lots").arg(lots), "udelejSQL", runs, [] {},
-        [&form] {
-            form.udelejSQL();
-            registerGrid(form)->model()->rowCount(); // the grid's model is ready
-        },
-        [&] { return bareFetch(port, registerRows(form)->text().toUtf8()); },
-        [&form] { return registerRows(form)->rowCount(); });
+    {
+        BareClient bare(port);
+        compare(
+            QStringLiteral("register of %1 lots").arg(lots), "udelejSQL", 31, [] {},
+            [&form] {
+                form.udelejSQL();
+                registerGrid(form)->model()->rowCount(); // the grid's model is ready
+            },
+            [&] { return bare.fetch(registerRows(form)->text()); },
+            [&form] { return registerRows(form)->rowCount(); }, "at most 1.1");
+    }
 
     benchExport(form, root.path());
     benchSeasonReports(form, port, root.filePath(QStringLiteral("season.pdf")));

@@ -1,4 +1,5 @@
 #include "../services/Desktop.h"
+#include "../services/MemoryReuse.h"
 #include "../services/Messages.h"
 #include "../widgets/QtDesktop.h"
 #include "../widgets/QtMessageBoxes.h"
@@ -45,6 +46,7 @@ private:
 int main(int argc, char* argv[]) {
     QElapsedTimer started;
     started.start();
+    velmora::keepFreedMemoryForReuse();
     QApplication application(argc, argv);
     velmora::setUpApplication();
 

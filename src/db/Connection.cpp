@@ -64,12 +64,8 @@ ResultSet readResult(MYSQL_RES* result) {
     for (unsigned c = 0; c < columns; ++c)
         rows.addField(fieldInfo(fields[c]));
     rows.reserveRows(size_t(mysql_num_rows(result)));
-    while (MYSQL_ROW row = mysql_fetch_row(result)) {
-        const unsigned long* lengths = mysql_fetch_lengths(result);
-        rows.beginRow();
-        for (unsigned c = 0; c < columns; ++c)
-            rows.addCell(row[c], lengths[c]);
-    }
+    while (MYSQL_ROW row = mysql_fetch_row(result))
+        rows.addRow(row, mysql_fetch_lengths(result));
     return rows;
 }
 

@@ -43,6 +43,20 @@ int encodeHigh(char16_t code) {
     return -1;
 }
 
+char16_t decodeByte(unsigned char byte) {
+    return byte < 0x80 ? char16_t(byte) : upperHalf[byte - 0x80] ? upperHalf[byte - 0x80] : 0xFFFD;
+}
+
+// Each byte's character, folded as QString's case-insensitive search folds it.
+struct FoldTable {
+    std::array<char16_t, 256> folded{};
+    FoldTable() {
+        for (int byte = 0; byte < 256; ++byte)
+            folded[size_t(byte)] =
+                QChar(decodeByte(static_cast<unsigned char>(byte))).toCaseFolded().unicode();
+    }
+};
+
 } // namespace
 
 QByteArray encode(const QString& text) {
@@ -74,9 +88,7 @@ QString decode(const char* data, qsizetype size) {
     QString text(size, Qt::Uninitialized);
     QChar* out = text.data();
     for (qsizetype i = 0; i < size; ++i) {
-        const auto byte = static_cast<unsigned char>(data[i]);
-        out[i] = byte < 0x80 ? QChar(byte)
-                             : QChar(upperHalf[byte - 0x80] ? upperHalf[byte - 0x80] : 0xFFFD);
+        out[i] = QChar(decodeByte(static_cast<unsigned char>(data[i])));
     }
     return text;
 }
@@ -95,6 +107,28 @@ QString withStandIns(const QString& text, QChar standIn) {
             ++i; // one character, one stand-in
     }
     return carried;
+}
+
+FoldedPhrase::FoldedPhrase(const QString& phrase) {
+    m_folded.reserve(size_t(phrase.size()));
+    for (const QChar c : phrase)
+        m_folded.push_back(c.toCaseFolded().unicode());
+}
+
+bool FoldedPhrase::foundIn(std::string_view text) const {
+    static const FoldTable table;
+    if (m_folded.size() > text.size())
+        return false;
+    const auto at = [&text](size_t i) { return table.folded[static_cast<unsigned char>(text[i])]; };
+    const size_t last = text.size() - m_folded.size();
+    for (size_t start = 0; start <= last; ++start) {
+        size_t matched = 0;
+        while (matched < m_folded.size() && at(start + matched) == m_folded[matched])
+            ++matched;
+        if (matched == m_folded.size())
+            return true;
+    }
+    return false;
 }
 
 } // namespace velmora::db::cp1250

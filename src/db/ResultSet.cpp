@@ -23,10 +23,10 @@ namespace {
 
 } // namespace
 
-const ResultSet::Cell& ResultSet::cell(int row, int column) const {
+const ResultSet::Row& ResultSet::checkedRow(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         missing(row, column, rowCount(), columnCount());
-    return m_cells[m_rows[size_t(row)] + size_t(column)];
+    return m_rows[size_t(row)];
 }
 
 const FieldInfo& ResultSet::field(int column) const {
@@ -38,10 +38,11 @@ const FieldInfo& ResultSet::field(int column) const {
 int ResultSet::fieldIndex(const QString& name) const { return m_index.value(name.toLower(), -1); }
 
 std::string_view ResultSet::raw(int row, int column) const {
-    const Cell& c = cell(row, column);
-    if (c.length == nullLength)
+    const Row& at = checkedRow(row, column);
+    const char* value = at.values[column];
+    if (!value)
         return {};
-    return {c.data, c.length};
+    return {value, m_lengths[at.lengths + size_t(column)]};
 }
 
 QString ResultSet::text(int row, int column) const {
@@ -81,17 +82,17 @@ QDateTime ResultSet::dateTime(int row, int column) const {
 }
 
 void ResultSet::removeRow(int row) {
-    cell(row, 0);
+    checkedRow(row, 0);
     m_rows.erase(m_rows.begin() + row);
 }
 
 void ResultSet::replaceRow(int row, const ResultSet& source, int sourceRow) {
-    const uint32_t first = uint32_t(m_cells.size());
-    for (int column = 0; column < columnCount(); ++column) {
-        const Cell& cell = source.cell(sourceRow, column);
-        m_cells.push_back(cell);
-    }
-    m_rows[size_t(row)] = first;
+    checkedRow(row, 0);
+    const Row& fresh = source.checkedRow(sourceRow, 0);
+    const size_t first = m_lengths.size();
+    m_lengths.insert(m_lengths.end(), source.m_lengths.begin() + qsizetype(fresh.lengths),
+                     source.m_lengths.begin() + qsizetype(fresh.lengths) + columnCount());
+    m_rows[size_t(row)] = {fresh.values, first};
     m_owners.insert(m_owners.end(), source.m_owners.begin(), source.m_owners.end());
 }
 
@@ -102,7 +103,7 @@ void ResultSet::addField(FieldInfo info) {
 
 void ResultSet::reserveRows(size_t rows) {
     m_rows.reserve(rows);
-    m_cells.reserve(rows * m_fields.size());
+    m_lengths.reserve(rows * m_fields.size());
 }
 
 } // namespace velmora::db

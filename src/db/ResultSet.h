@@ -33,7 +33,9 @@ public:
     // Column number of a name, compared without regard to case; -1 when absent.
     int fieldIndex(const QString& name) const;
 
-    bool isNull(int row, int column) const { return cell(row, column).length == nullLength; }
+    bool isNull(int row, int column) const {
+        return checkedRow(row, column).values[column] == nullptr;
+    }
     std::string_view raw(int row, int column) const;
     // Text of the value; a NULL reads as the empty text.
     QString text(int row, int column) const;
@@ -49,32 +51,36 @@ public:
     // Replaces the values of `row` by row `sourceRow` of a result of the same columns.
     void replaceRow(int row, const ResultSet& source, int sourceRow);
 
-    // Filling, used by the connection while it reads a result. Cells point into memory
-    // that `owner` keeps alive; a null `data` is a NULL.
+    // Filling, used by the connection while it reads a result. `values` (a null value is a
+    // NULL) point into memory that `owner` keeps alive; only the lengths are copied.
     void addField(FieldInfo info);
     void keepAlive(std::shared_ptr<const void> owner) { m_owners.push_back(std::move(owner)); }
     void reserveRows(size_t rows);
-    void beginRow() { m_rows.push_back(uint32_t(m_cells.size())); }
-    void addCell(const char* data, size_t length) {
-        m_cells.push_back({data, data ? uint32_t(length) : nullLength});
+    void addRow(const char* const* values, const unsigned long* lengths) {
+        m_rows.push_back({values, m_lengths.size()});
+        for (size_t c = 0; c < m_fields.size(); ++c)
+            m_lengths.push_back(uint32_t(lengths[c]));
     }
 
 private:
-    static constexpr uint32_t nullLength = UINT32_MAX;
-    struct Cell {
-        const char* data;
-        uint32_t length;
+    // A row is the client library's own array of value pointers (a stored result keeps it
+    // as long as its rows); beside it only the lengths are kept, four bytes a value where a
+    // pointer and a length took sixteen: 20,000 lots of the register are 3.6 MB to write at
+    // every reading instead of 14.
+    struct Row {
+        const char* const* values;
+        size_t lengths; // first of the row's lengths in m_lengths
     };
-    // Throws Error for a row or column the result does not have: a read that expected a
-    // row and got none (another workstation deleted it, a node not yet up to date) must
-    // end with a message, not read past the rows.
-    const Cell& cell(int row, int column) const;
+    // The row, checked: throws Error for a row or column the result does not have. A read
+    // that expected a row and got none (another workstation deleted it, a node not yet up
+    // to date) must end with a message, not read past the rows.
+    const Row& checkedRow(int row, int column) const;
 
     std::vector<FieldInfo> m_fields;
     QHash<QString, int> m_index; // lower-case name -> column
     std::vector<std::shared_ptr<const void>> m_owners;
-    std::vector<Cell> m_cells;
-    std::vector<uint32_t> m_rows; // first cell of each row
+    std::vector<Row> m_rows;
+    std::vector<uint32_t> m_lengths;
 };
 
 } // namespace velmora::db

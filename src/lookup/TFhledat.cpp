@@ -1,5 +1,6 @@
 #include "TFhledat.h"
 
+#include "../db/Cp1250.h"
 #include "../services/Messages.h"
 #include "../widgets/ErrorReport.h"
 #include "../widgets/Formats.h"
@@ -89,6 +90,7 @@ void TFhledat::showEvent(QShowEvent* event) {
 void TFhledat::FormShow() {
     Edit1->clear();
     m_phrase.clear();
+    m_folded = db::cp1250::FoldedPhrase();
     Button3->setEnabled(false);
     messages().information(vyhl);
     FDQuery2->close();
@@ -120,8 +122,11 @@ bool TFhledat::FDQuery2FilterRecord(const db::ResultSet& records, int record) co
     // with the value as shown. Letters compare without regard to case, as Unicode folds
     // them: the same as the upper case of the Czech locale (which has no rules of its
     // own), without making an upper-case copy of every value at every step.
-    return m_phrase.isEmpty() ||
-           displayValue(records, record, 1).contains(m_phrase, Qt::CaseInsensitive);
+    if (m_phrase.isEmpty())
+        return true;
+    if (shownAsReceived(records.field(1)))
+        return m_folded.foundIn(records.raw(record, 1));
+    return displayValue(records, record, 1).contains(m_phrase, Qt::CaseInsensitive);
 }
 
 void TFhledat::Timer1Timer() {
@@ -135,6 +140,7 @@ void TFhledat::Timer1Timer() {
         return;
     }
     m_phrase = Edit1->text();
+    m_folded = db::cp1250::FoldedPhrase(m_phrase);
     openList(); // the rows read again, the filter applied with the phrase as it stands
 }
 
@@ -168,6 +174,7 @@ void TFhledat::FormClose() {
     FDQuery2->setFiltered(false);
     Edit1->clear();
     m_phrase.clear();
+    m_folded = db::cp1250::FoldedPhrase();
 }
 
 } // namespace velmora

@@ -1,4 +1,5 @@
 #pragma once
+#include "../db/Cp1250.h"
 #include "../widgets/DataGrid.h"
 
 #include <QDialog>
@@ -50,8 +51,9 @@ private:
     bool FDQuery2FilterRecord(const db::ResultSet& records, int record) const;
     void openList();
 
-    QString m_phrase;      // as it stood at the last refresh
-    bool m_failed = false; // the list's statement failed at this opening
+    QString m_phrase;                  // as it stood at the last refresh
+    db::cp1250::FoldedPhrase m_folded; // the same, for texts as received
+    bool m_failed = false;             // the list's statement failed at this opening
 };
 
 } // namespace velmora

@@ -47,6 +47,11 @@ QString displayValue(const db::ResultSet& rows, int record, int column) {
     return info.numeric ? displayDecimal(rows.raw(record, column)) : rows.text(record, column);
 }
 
+bool shownAsReceived(const db::FieldInfo& field) {
+    return field.type == db::FieldType::Int32 ||
+           (field.type == db::FieldType::Other && !field.numeric);
+}
+
 QString displayGroupedValue(const db::ResultSet& rows, int record, int column) {
     if (rows.isNull(record, column) || !rows.field(column).numeric)
         return displayValue(rows, record, column);

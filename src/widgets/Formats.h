@@ -15,6 +15,9 @@ QString displayDate(const QDate& date);
 QString displayDecimal(std::string_view serverText);
 // A value of a list as grids and reports show it; a NULL is the empty text.
 QString displayValue(const db::ResultSet& rows, int record, int column);
+// Whether displayValue shows a field's values as the server sends them (texts, whole
+// numbers), so that its decoded bytes are what the user sees.
+bool shownAsReceived(const db::FieldInfo& field);
 // The same, a number with its thousands grouped as totals show them ("1 800,5").
 QString displayGroupedValue(const db::ResultSet& rows, int record, int column);
 // An exact amount in ten-thousandths as a total shows it: grouped digits, the

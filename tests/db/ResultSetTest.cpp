@@ -92,4 +92,37 @@ TEST_F(ResultSets, AValueOutsideTheResultIsAClearErrorNotACrash) {
     }
 }
 
+// Each row's values keep their own lengths wherever rows are replaced and removed: an
+// empty text stays empty and not NULL, and no value takes its length from another row.
+TEST_F(ResultSets, ValuesKeepTheirLengthsThroughReplacedAndRemovedRows) {
+    database.execute("alter table pp_vu modify POZNAMKA varchar(100) null");
+    database.addLot(2025, 2, "25-123-22222", "POZNAMKA=''");
+    database.addLot(2025, 3, "25-123-33333", "POZNAMKA=NULL");
+    database.addLot(2025, 4, "25-123-44444", "POZNAMKA='a longer note of the fourth lot'");
+    db::ResultSet all = database.query("select PARTIECELA, POZNAMKA from pp_vu order by PORADI");
+    database.execute("update pp_vu set POZNAMKA='x' where PORADI=3");
+    all.replaceRow(2, database.query("select PARTIECELA, POZNAMKA from pp_vu where PORADI=3"), 0);
+    all.removeRow(0);
+    const struct {
+        const char* code;
+        bool null;
+        const char* note;
+    } expected[] = {
+        {"25-123-22222", false, ""},
+        {"25-123-33333", false, "x"},
+        {"25-123-44444", false, "a longer note of the fourth lot"},
+    };
+    ASSERT_EQ(all.rowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        const auto& e = expected[row];
+        EXPECT_EQ(all.text(row, 0), e.code) << row;
+        EXPECT_EQ(all.isNull(row, 1), e.null) << row;
+        EXPECT_EQ(all.raw(row, 1), std::string_view(e.note)) << row;
+    }
+    const db::ResultSet before = database.query("select POZNAMKA from pp_vu where PORADI=2");
+    EXPECT_FALSE(before.isNull(0, 0)) << "an empty text is no NULL";
+    database.execute("update pp_vu set POZNAMKA=NULL where PORADI=2");
+    EXPECT_TRUE(database.query("select POZNAMKA from pp_vu where PORADI=2").isNull(0, 0));
+}
+
 } // namespace
