@@ -255,7 +255,11 @@ bool TForm1::changedSinceOpened(const db::ResultSet& lotNow) const {
     if (field == QLatin1String("PORADI"))
         return false;
     const int column = lotNow.fieldIndex(field);
-    return column >= 0 && rawValue(lotNow, 0, column) != *m_editLoaded;
+    if (column < 0 || rawValue(lotNow, 0, column) == *m_editLoaded)
+        return false;
+    // The value there already is what the user saves: this save's own earlier try whose
+    // answer was lost, or a colleague who wrote the same. Nothing to ask about.
+    return displayValue(lotNow, 0, column) != editor->shownText();
 }
 
 bool TForm1::askOverwrite(const db::ResultSet& lotNow) {
