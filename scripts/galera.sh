@@ -39,9 +39,11 @@ sst_programs() {
         sudo=""
         [ "$(id -u)" -eq 0 ] || sudo=sudo
         # A machine whose package lists were never read gets them first.
-        (cd "$dir/sst" && { apt-get download -q mariadb-server >/dev/null 2>&1 ||
+        # The same version as the installed server's programs.
+        package="mariadb-server=$(dpkg-query -W -f='${Version}' mariadb-server-core)"
+        (cd "$dir/sst" && { apt-get download -q "$package" >/dev/null 2>&1 ||
             { $sudo apt-get update -q >/dev/null 2>&1 &&
-                apt-get download -q mariadb-server >/dev/null 2>&1; }; } &&
+                apt-get download -q "$package" >/dev/null 2>&1; }; } &&
             dpkg-deb -x mariadb-server_*.deb .) || {
             echo "The cluster's state transfer programs could not be had (apt-get download mariadb-server)" >&2
             exit 1

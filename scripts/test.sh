@@ -23,7 +23,8 @@ stop_servers() {
     scripts/dbserver.sh stop "$server" "$port"
 }
 trap stop_servers EXIT
-scripts/galera.sh start "$cluster" "${nodes[@]}"
+# The cluster's own traffic on ports of its own too, so that two runs can share a machine.
+scripts/galera.sh start "$cluster" "${nodes[@]}" "$((port + 1101))" "$((port + 1111))" "$((port + 1121))"
 VELMORA_TEST_CLUSTER=$(printf '127.0.0.1:%s,' "${nodes[@]}")
 export VELMORA_TEST_CLUSTER=${VELMORA_TEST_CLUSTER%,}
 

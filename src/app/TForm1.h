@@ -210,6 +210,7 @@ private:
     // Whether the lot's value in the editor was changed by another workstation since the
     // editor opened (`lotNow`: the lot's row as read at the save).
     bool changedSinceOpened(const db::ResultSet& lotNow) const;
+    bool holdsValue(const db::ResultSet& lotNow, int column, const CellValue& value) const;
     // Asks whether to save over that change, showing both values.
     bool askOverwrite(const db::ResultSet& lotNow);
 

@@ -4,6 +4,7 @@
 // put in place and marked; a move, a take-over or a deletion reads the season again,
 // keeping the user's lot, column and scroll position. Nothing of it touches the cell
 // editor: the lot being edited is brought up to date when the editor closes.
+#include "../reports/RowsProgress.h"
 #include "../services/Messages.h"
 #include "../widgets/ErrorReport.h"
 #include "../widgets/Formats.h"
@@ -86,7 +87,8 @@ bool TForm1::canFollow() {
 
 void TForm1::followTick() {
     // Positions changed elsewhere while a command of the user's waited for the server.
-    if (m_rebuildPending && !editor->isOpen() && !FDConnection1.isBusy() && !m_serverAway) {
+    if (m_rebuildPending && !editor->isOpen() && !FDConnection1.isBusy() && !m_serverAway &&
+        !RowsProgress::anyRunning()) {
         rebuildKeepingPlace();
         return;
     }
@@ -109,6 +111,8 @@ db::ChangeWatch::Reading TForm1::followReading() {
 void TForm1::takeReading(const LogReading& reading) {
     if (m_readingGeneration != m_registerGeneration || !m_cursor.isStarted())
         return; // read for a register since rebuilt
+    if (RowsProgress::anyRunning())
+        return; // an export or print is writing the rows: read again once it is done
     if (reading.off) {
         m_followOff = true;
         m_followTimer->stop();
@@ -203,8 +207,9 @@ void TForm1::applyLots(const db::ResultSet& lots, const std::vector<FollowedChan
 }
 
 void TForm1::rebuildKeepingPlace() {
-    // Positions are not moved under an open editor nor under a command that waits.
-    if (editor->isOpen() || FDConnection1.isBusy()) {
+    // Positions are not moved under an open editor, a command that waits, nor an export
+    // or print that is writing the rows.
+    if (editor->isOpen() || FDConnection1.isBusy() || RowsProgress::anyRunning()) {
         m_rebuildPending = true;
         return;
     }
@@ -259,7 +264,19 @@ bool TForm1::changedSinceOpened(const db::ResultSet& lotNow) const {
         return false;
     // The value there already is what the user saves: this save's own earlier try whose
     // answer was lost, or a colleague who wrote the same. Nothing to ask about.
-    return displayValue(lotNow, 0, column) != editor->shownText();
+    return !holdsValue(lotNow, column, editor->value());
+}
+
+// Values compared as what they are, not as shown: a number the editor shows grouped
+// ("21 500") is the 21500.00 the table holds.
+bool TForm1::holdsValue(const db::ResultSet& lotNow, int column, const CellValue& value) const {
+    const db::FieldInfo& field = lotNow.field(column);
+    if (field.type == db::FieldType::Date || field.type == db::FieldType::DateTime)
+        return lotNow.date(0, column) == value.date;
+    if (field.numeric)
+        return !lotNow.isNull(0, column) &&
+               qRound64(lotNow.number(0, column) * 100) == qRound64(value.number * 100);
+    return displayValue(lotNow, 0, column) == editor->shownText();
 }
 
 bool TForm1::askOverwrite(const db::ResultSet& lotNow) {

@@ -2,7 +2,11 @@
 
 #include "DatabaseError.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QRandomGenerator>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -15,6 +19,21 @@ std::atomic<quint64> retries{0};
 } // namespace
 
 quint64 conflictRetries() { return retries; }
+
+namespace {
+// On the windows' thread the windows go on painting during the pause, and take no input,
+// as while a command waits for the server; elsewhere the thread sleeps.
+void pause(int milliseconds) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+} // namespace
 
 void retryDeadlocks(const std::function<void()>& transaction, int attempts) {
     for (int attempt = 1;; ++attempt) {
@@ -29,8 +48,7 @@ void retryDeadlocks(const std::function<void()>& transaction, int attempts) {
         // The pause doubles with each run: workstations that met again at once, as on a busy
         // cluster, spread out more each time instead of meeting at every run.
         const int scale = 1 << std::min(attempt - 1, 3);
-        std::this_thread::sleep_for(
-            std::chrono::milliseconds(QRandomGenerator::global()->bounded(10, 100) * scale));
+        pause(QRandomGenerator::global()->bounded(10, 100) * scale);
     }
 }
 

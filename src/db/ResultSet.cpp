@@ -3,6 +3,7 @@
 #include "../services/Error.h"
 #include "Cp1250.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -89,11 +90,16 @@ void ResultSet::removeRow(int row) {
 void ResultSet::replaceRow(int row, const ResultSet& source, int sourceRow) {
     checkedRow(row, 0);
     const Row& fresh = source.checkedRow(sourceRow, 0);
+    if (source.columnCount() != columnCount())
+        missing(sourceRow, columnCount() - 1, source.rowCount(), source.columnCount());
     const size_t first = m_lengths.size();
     m_lengths.insert(m_lengths.end(), source.m_lengths.begin() + qsizetype(fresh.lengths),
                      source.m_lengths.begin() + qsizetype(fresh.lengths) + columnCount());
     m_rows[size_t(row)] = {fresh.values, first};
-    m_owners.insert(m_owners.end(), source.m_owners.begin(), source.m_owners.end());
+    // Each received result is kept once, however many of its rows come in.
+    for (const std::shared_ptr<const void>& owner : source.m_owners)
+        if (std::find(m_owners.begin(), m_owners.end(), owner) == m_owners.end())
+            m_owners.push_back(owner);
 }
 
 void ResultSet::addField(FieldInfo info) {

@@ -6,6 +6,7 @@
 namespace velmora {
 
 RowsProgress::RowsProgress(const QString& label, int rows, int steps, QWidget* parent) {
+    ++s_running;
     if (rows <= 10000)
         return;
     m_dialog = std::make_unique<QProgressDialog>(label, QStringLiteral("Zrušit"), 0, steps, parent);
@@ -13,7 +14,7 @@ RowsProgress::RowsProgress(const QString& label, int rows, int steps, QWidget* p
     m_dialog->setMinimumDuration(300);
 }
 
-RowsProgress::~RowsProgress() = default;
+RowsProgress::~RowsProgress() { --s_running; }
 
 bool RowsProgress::carryOn(int done) {
     if (!m_dialog)

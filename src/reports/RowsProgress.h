@@ -20,9 +20,13 @@ public:
 
     // Shows `done` steps and lets the window answer; false once the user has stopped.
     bool carryOn(int done);
+    // Whether an output of a list is being written: a list that changed under it would
+    // mix two readings in one file, so whatever follows other workstations waits.
+    static bool anyRunning() { return s_running > 0; }
 
 private:
     std::unique_ptr<QProgressDialog> m_dialog;
+    static inline int s_running = 0; // the windows' thread only
 };
 
 } // namespace velmora

@@ -8,6 +8,7 @@
 #include <app/CellEditorStrip.h>
 #include <changelog/ChangeFollow.h>
 #include <changelog/ChangeMarks.h>
+#include <reports/RowsProgress.h>
 #include <widgets/NumberEdit.h>
 
 #include <QAccessible>
@@ -194,6 +195,26 @@ TEST_F(Following, TheEditedLotWaitsForTheEditorAndASaveOverAColleaguesValueAsksF
     EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
 }
 
+// The value a colleague saved meanwhile is the one the user saves (or this save's own earlier
+// try whose answer was lost): nothing to ask, whatever form the editor shows it in.
+TEST_F(Following, SavingTheValueAlreadyThereAsksNothing) {
+    startBoth();
+    openEditor(*form, 4, "MNOZCI");
+    typeInto(*form, "21500");
+    saveCell(theirs(), 4, "MNOZCI", "21500");
+    ASSERT_TRUE(waitFor([&] { return ourCell(4, "MNOZCI", Qt::ToolTipRole).isValid(); }));
+    // A click on the button takes the focus from the field, which then shows "21 500".
+    form->activateWindow();
+    editorStrip(*form)->vstButton3->setFocus();
+    QTest::qWait(10);
+    ASSERT_NE(openLine(*form), nullptr);
+    EXPECT_NE(openLine(*form)->text(), "21500") << "the field shows the number grouped";
+    editorStrip(*form)->vstButton3->click();
+    EXPECT_TRUE(boxes.questions.isEmpty()) << boxes.questions.join("\n").toStdString();
+    EXPECT_EQ(openLine(*form), nullptr) << "saved and closed";
+    EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+}
+
 TEST_F(Following, AColleaguesValueShowsWhenTheEditorIsClosedWithoutSaving) {
     startBoth();
     openEditor(*form, 2, "LINKA1");
@@ -217,6 +238,27 @@ TEST_F(Following, AMoveElsewhereReadsTheSeasonAgainOnTheUsersLotAndColumn) {
     EXPECT_EQ(registerRows(*form)->currentRow(), 4);
     EXPECT_EQ(registerGrid(*form)->selectedField(), "LINKA1");
     EXPECT_TRUE(ourCell(0, "PORADI", Qt::BackgroundRole).isValid()) << "the moved lot is marked";
+    EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+}
+
+// An export or print writing the register's rows keeps them as they are: a colleague's
+// change read in the middle of it would put two readings of the register in one file. The
+// change is read again, and shows, once the output is done.
+TEST_F(Following, AColleaguesChangeWaitsWhileTheRowsAreWrittenOut) {
+    startBoth();
+    const QString before = cell(5, "MNOZCI");
+    QSignalSpy follows(form.get(), &TForm1::changesFollowed);
+    {
+        const RowsProgress output(QStringLiteral("Export"), lots, lots, form.get());
+        saveCell(theirs(), 5, "MNOZCI", "21500");
+        saveCell(theirs(), 10, "PORADI", "1");
+        ASSERT_TRUE(waitFor([&] { return follows.count() >= 3; }));
+        EXPECT_EQ(cell(5, "MNOZCI"), before);
+        EXPECT_EQ(cell(0, "PARTIECELA"), "25-100-00001");
+    }
+    ASSERT_TRUE(waitFor([&] { return cell(0, "PARTIECELA") == "25-100-00011"; }))
+        << "the move never showed after the output";
+    EXPECT_EQ(cell(6, "MNOZCI"), "21500");
     EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
 }
 
