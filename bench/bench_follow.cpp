@@ -8,6 +8,7 @@
 // Usage: velmora_bench_follow PORT [LOTS [LOG_ROWS]] (a MariaDB server with root without
 // password on PORT). Run it with VELMORA_BENCH_PROGRAM=velmora_bench_follow scripts/bench.sh.
 #include "../tests/support/FormParts.h"
+#include "BenchSupport.h"
 #include <app/TForm1.h>
 #include <changelog/ChangeFollow.h>
 #include <db/ChangeWatch.h>
@@ -30,47 +31,7 @@ namespace {
 
 const char* databaseName = "velmora_bench_follow";
 
-void check(MYSQL* mysql, int result) {
-    if (result != 0) {
-        std::fprintf(stderr, "%s\n", mysql_error(mysql));
-        std::exit(1);
-    }
-}
-
-void run(MYSQL* mysql, const QString& sql) {
-    const QByteArray bytes = sql.toUtf8();
-    check(mysql, mysql_real_query(mysql, bytes.constData(), bytes.size()));
-    for (;;) {
-        if (MYSQL_RES* result = mysql_store_result(mysql))
-            mysql_free_result(result);
-        else
-            check(mysql, int(mysql_errno(mysql)));
-        const int next = mysql_next_result(mysql);
-        check(mysql, next > 0 ? 1 : 0);
-        if (next < 0)
-            break;
-    }
-}
-
-MYSQL* connect(unsigned port, const char* database) {
-    MYSQL* mysql = mysql_init(nullptr);
-    mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "cp1250");
-    if (!mysql_real_connect(mysql, "127.0.0.1", "root", "", database, port, nullptr,
-                            CLIENT_MULTI_STATEMENTS)) {
-        std::fprintf(stderr, "%s\n", mysql_error(mysql));
-        std::exit(1);
-    }
-    return mysql;
-}
-
-QString fileText(const char* path) {
-    QFile file(QString::fromUtf8(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "%s cannot be read\n", path);
-        std::exit(1);
-    }
-    return QString::fromUtf8(file.readAll());
-}
+using namespace velmora::bench;
 
 void seed(unsigned port, int lots, int logRows) {
     MYSQL* mysql = connect(port, nullptr);

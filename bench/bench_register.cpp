@@ -9,6 +9,7 @@
 // load that comes and goes on the machine meets both alike; each line gives the median with
 // the quartiles and the extremes of its rounds, and the ratio's of the rounds' own ratios.
 #include "../tests/support/FormParts.h"
+#include "BenchSupport.h"
 #include <app/CratePanel.h>
 #include <app/TForm1.h>
 #include <changelog/TFhistorie.h>
@@ -45,42 +46,7 @@ namespace {
 
 const char* databaseName = "velmora_bench";
 
-void check(MYSQL* mysql, int result) {
-    if (result != 0) {
-        std::fprintf(stderr, "%s\n", mysql_error(mysql));
-        std::exit(1);
-    }
-}
-
-void run(MYSQL* mysql, const QString& sql) {
-    const QByteArray bytes = sql.toUtf8();
-    check(mysql, mysql_real_query(mysql, bytes.constData(), bytes.size()));
-    for (;;) {
-        if (MYSQL_RES* result = mysql_store_result(mysql))
-            mysql_free_result(result);
-        else
-            check(mysql, int(mysql_errno(mysql)));
-        const int next = mysql_next_result(mysql);
-        check(mysql, next > 0 ? 1 : 0);
-        if (next < 0)
-            break;
-    }
-}
-
-MYSQL* connect(unsigned port, const char* database) {
-    MYSQL* mysql = mysql_init(nullptr);
-    if (!mysql) {
-        std::fprintf(stderr, "out of memory\n");
-        std::exit(1);
-    }
-    mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "cp1250");
-    if (!mysql_real_connect(mysql, "127.0.0.1", "root", "", database, port, nullptr,
-                            CLIENT_MULTI_STATEMENTS)) {
-        std::fprintf(stderr, "%s\n", mysql_error(mysql));
-        std::exit(1);
-    }
-    return mysql;
-}
+using namespace velmora::bench;
 
 void seed(unsigned port, int lots) {
     MYSQL* mysql = connect(port, nullptr);

@@ -84,21 +84,32 @@ std::optional<unsigned> tcpPort(const QString& text) {
 
 QStringList serverNodes(const QString& server, const QString& port) {
     const std::optional<unsigned> defaultNodePort = tcpPort(port);
+    const QString settingsPort =
+        defaultNodePort ? QString::number(*defaultNodePort) : port.trimmed();
+    // "host", "host:port", "[v6 address]:port", "[v6 address]" or a bare v6 address, whose
+    // colons name no port.
+    const auto withPort = [&](const QString& node) {
+        if (node.startsWith(u'['))
+            return node.contains(QLatin1String("]:")) ? node : node + u':' + settingsPort;
+        if (node.count(u':') > 1)
+            return u'[' + node + QLatin1String("]:") + settingsPort;
+        return node.contains(u':') ? node : node + u':' + settingsPort;
+    };
     QStringList nodes;
-    for (const QString& entry : server.split(u',', Qt::SkipEmptyParts)) {
-        const QString node = entry.trimmed();
-        if (node.isEmpty())
-            continue;
-        if (node.contains(u':'))
-            nodes << node;
-        else
-            nodes << node + u':' +
-                         (defaultNodePort ? QString::number(*defaultNodePort) : port.trimmed());
-    }
+    for (const QString& entry : server.split(u',', Qt::SkipEmptyParts))
+        if (const QString node = entry.trimmed(); !node.isEmpty())
+            nodes << withPort(node);
     if (nodes.isEmpty())
-        nodes << server.trimmed() + u':' +
-                     (defaultNodePort ? QString::number(*defaultNodePort) : port.trimmed());
+        nodes << withPort(server.trimmed());
     return nodes;
+}
+
+std::pair<QString, QString> nodeHostAndPort(const QString& node) {
+    const qsizetype colon = node.lastIndexOf(u':');
+    QString host = node.left(colon);
+    if (host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+    return {host, node.mid(colon + 1)};
 }
 
 namespace {
@@ -252,8 +263,7 @@ MYSQL* Connection::connect() {
 }
 
 MYSQL* Connection::connectNode(const QString& node) {
-    const qsizetype colon = node.lastIndexOf(u':');
-    const QString host = node.left(colon), portText = node.mid(colon + 1);
+    const auto [host, portText] = nodeHostAndPort(node);
     const std::optional<unsigned> port = tcpPort(portText);
     if (!port)
         throw Error(QStringLiteral("Nelze se připojit k databázi: port \u201E%1\u201C není číslo "
@@ -271,7 +281,7 @@ MYSQL* Connection::connectNode(const QString& node) {
     // Reconnection is ours: the library's own would drop the session state silently.
     const my_bool noReconnect = 0;
     mysql_optionsv(mysql, MYSQL_OPT_RECONNECT, &noReconnect);
-    const QString address = host + u':' + QString::number(*port);
+    const QString address = node.left(node.lastIndexOf(u':')) + u':' + QString::number(*port);
     if (!mysql_real_connect(mysql, cp1250::encode(host).constData(),
                             cp1250::encode(m_params.user).constData(),
                             cp1250::encode(m_params.password).constData(),

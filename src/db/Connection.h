@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <utility>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -41,6 +42,8 @@ std::optional<unsigned> tcpPort(const QString& text);
 // The servers of a server setting, each "host:port": a single server, or a cluster's
 // nodes in the order the setting lists them. A node without a port has `port`.
 QStringList serverNodes(const QString& server, const QString& port);
+// The host (an IPv6 address without its brackets) and the port text of a node of that list.
+std::pair<QString, QString> nodeHostAndPort(const QString& node);
 
 // The statements that make a new session what the program expects, for a server that
 // announces itself with `serverVersion` (mysql_get_server_info): MySQL 8.0 and later keep

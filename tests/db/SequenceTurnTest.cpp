@@ -114,6 +114,12 @@ TEST(ServerLists, ANodeThatIsNotThereIsPassedOverForTheNextOne) {
 TEST(ServerLists, EachNodeGetsTheSettingsPortUnlessItNamesItsOwn) {
     EXPECT_EQ(db::serverNodes("db1, db2:3307 ,", "3310"), (QStringList{"db1:3310", "db2:3307"}));
     EXPECT_EQ(db::serverNodes("db.plant.local", ""), (QStringList{"db.plant.local:3306"}));
+    // An IPv6 address: bare, its colons name no port; in brackets, with a port or without.
+    EXPECT_EQ(db::serverNodes("::1", "3310"), (QStringList{"[::1]:3310"}));
+    EXPECT_EQ(db::serverNodes("[fd00::5]:3307, [fd00::6]", "3310"),
+              (QStringList{"[fd00::5]:3307", "[fd00::6]:3310"}));
+    EXPECT_EQ(db::nodeHostAndPort("[::1]:3310"), (std::pair<QString, QString>{"::1", "3310"}));
+    EXPECT_EQ(db::nodeHostAndPort("db2:3307"), (std::pair<QString, QString>{"db2", "3307"}));
 }
 
 } // namespace

@@ -75,10 +75,21 @@ protected:
         return database.value(sql) == "0";
     }
     // Statements of the program's login the server still runs, other than `except`.
+    // Statements of ours the server still runs. A statement ended by KILL QUERY leaves the
+    // server's list a moment after its answer went out (seen on a busy machine), so a
+    // count above 0 is looked at again for up to 2 s; one still running stays listed.
     QString runningStatements() {
-        return database.value("select count(*) from information_schema.PROCESSLIST where "
+        const QString count = "select count(*) from information_schema.PROCESSLIST where "
                               "USER = '" +
-                              database.name() + "' and COMMAND = 'Query'");
+                              database.name() + "' and COMMAND = 'Query'";
+        QElapsedTimer waited;
+        waited.start();
+        QString running = database.value(count);
+        while (running != "0" && waited.elapsed() < 2000) {
+            QThread::msleep(20);
+            running = database.value(count);
+        }
+        return running;
     }
     template <typename Failure> std::optional<Failure> failureOf(const std::function<void()>& c) {
         try {
