@@ -1,8 +1,10 @@
 #pragma once
 // What the benchmarks share: the client library's bare calls, with any failure ending the run.
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +58,21 @@ inline QString fileText(const char* path) {
         std::exit(1);
     }
     return QString::fromUtf8(file.readAll());
+}
+
+// Makes the program's folders in `root` and works in its "work" folder, with the shared
+// settings naming root on `port` and `database`; `moreSettings` are further lines of LogON.
+inline void workWithSettings(const QTemporaryDir& root, unsigned port, const char* database,
+                             const QString& moreSettings = {}) {
+    QDir(root.path()).mkdir(QStringLiteral("work"));
+    QDir::setCurrent(root.filePath(QStringLiteral("work")));
+    QFile settings(root.filePath(QStringLiteral("tarkon05.ini")));
+    settings.open(QIODevice::WriteOnly);
+    settings.write(QStringLiteral("[LogON]\nIP=127.0.0.1\nSQLport=%1\nUser=root\nPassword=\n"
+                                  "Database=%2\n%3")
+                       .arg(port)
+                       .arg(QLatin1String(database), moreSettings)
+                       .toUtf8());
 }
 
 } // namespace velmora::bench

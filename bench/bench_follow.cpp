@@ -223,16 +223,7 @@ int main(int argc, char* argv[]) {
     seed(port, lots, logRows);
 
     QTemporaryDir root;
-    QDir(root.path()).mkdir(QStringLiteral("work"));
-    QDir::setCurrent(root.filePath(QStringLiteral("work")));
-    QFile settings(root.filePath(QStringLiteral("tarkon05.ini")));
-    settings.open(QIODevice::WriteOnly);
-    settings.write(QStringLiteral("[LogON]\nIP=127.0.0.1\nSQLport=%1\nUser=root\nPassword=\n"
-                                  "Database=%2\nCisloPC=DU\n")
-                       .arg(port)
-                       .arg(QLatin1String(databaseName))
-                       .toUtf8());
-    settings.close();
+    workWithSettings(root, port, databaseName, QStringLiteral("CisloPC=DU\n"));
 
     benchPoll(port, logRows);
     benchRefresh(port, lots);

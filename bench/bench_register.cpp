@@ -652,16 +652,7 @@ int main(int argc, char* argv[]) {
     seed(port, lots);
 
     QTemporaryDir root;
-    QDir(root.path()).mkdir(QStringLiteral("work"));
-    QDir::setCurrent(root.filePath(QStringLiteral("work")));
-    QFile settings(root.filePath(QStringLiteral("tarkon05.ini")));
-    settings.open(QIODevice::WriteOnly);
-    settings.write(QStringLiteral("[LogON]\nIP=127.0.0.1\nSQLport=%1\nUser=root\nPassword=\n"
-                                  "Database=%2\n")
-                       .arg(port)
-                       .arg(QLatin1String(databaseName))
-                       .toUtf8());
-    settings.close();
+    workWithSettings(root, port, databaseName);
 
     const int crates = argc > 4 ? std::atoi(argv[4]) : 200000;
     seedCrates(port, crates);
