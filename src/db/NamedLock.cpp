@@ -1,6 +1,7 @@
 #include "NamedLock.h"
 
 #include "../services/Error.h"
+#include "DatabaseError.h"
 
 namespace velmora::db {
 
@@ -42,16 +43,25 @@ void setSequenceLockWait(int seconds) { lockWait = seconds; }
 
 namespace velmora::db {
 
+namespace {
+constexpr unsigned noSuchSavepoint = 1305, deadlock = 1213;
+const QLatin1String savepoint("velmora_transakce");
+// The savepoint is the transaction's own: a rollback by the server takes it away.
+const QString transactionBegin =
+    QStringLiteral("SET SESSION autocommit = 0; START TRANSACTION; SAVEPOINT ") + savepoint;
+const QString transactionEnd = QStringLiteral("RELEASE SAVEPOINT ") + savepoint +
+                               QStringLiteral("; COMMIT; SET SESSION autocommit = 1");
+} // namespace
+
 Transaction::Transaction(Connection& connection) : Transaction(connection, {}, nullptr) {}
 
 Transaction::Transaction(Connection& connection, const QString& firstRead, ResultSet* read)
     : m_connection(connection) {
     // Nothing has happened yet: on a lost session it is begun again on a new one.
     if (firstRead.isEmpty()) {
-        connection.execute(QStringLiteral("START TRANSACTION"), Resend::Once);
+        connection.execute(transactionBegin, Resend::Once);
     } else {
-        ResultSet rows =
-            connection.query(QStringLiteral("START TRANSACTION; ") + firstRead, Resend::Once);
+        ResultSet rows = connection.query(transactionBegin + u';' + firstRead, Resend::Once);
         if (read)
             *read = std::move(rows);
     }
@@ -64,7 +74,7 @@ Transaction::~Transaction() {
         return; // committed, or rolled back by the server with its lost session
     m_connection.releaseSession(m_session);
     try {
-        m_connection.execute(QStringLiteral("ROLLBACK"));
+        m_connection.execute(QStringLiteral("ROLLBACK; SET SESSION autocommit = 1"));
     } catch (...) {
         // A lost connection: the server has rolled back already.
     }
@@ -73,8 +83,15 @@ Transaction::~Transaction() {
 void Transaction::commit(const QString& lastStatement) {
     // A failing last statement stops the command before COMMIT: the transaction stays
     // open, to be committed without it or rolled back.
-    m_connection.execute(lastStatement.isEmpty() ? QStringLiteral("COMMIT")
-                                                 : lastStatement + QStringLiteral("; COMMIT"));
+    const QString end = transactionEnd;
+    try {
+        m_connection.execute(lastStatement.isEmpty() ? end : lastStatement + u';' + end);
+    } catch (const DatabaseError& error) {
+        if (error.code() != noSuchSavepoint || !error.reason().contains(savepoint))
+            throw;
+        throw DatabaseError(databaseErrorText(deadlock, error.reason(), error.server()), deadlock,
+                            error.reason(), error.server());
+    }
     m_connection.releaseSession(m_session);
     m_done = true;
 }

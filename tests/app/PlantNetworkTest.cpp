@@ -50,19 +50,21 @@ const char* faultName(Fault fault) {
 struct CommandCase {
     const char* name;
     bool writes;
-    QByteArray lostAt;   // the statement whose answer is lost after the server ran it
+    // The statement whose answer is lost after the server ran it: a transaction's COMMIT
+    // comes after its savepoint's release ("autocommit" is in its first command too).
+    QByteArray lostAt;
     QByteArray silentAt; // the statement after which the network falls silent
 };
 
 const CommandCase& caseOf(Command command) {
     static const CommandCase cases[] = {
-        {"CellSave", true, "COMMIT", "START TRANSACTION"},
+        {"CellSave", true, "; COMMIT", "START TRANSACTION"},
         // The season lock is held when the network falls silent: the abandoned session
         // must not keep it from the user's next try.
-        {"Move", true, "COMMIT", "START TRANSACTION"},
-        {"TakeOver", true, "COMMIT", "INSERT into pp_vu"},
+        {"Move", true, "; COMMIT", "START TRANSACTION"},
+        {"TakeOver", true, "; COMMIT", "INSERT into pp_vu"},
         {"CrateWrite", true, "update sklpalety", "update sklpalety"},
-        {"Deletion", true, "COMMIT", "delete from pp_vu"},
+        {"Deletion", true, "; COMMIT", "delete from pp_vu"},
         {"PpList", false, "sum(HMOTNOSTPP)", "sum(HMOTNOSTPP)"},
         {"ChangeDetection", false, "SHOW TABLE STATUS", "SHOW TABLE STATUS"},
     };

@@ -27,6 +27,22 @@ protected:
         if (clusterNodes().size() < 2)
             GTEST_SKIP() << "no test cluster (VELMORA_TEST_CLUSTER); scripts/test.sh starts one";
         database = std::make_unique<TestDatabase>(port(0));
+        waitUntilEveryNodeHasTheDatabase();
+    }
+
+    // The test's database is made on the first node; the others apply its tables and
+    // grants a moment later, as they do a plant's schema long before any workstation.
+    void waitUntilEveryNodeHasTheDatabase() {
+        for (int node = 1; node < clusterNodes().size(); ++node) {
+            Connection admin;
+            db::ConnectionParams params = database->adminParams();
+            params.port = port(node);
+            params.database.clear(); // not there yet
+            admin.setParams(params);
+            admin.open();
+            admin.query("SET SESSION wsrep_sync_wait = 15; select count(*) from " +
+                        database->name() + ".poradi_sezony");
+        }
     }
 
     static QString port(int node) {

@@ -2,6 +2,7 @@
 #include "support/TestDatabase.h"
 
 #include <db/DatabaseError.h>
+#include <db/DeadlockRetry.h>
 #include <db/NamedLock.h>
 #include <db/SequenceTurn.h>
 
@@ -76,6 +77,48 @@ TEST(SequenceTurns, WithoutTheTableASingleServerTakesTheNamedLock) {
         whole.commit();
     }
     EXPECT_EQ(database.value(isFree), "1");
+}
+
+// A cluster's node may roll a transaction back between two commands without telling the
+// next one (another node's change of the season won). What the transaction sends after
+// that must not go in on its own, outside the season's turn: the commit finds the
+// transaction gone, commits nothing, and the change runs again from its first read.
+TEST(SequenceTurns, ATransactionTheServerRolledBackMeanwhileCommitsNothingAndRunsAgain) {
+    TestDatabase database;
+    database.execute("create table t (v int)");
+    database.grantTable("t");
+    auto connection = workstation(database);
+    const quint64 retriesBefore = db::conflictRetries();
+    int run = 0;
+    db::retryDeadlocks(
+        [&] {
+            db::Transaction whole(*connection);
+            connection->execute("insert into t values (1)");
+            if (++run == 1)
+                connection->execute("ROLLBACK"); // as the node does it, unannounced
+            connection->execute("insert into t values (2)");
+            whole.commit();
+        },
+        3);
+    EXPECT_EQ(run, 2);
+    EXPECT_EQ(db::conflictRetries() - retriesBefore, 1u);
+    EXPECT_EQ(database.value("select group_concat(v order by v) from t"), "1,2");
+    // The session commits its single statements again, as outside any transaction.
+    connection->execute("insert into t values (3)");
+    EXPECT_EQ(database.value("select count(*) from t"), "3");
+
+    // Where nothing runs it again, the user reads that nothing was saved.
+    try {
+        db::Transaction whole(*connection);
+        connection->execute("ROLLBACK; insert into t values (4)");
+        whole.commit();
+        ADD_FAILURE() << "a transaction the server had ended was committed";
+    } catch (const db::DatabaseError& error) {
+        EXPECT_EQ(error.code(), 1213u);
+        EXPECT_TRUE(error.message().contains("nic nebylo uloženo")) << error.what();
+    }
+    EXPECT_EQ(database.value("select count(*) from t"), "3");
+    EXPECT_EQ(connection->query("select @@autocommit").text(0, 0), "1");
 }
 
 // The IP setting may list several servers (a cluster's nodes): a node that refuses
