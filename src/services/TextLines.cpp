@@ -25,11 +25,15 @@ QStringList parseLines(const QByteArray& content) {
     return lines;
 }
 
-void writeLines(const QString& path, const QStringList& lines) {
+QByteArray linesContent(const QStringList& lines) {
     QString text;
     for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
-    const QByteArray bytes = QStringEncoder(QStringConverter::System).encode(text);
+    return QStringEncoder(QStringConverter::System).encode(text);
+}
+
+void writeLines(const QString& path, const QStringList& lines) {
+    const QByteArray bytes = linesContent(lines);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw fileWriteError(path, file.errorString());

@@ -12,5 +12,7 @@ QStringList parseLines(const QByteArray& content);
 // Replaces the file by the lines at once (a half-written file is never left); throws
 // Error naming the file when it cannot be written.
 void writeLines(const QString& path, const QStringList& lines);
+// The file's content for the lines.
+QByteArray linesContent(const QStringList& lines);
 
 } // namespace velmora
