@@ -5,11 +5,58 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QSaveFile>
 #include <curl/curl.h>
 
 namespace velmora {
 namespace {
+
+// libcurl is opened at the first fetch, not with the program: with the TLS, Kerberos and
+// LDAP libraries it brings, it was a third of the libraries the system loaded and bound
+// before the main window could open, for a fetch that comes only with an update.
+struct CurlLibrary {
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_perform) easyPerform = nullptr;
+    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_easy_strerror) easyStrerror = nullptr;
+    decltype(&curl_slist_append) slistAppend = nullptr;
+    decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+    QString problem; // why it could not be used
+};
+
+template <typename Function> bool resolve(QLibrary& library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(library.resolve(name));
+    return function != nullptr;
+}
+
+CurlLibrary loadCurl() {
+    CurlLibrary curl;
+    QLibrary library(QStringLiteral("curl"), 4); // libcurl.so.4, never unloaded
+    if (!library.load()) {
+        curl.problem = library.errorString();
+        return curl;
+    }
+    if (!resolve(library, "curl_easy_init", curl.easyInit) ||
+        !resolve(library, "curl_easy_setopt", curl.easySetopt) ||
+        !resolve(library, "curl_easy_perform", curl.easyPerform) ||
+        !resolve(library, "curl_easy_getinfo", curl.easyGetinfo) ||
+        !resolve(library, "curl_easy_cleanup", curl.easyCleanup) ||
+        !resolve(library, "curl_easy_strerror", curl.easyStrerror) ||
+        !resolve(library, "curl_slist_append", curl.slistAppend) ||
+        !resolve(library, "curl_slist_free_all", curl.slistFreeAll)) {
+        curl.problem = library.errorString();
+        curl.easyInit = nullptr;
+    }
+    return curl;
+}
+
+const CurlLibrary& curlLibrary() {
+    static const CurlLibrary curl = loadCurl();
+    return curl;
+}
 
 struct Transfer {
     QSaveFile* file;
@@ -115,7 +162,12 @@ Fetcher::Result CurlFetcher::fetch(const QString& url, const QString& path,
         throw Error(
             QStringLiteral("Do složky %1 nelze zapisovat: %2")
                 .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()), file.errorString()));
-    CURL* curl = curl_easy_init();
+    const CurlLibrary& library = curlLibrary();
+    if (!library.easyInit) {
+        file.cancelWriting();
+        return failed(Failure::Broken, library.problem);
+    }
+    CURL* curl = library.easyInit();
     if (!curl) {
         file.cancelWriting();
         return failed(Failure::Broken, QStringLiteral("curl_easy_init"));
@@ -124,36 +176,36 @@ Fetcher::Result CurlFetcher::fetch(const QString& url, const QString& path,
     // An https address must never be downgraded to plain http by a redirect.
     const bool https = url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
     const QByteArray address = url.toUtf8();
-    curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
-    headers = curl_slist_append(headers, "Pragma: no-cache");
-    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Velmora");
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+    curl_slist* headers = library.slistAppend(nullptr, "Cache-Control: no-cache");
+    headers = library.slistAppend(headers, "Pragma: no-cache");
+    library.easySetopt(curl, CURLOPT_URL, address.constData());
+    library.easySetopt(curl, CURLOPT_HTTPHEADER, headers);
+    library.easySetopt(curl, CURLOPT_USERAGENT, "Velmora");
+    library.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    library.easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
     const QByteArray caFile = QFile::encodeName(m_caFile);
     if (!m_caFile.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+        library.easySetopt(curl, CURLOPT_CAINFO, caFile.constData());
     if (limits.maxBytes > 0)
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.maxBytes));
+        library.easySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.maxBytes));
     if (limits.totalSeconds > 0)
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(limits.totalSeconds));
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(m_connectSeconds));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(m_stallSeconds));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, reportProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    const CURLcode result = curl_easy_perform(curl);
+        library.easySetopt(curl, CURLOPT_TIMEOUT, long(limits.totalSeconds));
+    library.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    library.easySetopt(curl, CURLOPT_MAXREDIRS, 5L);
+    library.easySetopt(curl, CURLOPT_CONNECTTIMEOUT, long(m_connectSeconds));
+    library.easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    library.easySetopt(curl, CURLOPT_LOW_SPEED_TIME, long(m_stallSeconds));
+    library.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    library.easySetopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
+    library.easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
+    library.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, reportProgress);
+    library.easySetopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    library.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    const CURLcode result = library.easyPerform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    library.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    library.slistFreeAll(headers);
+    library.easyCleanup(curl);
 
     if (transfer.writeFailed) {
         file.cancelWriting();
@@ -163,7 +215,7 @@ Fetcher::Result CurlFetcher::fetch(const QString& url, const QString& path,
     if (transfer.tooLarge)
         outcome = failed(Failure::TooLarge, QStringLiteral("> %1 B").arg(limits.maxBytes));
     else if (result != CURLE_OK)
-        outcome = failed(failureOf(result), QString::fromUtf8(curl_easy_strerror(result)));
+        outcome = failed(failureOf(result), QString::fromUtf8(library.easyStrerror(result)));
     else if (status < 200 || status > 299)
         outcome = failed(Failure::Status, QStringLiteral("HTTP %1").arg(status));
     if (!outcome) {
