@@ -58,12 +58,25 @@ Transaction::Transaction(Connection& connection) : Transaction(connection, {}, n
 Transaction::Transaction(Connection& connection, const QString& firstRead, ResultSet* read)
     : m_connection(connection) {
     // Nothing has happened yet: on a lost session it is begun again on a new one.
-    if (firstRead.isEmpty()) {
-        connection.execute(transactionBegin, Resend::Once);
-    } else {
-        ResultSet rows = connection.query(transactionBegin + u';' + firstRead, Resend::Once);
-        if (read)
-            *read = std::move(rows);
+    try {
+        if (firstRead.isEmpty()) {
+            connection.execute(transactionBegin, Resend::Once);
+        } else {
+            ResultSet rows = connection.query(transactionBegin + u';' + firstRead, Resend::Once);
+            if (read)
+                *read = std::move(rows);
+        }
+    } catch (const ConnectionLost&) {
+        throw; // a new session commits its statements on its own
+    } catch (const DatabaseError&) {
+        // The first read failed (a row a colleague holds) after the transaction began: the
+        // session's next statements must not stay uncommitted in it.
+        try {
+            connection.execute(QStringLiteral("ROLLBACK; SET SESSION autocommit = 1"));
+        } catch (const DatabaseError&) {
+            // A session lost meanwhile took the transaction with it.
+        }
+        throw;
     }
     m_session = connection.generation();
     connection.holdSession();

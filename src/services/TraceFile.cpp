@@ -15,8 +15,10 @@ void writeTraceFile(const QStringList& lines) {
     const QString path = QStringLiteral("a.txt");
     const QByteArray bytes = linesContent(lines);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size() || !file.flush())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw fileWriteError(path, file.errorString());
+    file.close(); // a network share may report its failure only here
+    if (file.error() != QFileDevice::NoError)
         throw fileWriteError(path, file.errorString());
 }
 

@@ -121,6 +121,31 @@ TEST(SequenceTurns, ATransactionTheServerRolledBackMeanwhileCommitsNothingAndRun
     EXPECT_EQ(connection->query("select @@autocommit").text(0, 0), "1");
 }
 
+// A save's first read waits for a row a colleague holds and gives up (1205): the
+// transaction it began must not stay open, or the session's next single statements (a
+// crate write, the start's record) would wait uncommitted in it and go with the session.
+TEST(SequenceTurns, ATransactionWhoseFirstReadFailsLeavesTheSessionCommittingOnItsOwn) {
+    TestDatabase database;
+    database.execute("create table t (id int primary key, v int)");
+    database.execute("insert into t values (1, 0), (2, 0)");
+    database.grantTable("t");
+    auto colleague = workstation(database), mine = workstation(database);
+    colleague->execute("START TRANSACTION; update t set v = 9 where id = 1");
+    mine->execute("SET SESSION innodb_lock_wait_timeout = 1");
+    try {
+        db::ResultSet before;
+        db::Transaction whole(*mine, "select * from t where id = 1 for update", &before);
+        ADD_FAILURE() << "the read was not refused";
+    } catch (const db::DatabaseError& error) {
+        EXPECT_EQ(error.code(), 1205u);
+    }
+    colleague->execute("ROLLBACK");
+    mine->execute("update t set v = 5 where id = 2");
+    EXPECT_EQ(database.value("select v from t where id = 2"), "5") << "left uncommitted";
+    colleague->execute("update t set v = 7 where id = 1");
+    EXPECT_EQ(mine->query("select v from t where id = 1").text(0, 0), "7") << "an old snapshot";
+}
+
 // The IP setting may list several servers (a cluster's nodes): a node that refuses
 // connections is passed over, and the session and its messages name the node used.
 TEST(ServerLists, ANodeThatIsNotThereIsPassedOverForTheNextOne) {
