@@ -65,8 +65,8 @@ void TForm1::vstButton3Click() {
     db::ResultSet changedMeanwhile;
     while (!saveCell(save, lotId, after, changedMeanwhile))
         if (!askOverwrite(changedMeanwhile))
-            return; // the editor stays open with what the user typed
-    m_heldLot = {}; // older than the save's own reading
+            return;    // the editor stays open with what the user typed
+    m_heldLot.reset(); // older than the save's own reading
     refreshAfterSave(save.field, lotId, after);
     Ucas = registerUpdateTime().value_or(dayZero());
     vstButton4Click();

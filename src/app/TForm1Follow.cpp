@@ -1,11 +1,14 @@
 // The main window follows the other workstations through the change log: a look at the
 // log's newest row every second, on the watcher's session, and when it grew, the rows
 // after the last one seen and the register rows of the lots they name. Changed values are
-// put in place and marked; a move, a take-over or a deletion reads the season again,
-// keeping the user's lot, column and scroll position. Nothing of it touches the cell
-// editor: the lot being edited is brought up to date when the editor closes.
+// put in place and marked; a deleted lot's row goes, and a lot taken over comes in where the
+// register's order puts it, or the season is read again where the order cannot tell. A move
+// reads the season again. Each keeps the user's lot, column and scroll position. Nothing of
+// it touches the cell editor: the lot being edited is brought up to date when it closes.
+#include "../filter/RowOrder.h"
 #include "../reports/RowsProgress.h"
 #include "../services/Messages.h"
+#include "../services/SqlValues.h"
 #include "../widgets/ErrorReport.h"
 #include "../widgets/Formats.h"
 #include "CellEditorStrip.h"
@@ -60,7 +63,10 @@ void TForm1::startFollowing() {
 void TForm1::restartFollowing() {
     ++m_registerGeneration;
     m_cursor.reset();
-    if (m_followOff || m_changes.state() != ChangeLogState::On)
+    // A log that could not be read is tried again: it may have been made, or the login
+    // given the right to it, since.
+    m_followOff = false;
+    if (m_changes.state() != ChangeLogState::On)
         return;
     FDQuery2.close();
     FDQuery2.sql() = QStringList{newestChangeStatement()};
@@ -133,8 +139,7 @@ void TForm1::takeReading(const LogReading& reading) {
     if (others.empty())
         return;
     markChanges(others);
-    const bool positions = std::any_of(others.begin(), others.end(), changesPositions);
-    if (positions)
+    if (std::any_of(others.begin(), others.end(), movesOtherLots))
         rebuildKeepingPlace();
     else
         applyLots(reading.lots, others);
@@ -151,59 +156,82 @@ void TForm1::markChanges(const std::vector<FollowedChange>& changes) {
     for (const FollowedChange& change : changes) {
         const QTime local =
             (change.timeUtc.isValid() ? change.timeUtc.toLocalTime() : change.time).time();
-        if (change.field == QStringLiteral("převzato")) {
+        if (isTakeOver(change) || isDeletion(change)) {
+            // On the lot's code; a deleted lot shows only while its editor holds it.
             m_marks.mark(change.lotId, QStringLiteral("PARTIECELA"),
-                         {takeOverNote(change.cisloPC, local), change.cisloPC, {}, nowMs()});
+                         {isTakeOver(change) ? takeOverNote(change.cisloPC, local)
+                                             : deletionNote(change.cisloPC, local),
+                          change.cisloPC,
+                          {},
+                          nowMs()});
             continue;
         }
-        if (!changesPositions(change) ||
-            change.field.compare(QLatin1String("PORADI"), Qt::CaseInsensitive) == 0) {
-            const int column = records.fieldIndex(change.field);
-            const db::FieldInfo* field = column >= 0 ? &records.field(column) : nullptr;
-            const QString before =
-                change.before ? shownLoggedValue(*change.before, field) : QString();
-            const QString after = change.after ? shownLoggedValue(*change.after, field) : QString();
-            m_marks.mark(
-                change.lotId, change.field,
-                {changeNote(change.cisloPC, local, columnTitle(change.field), before, after),
-                 change.cisloPC, after, nowMs()});
-        }
+        const int column = records.fieldIndex(change.field);
+        const db::FieldInfo* field = column >= 0 ? &records.field(column) : nullptr;
+        const QString before = change.before ? shownLoggedValue(*change.before, field) : QString();
+        const QString after = change.after ? shownLoggedValue(*change.after, field) : QString();
+        m_marks.mark(change.lotId, change.field,
+                     {changeNote(change.cisloPC, local, columnTitle(change.field), before, after),
+                      change.cisloPC, after, nowMs()});
     }
 }
 
+// No lot moved: each changed lot is put in place, taken out or put in where the register's
+// order puts it, without reading the season again where the order allows it.
 void TForm1::applyLots(const db::ResultSet& lots, const std::vector<FollowedChange>& changes) {
     db::ResultSet shown = lots;
-    m_heldLot = {};
+    const qint64 edited = editor->isOpen() ? editor->lotId() : -1;
     const int id = lots.fieldIndex(QStringLiteral("id"));
     std::set<qint64> read;
     for (int row = lots.rowCount() - 1; row >= 0; --row) {
         read.insert(lots.integer(row, id));
         // The lot being edited keeps what the editor was opened on until it closes.
-        if (editor->isOpen() && lots.integer(row, id) == editor->lotId()) {
-            m_heldLot = lots;
+        if (lots.integer(row, id) == edited) {
+            HeldLot held{edited, lots};
             for (int other = lots.rowCount() - 1; other >= 0; --other)
                 if (other != row)
-                    m_heldLot.removeRow(other);
+                    held.row.removeRow(other);
+            m_heldLot = std::move(held);
             shown.removeRow(row);
         }
     }
-    const std::vector<qint64> unknown = FDQuery1->refreshRows(shown);
-    // A lot that came into the register's filter, or left it: the season again.
-    std::set<qint64> unread;
+    bool readAgain = !insertLots(shown, FDQuery1->refreshRows(shown));
+    // A lot named but not read was deleted, or has left the register's filter.
+    std::set<qint64> gone, deleted;
     for (const FollowedChange& change : changes)
-        if (!read.count(change.lotId))
-            unread.insert(change.lotId);
-    bool left = false;
-    if (!unread.empty()) {
-        const db::ResultSet& records = FDQuery1->records();
-        const int held = records.fieldIndex(QStringLiteral("id"));
-        for (int record = 0; record < records.rowCount() && !left; ++record)
-            left = unread.count(records.integer(record, held)) > 0;
+        if (!read.count(change.lotId)) {
+            gone.insert(change.lotId);
+            if (isDeletion(change))
+                deleted.insert(change.lotId);
+        }
+    for (const qint64 lot : gone) {
+        if (lot != edited)
+            FDQuery1->removeRowOf(lot);
+        else if (deleted.count(lot))
+            m_heldLot = HeldLot{lot, {}}; // its row stays with the editor; a save tells
+        else
+            readAgain = true; // once the editor closes: the user's own save may bring it back
     }
-    if (!unknown.empty() || left)
+    if (readAgain)
         rebuildKeepingPlace();
     else
         showNote();
+}
+
+bool TForm1::insertLots(const db::ResultSet& lots, const std::vector<qint64>& newLots) {
+    if (newLots.empty())
+        return true;
+    const int id = lots.fieldIndex(QStringLiteral("id"));
+    for (const qint64 lot : newLots)
+        for (int row = 0; row < lots.rowCount(); ++row) {
+            if (lots.integer(row, id) != lot)
+                continue;
+            const std::optional<int> place =
+                placeInOrder(FDQuery1->records(), state.setridSQL1, lots, row);
+            if (!place || !FDQuery1->insertRow(*place, lots, row))
+                return false;
+        }
+    return true;
 }
 
 void TForm1::rebuildKeepingPlace() {
@@ -223,9 +251,11 @@ void TForm1::rebuildKeepingPlace() {
 // The editor closed: what other workstations did meanwhile shows now.
 void TForm1::afterEditorClosed() {
     m_editLoaded.reset();
-    if (m_heldLot.rowCount() == 1)
-        FDQuery1->refreshRows(m_heldLot);
-    m_heldLot = {};
+    if (m_heldLot && m_heldLot->row.rowCount() == 1)
+        FDQuery1->refreshRows(m_heldLot->row);
+    else if (m_heldLot)
+        FDQuery1->removeRowOf(m_heldLot->id);
+    m_heldLot.reset();
     if (m_rebuildPending)
         rebuildKeepingPlace();
 }
@@ -279,6 +309,33 @@ bool TForm1::holdsValue(const db::ResultSet& lotNow, int column, const CellValue
     return displayValue(lotNow, 0, column) == editor->shownText();
 }
 
+// The two values the save question sets side by side, both as the grid shows the column:
+// the editor shows a number grouped once it has lost the focus ("21 400").
+bool TForm1::groupedInGrid(const QString& field) const {
+    for (const GridColumn& column : DBGrid1->columns())
+        if (column.field.compare(field, Qt::CaseInsensitive) == 0)
+            return column.grouped;
+    return false;
+}
+
+QString TForm1::shownLikeGrid(const db::ResultSet& lotNow, int column) const {
+    return groupedInGrid(lotNow.field(column).name) ? displayGroupedValue(lotNow, 0, column)
+                                                    : displayValue(lotNow, 0, column);
+}
+
+QString TForm1::editedLikeGrid(const db::ResultSet& lotNow, int column) const {
+    const db::FieldInfo& field = lotNow.field(column);
+    const CellValue value = editor->value();
+    if (field.type == db::FieldType::Date || field.type == db::FieldType::DateTime)
+        return displayDate(value.date);
+    if (!field.numeric)
+        return editor->shownText();
+    // As the save writes it: the editors take at most two decimals.
+    const std::string written = sqlNumber(value.number, 2).toStdString();
+    return groupedInGrid(field.name) ? displayAmount(tenThousandths(written))
+                                     : displayDecimal(written);
+}
+
 bool TForm1::askOverwrite(const db::ResultSet& lotNow) {
     const QString field = QString::fromLatin1(editor->column()->field);
     const int column = lotNow.fieldIndex(field);
@@ -287,7 +344,8 @@ bool TForm1::askOverwrite(const db::ResultSet& lotNow) {
         mark ? QStringLiteral("stanice ") + mark->cisloPC : QStringLiteral("jiná stanice");
     const bool save = messages().question(
         QStringLiteral("Hodnotu \u201E%1\u201C mezitím změnila %2 na %3. Uložit vaši hodnotu %4?")
-            .arg(columnTitle(field), who, displayValue(lotNow, 0, column), editor->shownText()),
+            .arg(columnTitle(field), who, shownLikeGrid(lotNow, column),
+                 editedLikeGrid(lotNow, column)),
         QStringLiteral("Hodnota se mezitím změnila"));
     if (save)
         m_editLoaded = rawValue(lotNow, 0, column); // the value the user chose to save over
