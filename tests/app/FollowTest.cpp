@@ -587,10 +587,10 @@ TEST_F(LogReadingTest, OnAClusterARowCommittedLateIsReadWhateverIdsNeverCame) {
     LogCursor cursor;
     cursor.startAfter(std::nullopt);
     qint64 now = 0;
-    for (int row = 0; row < 150; ++row)
+    for (int row = 0; row < 250; ++row)
         second->execute(logRow(lot));
     LogReading reading = cursor.read(reader, "2025", {}, "DU");
-    EXPECT_EQ(reading.changes.size(), 150u);
+    EXPECT_EQ(reading.changes.size(), 250u);
     cursor.take(reading, now += 100);
 
     first->execute("start transaction");
