@@ -203,6 +203,14 @@ private:
     void takeReading(const LogReading& reading);
     void markChanges(const std::vector<FollowedChange>& changes);
     void applyLots(const db::ResultSet& lots, const std::vector<FollowedChange>& changes);
+    // Puts the lots of `newLots` (rows of `lots`) into the register where its order puts
+    // them; false where the order cannot tell the place: the season is to be read again.
+    bool insertLots(const db::ResultSet& lots, const std::vector<qint64>& newLots);
+    // Moves the register's rows of `lots` whose place in its order changed where the order
+    // puts them now; false, with nothing moved, where it cannot tell (or the lot is being
+    // edited): the season is to be read again.
+    bool placeAgain(const db::ResultSet& lots, const std::vector<FollowedChange>& changes,
+                    qint64 edited);
     void rebuildKeepingPlace();
     void afterEditorClosed();
     void fadeMarks();
@@ -213,6 +221,9 @@ private:
     bool holdsValue(const db::ResultSet& lotNow, int column, const CellValue& value) const;
     // Asks whether to save over that change, showing both values.
     bool askOverwrite(const db::ResultSet& lotNow);
+    bool groupedInGrid(const QString& field) const;
+    QString shownLikeGrid(const db::ResultSet& lotNow, int column) const;
+    QString editedLikeGrid(const db::ResultSet& lotNow, int column) const;
 
     void buildLayout();
     void buildMainMenu();
@@ -242,7 +253,13 @@ private:
     ChangeMarks m_marks;
     QTimer* m_fadeTimer;
     bool m_rebuildPending = false; // positions changed while the user was editing
-    db::ResultSet m_heldLot;       // the edited lot as another workstation left it
+    // The edited lot as another workstation left it, shown when the editor closes: its row,
+    // or none where it was deleted.
+    struct HeldLot {
+        qint64 id = 0;
+        db::ResultSet row;
+    };
+    std::optional<HeldLot> m_heldLot;
     // The edited value as the editor loaded it (its raw text; none for NULL).
     std::optional<std::optional<QByteArray>> m_editLoaded;
 };

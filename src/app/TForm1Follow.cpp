@@ -1,11 +1,14 @@
 // The main window follows the other workstations through the change log: a look at the
 // log's newest row every second, on the watcher's session, and when it grew, the rows
 // after the last one seen and the register rows of the lots they name. Changed values are
-// put in place and marked; a move, a take-over or a deletion reads the season again,
-// keeping the user's lot, column and scroll position. Nothing of it touches the cell
-// editor: the lot being edited is brought up to date when the editor closes.
+// put in place and marked; a deleted lot's row goes, and a lot taken over, and the lots a
+// move shifted, go where the register's order puts them, or the season is read again where
+// the order cannot tell. Each keeps the user's lot, column and scroll position. Nothing of
+// it touches the cell editor: the lot being edited is brought up to date when it closes.
+#include "../filter/RowOrder.h"
 #include "../reports/RowsProgress.h"
 #include "../services/Messages.h"
+#include "../services/SqlValues.h"
 #include "../widgets/ErrorReport.h"
 #include "../widgets/Formats.h"
 #include "CellEditorStrip.h"
@@ -33,13 +36,6 @@ qint64 nowMs() {
 // in grey alike.
 const QColor markColour(0xFF, 0xD8, 0x6B);
 
-std::optional<QByteArray> rawValue(const db::ResultSet& rows, int row, int column) {
-    if (rows.isNull(row, column))
-        return std::nullopt;
-    const std::string_view raw = rows.raw(row, column);
-    return QByteArray(raw.data(), qsizetype(raw.size()));
-}
-
 } // namespace
 
 void TForm1::startFollowing() {
@@ -60,7 +56,10 @@ void TForm1::startFollowing() {
 void TForm1::restartFollowing() {
     ++m_registerGeneration;
     m_cursor.reset();
-    if (m_followOff || m_changes.state() != ChangeLogState::On)
+    // A log that could not be read is tried again: it may have been made, or the login
+    // given the right to it, since.
+    m_followOff = false;
+    if (m_changes.state() != ChangeLogState::On)
         return;
     FDQuery2.close();
     FDQuery2.sql() = QStringList{newestChangeStatement()};
@@ -133,8 +132,9 @@ void TForm1::takeReading(const LogReading& reading) {
     if (others.empty())
         return;
     markChanges(others);
-    const bool positions = std::any_of(others.begin(), others.end(), changesPositions);
-    if (positions)
+    // A move shifts the lots between its two places, which the reading holds where it
+    // could tell them.
+    if (std::any_of(others.begin(), others.end(), movesOtherLots) && !reading.placesRead)
         rebuildKeepingPlace();
     else
         applyLots(reading.lots, others);
@@ -151,59 +151,160 @@ void TForm1::markChanges(const std::vector<FollowedChange>& changes) {
     for (const FollowedChange& change : changes) {
         const QTime local =
             (change.timeUtc.isValid() ? change.timeUtc.toLocalTime() : change.time).time();
-        if (change.field == QStringLiteral("převzato")) {
+        if (isTakeOver(change) || isDeletion(change)) {
+            // On the lot's code; a deleted lot shows only while its editor holds it.
             m_marks.mark(change.lotId, QStringLiteral("PARTIECELA"),
-                         {takeOverNote(change.cisloPC, local), change.cisloPC, {}, nowMs()});
+                         {isTakeOver(change) ? takeOverNote(change.cisloPC, local)
+                                             : deletionNote(change.cisloPC, local),
+                          change.cisloPC,
+                          {},
+                          nowMs()});
             continue;
         }
-        if (!changesPositions(change) ||
-            change.field.compare(QLatin1String("PORADI"), Qt::CaseInsensitive) == 0) {
-            const int column = records.fieldIndex(change.field);
-            const db::FieldInfo* field = column >= 0 ? &records.field(column) : nullptr;
-            const QString before =
-                change.before ? shownLoggedValue(*change.before, field) : QString();
-            const QString after = change.after ? shownLoggedValue(*change.after, field) : QString();
-            m_marks.mark(
-                change.lotId, change.field,
-                {changeNote(change.cisloPC, local, columnTitle(change.field), before, after),
-                 change.cisloPC, after, nowMs()});
-        }
+        const int column = records.fieldIndex(change.field);
+        const db::FieldInfo* field = column >= 0 ? &records.field(column) : nullptr;
+        const QString before = change.before ? shownLoggedValue(*change.before, field) : QString();
+        const QString after = change.after ? shownLoggedValue(*change.after, field) : QString();
+        m_marks.mark(change.lotId, change.field,
+                     {changeNote(change.cisloPC, local, columnTitle(change.field), before, after),
+                      change.cisloPC, after, nowMs()});
     }
 }
 
+// No lot moved: each changed lot is put in place, taken out or put in where the register's
+// order puts it, without reading the season again where the order allows it.
 void TForm1::applyLots(const db::ResultSet& lots, const std::vector<FollowedChange>& changes) {
     db::ResultSet shown = lots;
-    m_heldLot = {};
+    const qint64 edited = editor->isOpen() ? editor->lotId() : -1;
     const int id = lots.fieldIndex(QStringLiteral("id"));
     std::set<qint64> read;
     for (int row = lots.rowCount() - 1; row >= 0; --row) {
         read.insert(lots.integer(row, id));
         // The lot being edited keeps what the editor was opened on until it closes.
-        if (editor->isOpen() && lots.integer(row, id) == editor->lotId()) {
-            m_heldLot = lots;
+        if (lots.integer(row, id) == edited) {
+            HeldLot held{edited, lots};
             for (int other = lots.rowCount() - 1; other >= 0; --other)
                 if (other != row)
-                    m_heldLot.removeRow(other);
+                    held.row.removeRow(other);
+            m_heldLot = std::move(held);
             shown.removeRow(row);
         }
     }
     const std::vector<qint64> unknown = FDQuery1->refreshRows(shown);
-    // A lot that came into the register's filter, or left it: the season again.
-    std::set<qint64> unread;
-    for (const FollowedChange& change : changes)
-        if (!read.count(change.lotId))
-            unread.insert(change.lotId);
-    bool left = false;
-    if (!unread.empty()) {
+    bool readAgain = false;
+    // A lot named but not read was deleted, or has left the register's filter; so has a
+    // lot between the places of a move, which the reading holds where the filter lets it.
+    std::set<qint64> gone, deleted;
+    std::vector<Places> moves;
+    for (const FollowedChange& change : changes) {
+        if (!read.count(change.lotId)) {
+            gone.insert(change.lotId);
+            if (isDeletion(change))
+                deleted.insert(change.lotId);
+        }
+        if (const std::optional<Places> between = movedBetween(change))
+            moves.push_back(*between);
+    }
+    if (!moves.empty()) {
         const db::ResultSet& records = FDQuery1->records();
         const int held = records.fieldIndex(QStringLiteral("id"));
-        for (int record = 0; record < records.rowCount() && !left; ++record)
-            left = unread.count(records.integer(record, held)) > 0;
+        const int place = records.fieldIndex(QStringLiteral("PORADI"));
+        for (int record = 0; record < records.rowCount() && place >= 0; ++record)
+            for (const Places& between : moves)
+                if (const qint64 at = records.integer(record, place);
+                    at >= qMin(between.from, between.to) && at <= qMax(between.from, between.to) &&
+                    !read.count(records.integer(record, held)))
+                    gone.insert(records.integer(record, held));
     }
-    if (!unknown.empty() || left)
+    for (const qint64 lot : gone) {
+        if (lot != edited)
+            FDQuery1->removeRowOf(lot);
+        else if (deleted.count(lot))
+            m_heldLot = HeldLot{lot, {}}; // its row stays with the editor; a save tells
+        else
+            readAgain = true; // once the editor closes: the user's own save may bring it back
+    }
+    // Then the rows come in and go to their places among the rows that stay.
+    readAgain = !insertLots(shown, unknown) || readAgain;
+    readAgain = !placeAgain(shown, changes, edited) || readAgain;
+    if (readAgain)
         rebuildKeepingPlace();
     else
         showNote();
+}
+
+// Rows whose value in the register's order changed (a value of its column, or the places a
+// move shifted) go where the order puts them now, each where it can be told for certain.
+bool TForm1::placeAgain(const db::ResultSet& lots, const std::vector<FollowedChange>& changes,
+                        qint64 edited) {
+    const QString sortField = orderedBy(state.setridSQL1);
+    bool moved = false;
+    std::set<qint64> sortChanged;
+    for (const FollowedChange& change : changes) {
+        moved = moved || movesOtherLots(change);
+        if (!sortField.isEmpty() && change.field.compare(sortField, Qt::CaseInsensitive) == 0)
+            sortChanged.insert(change.lotId);
+    }
+    if (!sortField.isEmpty() && moved &&
+        sortField.compare(QLatin1String("PORADI"), Qt::CaseInsensitive) == 0) {
+        // Every lot between the places of a move has a new one.
+        const int id = lots.fieldIndex(QStringLiteral("id"));
+        for (int row = 0; row < lots.rowCount(); ++row)
+            sortChanged.insert(lots.integer(row, id));
+        sortChanged.insert(edited);
+    }
+    std::vector<qint64> moving;
+    for (const qint64 lot : sortChanged)
+        if (lot != edited && FDQuery1->rowOf(lot) >= 0)
+            moving.push_back(lot);
+    // The edited lot keeps its row until the editor closes: the season is read then.
+    if (edited >= 0 && sortChanged.count(edited) && FDQuery1->rowOf(edited) >= 0)
+        return false;
+    if (moving.empty())
+        return true;
+    if (sortField.isEmpty() || FDQuery1->isFiltered())
+        return false;
+    // Every place is worked out first on a copy, so that the rows are moved all or none.
+    db::ResultSet trial = FDQuery1->records();
+    std::vector<int> rows;
+    for (const qint64 lot : moving)
+        rows.push_back(FDQuery1->rowOf(lot));
+    std::sort(rows.rbegin(), rows.rend());
+    for (const int row : rows)
+        trial.removeRow(row);
+    const int id = lots.fieldIndex(QStringLiteral("id"));
+    for (const qint64 lot : moving)
+        for (int row = 0; row < lots.rowCount(); ++row)
+            if (lots.integer(row, id) == lot) {
+                const std::optional<int> place = placeInOrder(trial, state.setridSQL1, lots, row);
+                if (!place)
+                    return false;
+                trial.insertRow(*place, lots, row);
+            }
+    const qint64 current =
+        FDQuery1->isEmpty() ? -1 : FDQuery1->current(QStringLiteral("id")).integer();
+    for (const qint64 lot : moving)
+        FDQuery1->removeRowOf(lot);
+    const bool placed = insertLots(lots, moving);
+    if (current >= 0 && FDQuery1->rowOf(current) >= 0)
+        FDQuery1->setCurrentRow(FDQuery1->rowOf(current)); // the user's lot, wherever it went
+    return placed;
+}
+
+bool TForm1::insertLots(const db::ResultSet& lots, const std::vector<qint64>& newLots) {
+    if (newLots.empty())
+        return true;
+    const int id = lots.fieldIndex(QStringLiteral("id"));
+    for (const qint64 lot : newLots)
+        for (int row = 0; row < lots.rowCount(); ++row) {
+            if (lots.integer(row, id) != lot)
+                continue;
+            const std::optional<int> place =
+                placeInOrder(FDQuery1->records(), state.setridSQL1, lots, row);
+            if (!place || !FDQuery1->insertRow(*place, lots, row))
+                return false;
+        }
+    return true;
 }
 
 void TForm1::rebuildKeepingPlace() {
@@ -223,9 +324,11 @@ void TForm1::rebuildKeepingPlace() {
 // The editor closed: what other workstations did meanwhile shows now.
 void TForm1::afterEditorClosed() {
     m_editLoaded.reset();
-    if (m_heldLot.rowCount() == 1)
-        FDQuery1->refreshRows(m_heldLot);
-    m_heldLot = {};
+    if (m_heldLot && m_heldLot->row.rowCount() == 1)
+        FDQuery1->refreshRows(m_heldLot->row);
+    else if (m_heldLot)
+        FDQuery1->removeRowOf(m_heldLot->id);
+    m_heldLot.reset();
     if (m_rebuildPending)
         rebuildKeepingPlace();
 }
@@ -249,49 +352,6 @@ QVariant TForm1::cellHint(const db::ResultSet& rows, int record, int column, int
     if (role == Qt::BackgroundRole)
         return markColour;
     return mark->note;
-}
-
-bool TForm1::changedSinceOpened(const db::ResultSet& lotNow) const {
-    if (!m_editLoaded || !editor->isOpen() || lotNow.rowCount() != 1)
-        return false;
-    // A position shifts with other lots' moves; the user names where the lot goes from
-    // wherever it is now.
-    const QString field = QString::fromLatin1(editor->column()->field);
-    if (field == QLatin1String("PORADI"))
-        return false;
-    const int column = lotNow.fieldIndex(field);
-    if (column < 0 || rawValue(lotNow, 0, column) == *m_editLoaded)
-        return false;
-    // The value there already is what the user saves: this save's own earlier try whose
-    // answer was lost, or a colleague who wrote the same. Nothing to ask about.
-    return !holdsValue(lotNow, column, editor->value());
-}
-
-// Values compared as what they are, not as shown: a number the editor shows grouped
-// ("21 500") is the 21500.00 the table holds.
-bool TForm1::holdsValue(const db::ResultSet& lotNow, int column, const CellValue& value) const {
-    const db::FieldInfo& field = lotNow.field(column);
-    if (field.type == db::FieldType::Date || field.type == db::FieldType::DateTime)
-        return lotNow.date(0, column) == value.date;
-    if (field.numeric)
-        return !lotNow.isNull(0, column) &&
-               qRound64(lotNow.number(0, column) * 100) == qRound64(value.number * 100);
-    return displayValue(lotNow, 0, column) == editor->shownText();
-}
-
-bool TForm1::askOverwrite(const db::ResultSet& lotNow) {
-    const QString field = QString::fromLatin1(editor->column()->field);
-    const int column = lotNow.fieldIndex(field);
-    const ChangeMarks::Mark* mark = m_marks.find(editor->lotId(), field);
-    const QString who =
-        mark ? QStringLiteral("stanice ") + mark->cisloPC : QStringLiteral("jiná stanice");
-    const bool save = messages().question(
-        QStringLiteral("Hodnotu \u201E%1\u201C mezitím změnila %2 na %3. Uložit vaši hodnotu %4?")
-            .arg(columnTitle(field), who, displayValue(lotNow, 0, column), editor->shownText()),
-        QStringLiteral("Hodnota se mezitím změnila"));
-    if (save)
-        m_editLoaded = rawValue(lotNow, 0, column); // the value the user chose to save over
-    return save;
 }
 
 } // namespace velmora

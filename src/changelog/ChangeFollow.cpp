@@ -57,34 +57,55 @@ std::vector<FollowedChange> changesOf(const db::ResultSet& rows) {
 
 QString newestChangeStatement() { return QStringLiteral("SELECT MAX(id) FROM pp_vu_zmeny"); }
 
-QString changesAfterStatement(qint64 afterId, const std::vector<qint64>& missing, int limit) {
+QString changesAfterStatement(qint64 afterId, const std::vector<qint64>& taken, int limit) {
     // Every column: a table an earlier sql/audit.sql made has no cas_utc, and "*" reads it
     // only where it is there.
     QString where = QStringLiteral("id > ") + QString::number(afterId);
-    if (!missing.empty())
-        where += QStringLiteral(" OR id IN (") + idList(missing) + u')';
+    if (!taken.empty())
+        where += QStringLiteral(" AND id NOT IN (") + idList(taken) + u')';
     return QStringLiteral("SELECT * FROM pp_vu_zmeny WHERE ") + where +
            QStringLiteral(" ORDER BY id LIMIT ") + QString::number(limit);
 }
 
 QString registerLotsWhere(const QString& season, const QString& filtrSQL1,
-                          const std::vector<qint64>& lotIds) {
+                          const std::vector<qint64>& lotIds, const std::vector<Places>& places) {
     QString seasonWhere = registerWhere(season, filtrSQL1).trimmed();
     seasonWhere.remove(0, 5); // "where"
-    return QStringLiteral(" where pp_vu.id IN (") + idList(lotIds) + QStringLiteral(") and (") +
-           seasonWhere.trimmed() + u')';
+    QString lots = QStringLiteral("pp_vu.id IN (") + idList(lotIds) + u')';
+    for (const Places& between : places)
+        lots += QStringLiteral(" or pp_vu.PORADI between %1 and %2")
+                    .arg(qMin(between.from, between.to))
+                    .arg(qMax(between.from, between.to));
+    return QStringLiteral(" where (") + lots + QStringLiteral(") and (") + seasonWhere.trimmed() +
+           u')';
 }
 
-bool changesPositions(const FollowedChange& change) {
-    // A move shifts the lots between its two places without a log row of theirs; a lot
-    // taken over or deleted adds or removes a place.
-    return change.field.compare(QLatin1String("PORADI"), Qt::CaseInsensitive) == 0 ||
-           change.field == QStringLiteral("převzato") || change.field == QStringLiteral("smazáno");
+std::optional<Places> movedBetween(const FollowedChange& change) {
+    if (!movesOtherLots(change) || !change.before || !change.after)
+        return std::nullopt;
+    bool fromRead = false, toRead = false;
+    const Places places{change.before->trimmed().toLongLong(&fromRead),
+                        change.after->trimmed().toLongLong(&toRead)};
+    if (!fromRead || !toRead)
+        return std::nullopt;
+    return places;
+}
+
+bool movesOtherLots(const FollowedChange& change) {
+    return change.field.compare(QLatin1String("PORADI"), Qt::CaseInsensitive) == 0;
+}
+
+bool isTakeOver(const FollowedChange& change) { return change.field == QStringLiteral("převzato"); }
+
+bool isDeletion(const FollowedChange& change) { return change.field == QStringLiteral("smazáno"); }
+
+qint64 LogCursor::last() const {
+    return m_taken.empty() ? settled() : qMax(settled(), m_taken.rbegin()->first);
 }
 
 void LogCursor::startAfter(std::optional<qint64> newest) {
-    m_last = newest.value_or(0);
-    m_missing.clear();
+    m_settled = newest.value_or(0);
+    m_taken.clear();
 }
 
 LogReading LogCursor::read(db::Connection& connection, const QString& season,
@@ -94,13 +115,15 @@ LogReading LogCursor::read(db::Connection& connection, const QString& season,
         const db::ResultSet newest = connection.query(newestChangeStatement());
         if (newest.rowCount() == 1 && !newest.isNull(0, 0))
             reading.newest = newest.integer(0, 0);
-        if (reading.newest.value_or(0) <= last() && m_missing.empty())
+        // Rows kept above the settled id have ids below them that may still come.
+        if (reading.newest.value_or(0) <= last() && m_taken.empty())
             return reading;
-        std::vector<qint64> missing;
-        for (const auto& [id, since] : m_missing)
-            missing.push_back(id);
+        std::vector<qint64> taken;
+        taken.reserve(m_taken.size());
+        for (const auto& [id, when] : m_taken)
+            taken.push_back(id);
         const db::ResultSet rows =
-            connection.query(changesAfterStatement(last(), missing, rowsPerReading + 1));
+            connection.query(changesAfterStatement(settled(), taken, rowsPerReading + 1));
         reading.changes = changesOf(rows);
     } catch (const db::DatabaseError& error) {
         reading.off = offStateOf(error.code());
@@ -113,39 +136,69 @@ LogReading LogCursor::read(db::Connection& connection, const QString& season,
         return reading;
     }
     std::set<qint64> lots;
-    for (const FollowedChange& change : reading.changes)
-        if (change.cisloPC != ownCisloPC && change.season == season &&
-            change.field != QStringLiteral("smazáno"))
-            lots.insert(change.lotId);
+    std::vector<Places> places;
+    qint64 shifted = 0;
+    bool placesKnown = true;
+    for (const FollowedChange& change : reading.changes) {
+        if (change.cisloPC == ownCisloPC || change.season != season || isDeletion(change))
+            continue;
+        lots.insert(change.lotId);
+        if (!movesOtherLots(change))
+            continue;
+        const std::optional<Places> between = movedBetween(change);
+        placesKnown = placesKnown && between.has_value();
+        if (between) {
+            places.push_back(*between);
+            shifted += qAbs(between->to - between->from) + 1;
+        }
+    }
+    // Too many lots shifted, or a move whose places are not known: the season again.
+    placesKnown = placesKnown && shifted <= shiftedLotsAtMost;
+    if (!placesKnown)
+        places.clear();
     if (!lots.empty()) {
         reading.lots = connection.query(
-            registerStatement(registerLotsWhere(season, filtrSQL1, {lots.begin(), lots.end()}),
-                              QString())
+            registerStatement(
+                registerLotsWhere(season, filtrSQL1, {lots.begin(), lots.end()}, places), QString())
                 .join(QStringLiteral("\r\n")));
         reading.lotsRead = true;
+        reading.placesRead = placesKnown;
     }
     return reading;
 }
 
 void LogCursor::take(const LogReading& reading, qint64 nowMs) {
-    if (reading.off || !m_last)
+    if (reading.off || !m_settled)
         return;
-    qint64 last = *m_last;
-    for (const FollowedChange& change : reading.changes) {
-        m_missing.erase(change.id);
-        // Ids skipped on the way are rows not committed yet, or never.
-        for (qint64 skipped = last + 1; skipped < change.id && m_missing.size() < missingAtMost;
-             ++skipped)
-            m_missing.emplace(skipped, nowMs);
-        last = qMax(last, change.id);
-    }
     if (reading.overflow && reading.newest) {
-        last = qMax(last, *reading.newest); // the whole register is read again
-        m_missing.clear();
+        // The whole register is read again: the log is followed from its newest row.
+        m_settled = qMax(*m_settled, *reading.newest);
+        m_taken.clear();
+        return;
     }
-    m_last = last;
-    std::erase_if(m_missing,
-                  [nowMs](const auto& entry) { return nowMs - entry.second > missingKeptMs; });
+    for (const FollowedChange& change : reading.changes)
+        if (change.id > *m_settled)
+            m_taken.emplace(change.id, nowMs);
+    settle(nowMs);
+}
+
+void LogCursor::settle(qint64 nowMs) {
+    // Below a row taken lateKeptMs ago, nothing is looked for any more; a row committed
+    // late has a lower id than rows taken before it, so the highest such row counts.
+    qint64 settled = *m_settled;
+    for (const auto& [id, when] : m_taken)
+        if (nowMs - when >= lateKeptMs)
+            settled = qMax(settled, id);
+    // The rows right above it leave no id to wait for.
+    while (m_taken.count(settled + 1))
+        ++settled;
+    m_taken.erase(m_taken.begin(), m_taken.upper_bound(settled));
+    // Many rows in a short time: the statement names each row kept, so the oldest go.
+    while (m_taken.size() > lateRowsAtMost) {
+        settled = m_taken.begin()->first;
+        m_taken.erase(m_taken.begin());
+    }
+    m_settled = settled;
 }
 
 } // namespace velmora

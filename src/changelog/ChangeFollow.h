@@ -14,13 +14,19 @@ namespace velmora {
 
 // The newest row of the log: one look at the primary key, however long the log is.
 QString newestChangeStatement();
-// The log's rows after `afterId`, and those of the ids in `missing`, oldest first, at most
-// `limit` of them.
-QString changesAfterStatement(qint64 afterId, const std::vector<qint64>& missing, int limit);
+// The log's rows after `afterId` but those of the ids in `taken` (rows read already),
+// oldest first, at most `limit` of them.
+QString changesAfterStatement(qint64 afterId, const std::vector<qint64>& taken, int limit);
 // The register's condition narrowed to a few lots. The season and the filter keep their
 // own grouping, so that whatever the filter holds, only these lots are read.
+// The places between which a move shifted lots, both included.
+struct Places {
+    qint64 from = 0;
+    qint64 to = 0;
+};
 QString registerLotsWhere(const QString& season, const QString& filtrSQL1,
-                          const std::vector<qint64>& lotIds);
+                          const std::vector<qint64>& lotIds,
+                          const std::vector<Places>& places = {});
 
 // One row of the log as another workstation wrote it.
 struct FollowedChange {
@@ -35,8 +41,15 @@ struct FollowedChange {
     QDateTime timeUtc; // invalid where the row has none
 };
 
-// Whether a change moves other lots or adds or removes one, so that positions change.
-bool changesPositions(const FollowedChange& change);
+// Whether a change moves other lots: a move shifts the lots between its two places, which
+// the log does not name. A lot taken over goes after the season's last one and a deleted
+// lot leaves its place empty, so neither moves another lot.
+bool movesOtherLots(const FollowedChange& change);
+// The places a move's log row names (its position before and after); none where they are
+// not whole numbers.
+std::optional<Places> movedBetween(const FollowedChange& change);
+bool isTakeOver(const FollowedChange& change);
+bool isDeletion(const FollowedChange& change);
 
 // What one reading of the log found.
 struct LogReading {
@@ -46,22 +59,36 @@ struct LogReading {
     bool overflow = false; // more rows than a reading takes: read the whole register
     db::ResultSet lots;    // the register's rows of the lots other workstations changed
     bool lotsRead = false;
+    // The lots also hold every lot between the places of the moves read: the register's
+    // positions can be put right without reading the season.
+    bool placesRead = false;
 };
 
-// Where the reading of the log stands: the last row taken and the ids below it that were
-// not there yet (a transaction that had its id but had not committed, or one rolled back,
-// which leaves its id unused for good: those are given up after a while).
+// Where the reading of the log stands. A row's id is given when its transaction writes it,
+// the row shows when it commits: a row read may have ids below it whose rows are still to
+// come (or never come: a transaction rolled back, or on a cluster, whose nodes give ids in
+// steps of the node count, the other nodes' ids). So every id up to the last one settled is
+// read or given up, and above it the rows read are kept, and left out of the next reading,
+// which asks for every other id above it. Ids below a row read for lateKeptMs, or below the
+// newest lateRowsAtMost rows read, are given up.
 class LogCursor {
 public:
     static constexpr int rowsPerReading = 500;
-    static constexpr qint64 missingKeptMs = 10000;
-    static constexpr size_t missingAtMost = 100;
+    // Moves that shift more lots than this together read the season again.
+    static constexpr qint64 shiftedLotsAtMost = 2000;
+    static constexpr qint64 lateKeptMs = 10000;
+    static constexpr size_t lateRowsAtMost = 200;
 
-    bool isStarted() const { return m_last.has_value(); }
-    qint64 last() const { return m_last.value_or(0); }
+    bool isStarted() const { return m_settled.has_value(); }
+    // The newest row taken.
+    qint64 last() const;
+    // Every id up to this one is taken or given up.
+    qint64 settled() const { return m_settled.value_or(0); }
+    // The rows taken above settled().
+    size_t rowsKept() const { return m_taken.size(); }
     // Starts after the newest row there is (none: an empty log).
     void startAfter(std::optional<qint64> newest);
-    void reset() { m_last.reset(), m_missing.clear(); }
+    void reset() { m_settled.reset(), m_taken.clear(); }
 
     // Reads on `connection` what came since: the newest id, and when there is more, the
     // rows and the register rows of the lots they name other than this workstation's
@@ -73,8 +100,10 @@ public:
     void take(const LogReading& reading, qint64 nowMs);
 
 private:
-    std::optional<qint64> m_last;
-    std::map<qint64, qint64> m_missing; // id -> when it was first missed
+    void settle(qint64 nowMs);
+
+    std::optional<qint64> m_settled;
+    std::map<qint64, qint64> m_taken; // id -> when it was taken
 };
 
 } // namespace velmora

@@ -20,6 +20,11 @@ QString takeOverNote(const QString& cisloPC, const QTime& localTime) {
         .arg(cisloPC, localTime.toString(QStringLiteral("HH:mm")));
 }
 
+QString deletionNote(const QString& cisloPC, const QTime& localTime) {
+    return QStringLiteral("smazala stanice %1 v %2")
+        .arg(cisloPC, localTime.toString(QStringLiteral("HH:mm")));
+}
+
 void ChangeMarks::mark(qint64 lotId, const QString& field, Mark mark) {
     m_marks[lotId].insert(field.toLower(), std::move(mark));
 }

@@ -13,6 +13,8 @@ QString changeNote(const QString& cisloPC, const QTime& localTime, const QString
                    const QString& before, const QString& after);
 // A lot another workstation took over: "převzala stanice K3 v 10:42".
 QString takeOverNote(const QString& cisloPC, const QTime& localTime);
+// A lot another workstation deleted: "smazala stanice K3 v 10:42".
+QString deletionNote(const QString& cisloPC, const QTime& localTime);
 
 // The cells other workstations changed lately, by lot and field, each with its note, the
 // workstation and the value it left. A mark goes after `shownMs`.

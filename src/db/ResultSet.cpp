@@ -89,17 +89,28 @@ void ResultSet::removeRow(int row) {
 
 void ResultSet::replaceRow(int row, const ResultSet& source, int sourceRow) {
     checkedRow(row, 0);
+    m_rows[size_t(row)] = adopted(source, sourceRow);
+}
+
+void ResultSet::insertRow(int row, const ResultSet& source, int sourceRow) {
+    if (row < 0 || row > rowCount())
+        missing(row, 0, rowCount(), columnCount());
+    const Row fresh = adopted(source, sourceRow);
+    m_rows.insert(m_rows.begin() + row, fresh);
+}
+
+ResultSet::Row ResultSet::adopted(const ResultSet& source, int sourceRow) {
     const Row& fresh = source.checkedRow(sourceRow, 0);
     if (source.columnCount() != columnCount())
         missing(sourceRow, columnCount() - 1, source.rowCount(), source.columnCount());
     const size_t first = m_lengths.size();
     m_lengths.insert(m_lengths.end(), source.m_lengths.begin() + qsizetype(fresh.lengths),
                      source.m_lengths.begin() + qsizetype(fresh.lengths) + columnCount());
-    m_rows[size_t(row)] = {fresh.values, first};
     // Each received result is kept once, however many of its rows come in.
     for (const std::shared_ptr<const void>& owner : source.m_owners)
         if (std::find(m_owners.begin(), m_owners.end(), owner) == m_owners.end())
             m_owners.push_back(owner);
+    return {fresh.values, first};
 }
 
 void ResultSet::addField(FieldInfo info) {

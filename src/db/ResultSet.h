@@ -50,6 +50,9 @@ public:
     void removeRow(int row);
     // Replaces the values of `row` by row `sourceRow` of a result of the same columns.
     void replaceRow(int row, const ResultSet& source, int sourceRow);
+    // Inserts row `sourceRow` of a result of the same columns before `row` (at the end
+    // for rowCount()).
+    void insertRow(int row, const ResultSet& source, int sourceRow);
 
     // Filling, used by the connection while it reads a result. `values` (a null value is a
     // NULL) point into memory that `owner` keeps alive; only the lengths are copied.
@@ -75,6 +78,8 @@ private:
     // that expected a row and got none (another workstation deleted it, a node not yet up
     // to date) must end with a message, not read past the rows.
     const Row& checkedRow(int row, int column) const;
+    // A row of another result of the same columns, its values kept alive by this one.
+    Row adopted(const ResultSet& source, int sourceRow);
 
     std::vector<FieldInfo> m_fields;
     QHash<QString, int> m_index; // lower-case name -> column

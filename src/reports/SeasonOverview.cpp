@@ -70,6 +70,7 @@ SeasonOverview::SeasonOverview(ListWindow& lots, std::function<QString()> season
     connect(&registerRows, &DataSet::opened, this, &SeasonOverview::followRegister);
     connect(&registerRows, &DataSet::rowRefreshed, this, &SeasonOverview::followRegister);
     connect(&registerRows, &DataSet::rowRemoved, this, &SeasonOverview::followRegister);
+    connect(&registerRows, &DataSet::rowInserted, this, &SeasonOverview::followRegister);
 }
 
 void SeasonOverview::showEvent(QShowEvent* event) {

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QProxyStyle>
+#include <QScrollBar>
 
 namespace velmora {
 namespace {
@@ -53,6 +54,8 @@ DataGrid::DataGrid(DataSet& dataSet, QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setWordWrap(false);
+    // The scroll bar counts rows: the user's place is kept as the row at the top.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     // A value wider than its column ends in "…": a number must never lose digits unseen.
     setTextElideMode(Qt::ElideRight);
     QFont small = font();
@@ -71,6 +74,17 @@ DataGrid::DataGrid(DataSet& dataSet, QWidget* parent)
     connect(&dataSet, &DataSet::afterScroll, this, &DataGrid::followCurrentRow);
     connect(&dataSet, &DataSet::opened, this, &DataGrid::followCurrentRow);
     connect(&dataSet, &DataSet::rowRemoved, this, &DataGrid::followCurrentRow);
+    connect(&dataSet, &DataSet::rowRemoved, this, [this](int row) { keepRowsOnScreen(row, -1); });
+    connect(&dataSet, &DataSet::rowInserted, this, [this](int row) { keepRowsOnScreen(row, 1); });
+}
+
+void DataGrid::keepRowsOnScreen(int row, int shift) {
+    QScrollBar* bar = verticalScrollBar();
+    const int top = bar->value(); // the first row on screen, the grid scrolling by rows
+    if (row >= top)
+        return;
+    updateGeometries(); // the scroll range the row count has now
+    bar->setValue(top + shift);
 }
 
 void DataGrid::setColumns(GridColumns columns) {

@@ -60,6 +60,8 @@ private:
     void moveOffHiddenColumn();
     void followCurrentRow();
     void deleteCurrentRow();
+    // A row put in or taken out above the first row on screen: the rows on screen stay.
+    void keepRowsOnScreen(int row, int shift);
 
     DataSet& m_dataSet;
     DataSetModel* m_model;

@@ -89,7 +89,7 @@ void DataSet::close() {
 }
 
 void DataSet::setCurrentRow(int row) {
-    if (row < 0 || row >= rowCount() || row == m_current)
+    if (m_changingRows || row < 0 || row >= rowCount() || row == m_current)
         return;
     m_current = row;
     emit afterScroll();
@@ -248,23 +248,68 @@ void DataSet::deleteCurrentRow() {
     removeCurrent();
 }
 
-void DataSet::removeCurrent() {
-    const int row = m_current;
-    emit rowAboutToBeRemoved(row);
-    const int removed = record(row);
+void DataSet::removeCurrent() { removeRecord(record(m_current), m_current); }
+
+bool DataSet::removeRowOf(qint64 key) {
+    if (!isOpen() || m_table.isEmpty())
+        return false;
+    indexKeys();
+    const auto found = m_keyIndex.constFind(key);
+    if (found == m_keyIndex.constEnd())
+        return false;
+    removeRecord(*found, rowOf(key));
+    return true;
+}
+
+void DataSet::removeRecord(int removed, int row) {
+    const int current = m_current;
+    m_changingRows = true;
+    if (row >= 0)
+        emit rowAboutToBeRemoved(row);
     m_query.rows().removeRow(removed);
     m_keyIndex.clear(); // the records after it moved up
     if (m_filtered) {
         // The records after it move up by one.
-        m_visible.erase(m_visible.begin() + row);
+        if (row >= 0)
+            m_visible.erase(m_visible.begin() + row);
         for (int& at : m_visible)
             if (at > removed)
                 --at;
     }
-    m_current = qMin(row, rowCount() - 1);
+    if (row >= 0 && row < current)
+        m_current = current - 1;
+    else if (row == current)
+        m_current = qMin(row, rowCount() - 1);
+    m_changingRows = false;
+    if (row < 0)
+        return;
     emit rowRemoved(row);
-    if (m_current >= 0)
+    if (row == current && m_current >= 0)
         emit afterScroll();
+}
+
+bool DataSet::insertRow(int row, const db::ResultSet& fresh, int freshRow) {
+    if (!isOpen() || m_table.isEmpty() || m_filtered || row < 0 || row > rowCount() ||
+        fresh.columnCount() != records().columnCount() || freshRow < 0 ||
+        freshRow >= fresh.rowCount())
+        return false;
+    const int key = fresh.fieldIndex(m_keyField);
+    if (key < 0 || rowOf(fresh.integer(freshRow, key)) >= 0)
+        return false;
+    m_changingRows = true;
+    emit rowAboutToBeInserted(row);
+    m_query.rows().insertRow(row, fresh, freshRow);
+    m_keyIndex.clear(); // the records after it moved down
+    const bool first = m_current < 0;
+    if (first)
+        m_current = 0; // a list with rows has a current row
+    else if (row <= m_current)
+        ++m_current;
+    m_changingRows = false;
+    emit rowInserted(row);
+    if (first)
+        emit afterScroll();
+    return true;
 }
 
 } // namespace velmora

@@ -95,6 +95,16 @@ public:
     std::vector<qint64> refreshRows(const db::ResultSet& fresh);
     // The list row of the record with the key; -1 when the list does not show it.
     int rowOf(qint64 key);
+    // Takes the record with the key out of the list (not out of the table) where it is,
+    // without a reset: the current row stays on its record, or where that was the record
+    // taken out, goes on to the row that takes its place. False when the list does not
+    // hold the key.
+    bool removeRowOf(qint64 key);
+    // Puts row `freshRow` of `fresh` (a reading of the same columns) into the list as list
+    // row `row`, without a reset: the current row stays on its record. False, with nothing
+    // put in, when the list holds that key already, its record filter is on, or the
+    // columns differ.
+    bool insertRow(int row, const db::ResultSet& fresh, int freshRow);
     // Deletes the current row from the table and from the list.
     void deleteCurrentRow();
 
@@ -106,6 +116,8 @@ signals:
     void rowRefreshed(int row);
     void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
+    void rowAboutToBeInserted(int row);
+    void rowInserted(int row);
     // The current row changed, or the set was opened with at least one row.
     void afterScroll();
 
@@ -116,6 +128,8 @@ private:
     void showFromFirstRow();
     template <typename Matches> bool locateWhere(int column, Matches matches);
     void removeCurrent();
+    // Takes a record out, and its list row (`row`; -1 where the record filter hides it).
+    void removeRecord(int removed, int row);
     QString keyCondition() const;
     void indexKeys();
 
@@ -124,6 +138,9 @@ private:
     QString m_keyField;
     DeleteHook m_deleteHook;
     int m_current = -1;
+    // Rows are being inserted or removed: the view's own moves of its current cell meanwhile
+    // do not move the current row, which is set once the rows are in place.
+    bool m_changingRows = false;
     bool m_waitCursor = true;
     RecordFilter m_filter;
     bool m_filtered = false;

@@ -25,7 +25,17 @@ DataSetModel::DataSetModel(DataSet& dataSet, QObject* parent)
             [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); });
     connect(&dataSet, &DataSet::rowAboutToBeRemoved, this,
             [this](int row) { beginRemoveRows({}, row, row); });
-    connect(&dataSet, &DataSet::rowRemoved, this, [this] { endRemoveRows(); });
+    // The row indicator stays with the current record, which a row above it moved.
+    connect(&dataSet, &DataSet::rowRemoved, this, [this] {
+        m_indicatorRow = m_dataSet.currentRow();
+        endRemoveRows();
+    });
+    connect(&dataSet, &DataSet::rowAboutToBeInserted, this,
+            [this](int row) { beginInsertRows({}, row, row); });
+    connect(&dataSet, &DataSet::rowInserted, this, [this] {
+        m_indicatorRow = m_dataSet.currentRow();
+        endInsertRows();
+    });
     connect(&dataSet, &DataSet::afterScroll, this, [this] {
         const int old = m_indicatorRow;
         m_indicatorRow = m_dataSet.currentRow();

@@ -8,11 +8,13 @@
 #include <app/CellEditorStrip.h>
 #include <changelog/ChangeFollow.h>
 #include <changelog/ChangeMarks.h>
+#include <intake/TFpp.h>
 #include <reports/RowsProgress.h>
 #include <widgets/NumberEdit.h>
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QColor>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -101,6 +103,62 @@ protected:
         return utc.toLocalTime().toString(u"HH:mm");
     }
 
+    // The colleague deletes a lot in its register, as its user does (Ctrl+Delete).
+    void theyDelete(qint64 lotId) {
+        DataGrid& grid = *registerGrid(theirs());
+        const int row = registerRows(theirs())->rowOf(lotId);
+        ASSERT_GE(row, 0);
+        grid.setCurrentIndex(grid.model()->index(row, columnOf("PARTIECELA")));
+        boxes.answers << true;
+        QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
+    }
+    // The colleague takes a lot over from its PP list (the only document there); its id.
+    qint64 theyTakeOver(const QString& partie, int weight) {
+        database.execute("delete from pp");
+        database.execute(QStringLiteral("insert into pp set den=curdate(), PODNIK='124', "
+                                        "PARTIE='%1', HMOTNOSTPP=%2")
+                             .arg(partie)
+                             .arg(weight));
+        QTimer::singleShot(0, [] {
+            if (auto* list = qobject_cast<TFpp*>(QApplication::activeModalWidget())) {
+                list->Button2->click();
+                if (list->isVisible())
+                    list->reject();
+            }
+        });
+        theirs().findChild<QAction*>("Pidat1")->trigger();
+        return database.value(QStringLiteral("select id from pp_vu where PARTIE='%1'").arg(partie))
+            .toLongLong();
+    }
+    // Our register's lots in the order shown, and as the server orders the season by `order`.
+    QList<qint64> shownIds() const {
+        QList<qint64> shown;
+        DataSet& rows = *registerRows(*form);
+        for (int row = 0; row < rows.rowCount(); ++row)
+            shown << rows.value(row, rows.columnOf("id")).integer();
+        return shown;
+    }
+    QList<qint64> serverIds(const QString& where, const QString& order) {
+        QList<qint64> ordered;
+        const db::ResultSet rows = database.query("select id from pp_vu " + where + ' ' + order);
+        for (int row = 0; row < rows.rowCount(); ++row)
+            ordered << rows.integer(row, 0);
+        return ordered;
+    }
+    bool holds(qint64 lotId) const { return registerRows(*form)->rowOf(lotId) >= 0; }
+    // The lot in the grid's first row on the screen.
+    qint64 topLot() const {
+        DataSet& rows = *registerRows(*form);
+        return rows.value(registerGrid(*form)->verticalScrollBar()->value(), rows.columnOf("id"))
+            .integer();
+    }
+    qint64 currentLot() const { return registerRows(*form)->current("id").integer(); }
+    // Our window has looked at the log twice since: what was committed before is taken in.
+    bool followedTwice() {
+        QSignalSpy follows(form.get(), &TForm1::changesFollowed);
+        return waitFor([&] { return follows.count() >= 2; });
+    }
+
     static constexpr int lots = 120;
     QList<int> ids;
     ProgramWindows colleague;
@@ -170,8 +228,13 @@ TEST_F(Following, TheEditedLotWaitsForTheEditorAndASaveOverAColleaguesValueAsksF
     EXPECT_EQ(cell(1, "MNOZCI"), "18000");
     EXPECT_EQ(cell(1, "LINKA1"), "A");
 
-    // Saved over the colleague's value: asked first with both values; No saves nothing and
-    // leaves the editor with what was typed, Yes saves.
+    // Saved over the colleague's value: asked first with both values, in one form whatever
+    // the field shows (grouped once it lost the focus); No saves nothing and leaves the
+    // editor with what was typed, Yes saves.
+    form->activateWindow();
+    editorStrip(*form)->vstButton3->setFocus();
+    QTest::qWait(10);
+    EXPECT_NE(openLine(*form)->text(), "21400") << "the field shows the number grouped";
     boxes.answers = {false};
     editorStrip(*form)->vstButton3->click();
     ASSERT_EQ(boxes.questions.size(), 1);
@@ -182,7 +245,8 @@ TEST_F(Following, TheEditedLotWaitsForTheEditorAndASaveOverAColleaguesValueAsksF
     EXPECT_EQ(database.value(QStringLiteral("select MNOZCI from pp_vu where id=%1").arg(ids[1])),
               "21500.00");
     ASSERT_NE(openLine(*form), nullptr);
-    EXPECT_EQ(openLine(*form)->text(), "21400");
+    ASSERT_NE(qobject_cast<NumberEdit*>(openLine(*form)), nullptr);
+    EXPECT_EQ(qobject_cast<NumberEdit*>(openLine(*form))->value(), 21400) << "what was typed";
 
     boxes.answers = {true};
     editorStrip(*form)->vstButton3->click();
@@ -215,12 +279,15 @@ TEST_F(Following, SavingTheValueAlreadyThereAsksNothing) {
     EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
 }
 
+// Also when the colleague went on to change another lot before the editor closed.
 TEST_F(Following, AColleaguesValueShowsWhenTheEditorIsClosedWithoutSaving) {
     startBoth();
     openEditor(*form, 2, "LINKA1");
     typeInto(*form, "mine");
     saveCell(theirs(), 2, "LINKA1", "theirs");
     ASSERT_TRUE(waitFor([&] { return ourCell(2, "LINKA1", Qt::ToolTipRole).isValid(); }));
+    saveCell(theirs(), 3, "LINKA1", "later");
+    ASSERT_TRUE(waitFor([&] { return cell(3, "LINKA1") == "later"; }));
     EXPECT_EQ(cell(2, "LINKA1"), "A");
     EXPECT_EQ(openLine(*form)->text(), "mine");
     editorStrip(*form)->vstButton4->click();
@@ -228,7 +295,7 @@ TEST_F(Following, AColleaguesValueShowsWhenTheEditorIsClosedWithoutSaving) {
     EXPECT_TRUE(boxes.questions.isEmpty());
 }
 
-TEST_F(Following, AMoveElsewhereReadsTheSeasonAgainOnTheUsersLotAndColumn) {
+TEST_F(Following, AMoveElsewhereKeepsTheUsersLotAndColumn) {
     startBoth();
     select(3, "LINKA1");
     saveCell(theirs(), 10, "PORADI", "1"); // lot 11 to the front: ours moves down by one
@@ -238,6 +305,249 @@ TEST_F(Following, AMoveElsewhereReadsTheSeasonAgainOnTheUsersLotAndColumn) {
     EXPECT_EQ(registerRows(*form)->currentRow(), 4);
     EXPECT_EQ(registerGrid(*form)->selectedField(), "LINKA1");
     EXPECT_TRUE(ourCell(0, "PORADI", Qt::BackgroundRole).isValid()) << "the moved lot is marked";
+    EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+}
+
+// A move shifts the lots between its two places: those are read, and every row whose place
+// in the register's order changed goes there, without reading the season; so does a row
+// whose value in the column the register is sorted by changed. Lots a move brings into the
+// user's filter on the position come in, those it takes out go.
+TEST_F(Following, AMoveOrAChangeOfTheSortedColumnPutsTheRowsInOrderInPlace) {
+    database.execute("update pp_vu set SUMAPP = PORADI * 100, MNOZCI = PORADI * 10");
+    startBoth();
+    DataGrid& grid = *registerGrid(*form);
+    const struct {
+        const char* what;
+        const char* field;    // the register sorted by it
+        const char* filterAt; // a filter "<=" on this field of the user's row 59, if any
+        int lot;              // the colleague's change: the lot (by its first place) ...
+        const char* changed;  // ... the field ...
+        const char* value;    // ... and the value
+    } cases[] = {
+        {"a move, the register in its sequence", "PORADI", nullptr, 10, "PORADI", "1"},
+        {"a move back, sorted by another column", "SUMAPP", nullptr, 10, "PORADI", "11"},
+        {"a move into and out of the user's filter", "PORADI", "PORADI", 100, "PORADI", "2"},
+        {"a change of the sorted column", "MNOZCI", nullptr, 4, "MNOZCI", "1005"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->findChild<QAction*>("smazatcelfiltr1")->trigger();
+        if (c.filterAt) {
+            select(59, c.filterAt);
+            form->findChild<QAction*>("Nf6")->trigger(); // "<="
+        }
+        select(0, c.field);
+        form->findChild<QAction*>("Setditpodlesloupce1")->trigger();
+        grid.verticalScrollBar()->setValue(20);
+        select(30, "LINKA1");
+        const qint64 current = currentLot();
+        QSignalSpy resets(grid.model(), &QAbstractItemModel::modelReset);
+
+        saveCell(theirs(), registerRows(theirs())->rowOf(ids[c.lot]), c.changed, c.value);
+        ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+        // Each lot where the server orders it, with the place and the clean weight it has.
+        const ListState& ours = form->listState();
+        const auto shown = [&] {
+            QStringList rows;
+            for (int at = 0; at < registerRows(*form)->rowCount(); ++at)
+                rows << QStringLiteral("%1 %2 %3")
+                            .arg(shownIds()[at])
+                            .arg(cell(at, "PORADI"), cell(at, "MNOZCI"));
+            return rows;
+        };
+        const auto server = [&] {
+            QStringList rows;
+            const db::ResultSet held =
+                database.query("select id, PORADI, cast(MNOZCI as signed) from pp_vu " +
+                               ours.filtrTXT + ' ' + ours.setridSQL1);
+            for (int at = 0; at < held.rowCount(); ++at)
+                rows << QStringLiteral("%1 %2 %3")
+                            .arg(held.text(at, 0), held.text(at, 1), held.text(at, 2));
+            return rows;
+        };
+        ASSERT_TRUE(waitFor([&] { return shown() == server(); }))
+            << "the register never came in order";
+        EXPECT_EQ(resets.count(), 0) << "the season was not read again";
+        EXPECT_EQ(currentLot(), current);
+        EXPECT_EQ(grid.selectedField(), "LINKA1");
+        EXPECT_EQ(grid.currentIndex().row(), registerRows(*form)->currentRow());
+        const int row = registerRows(*form)->rowOf(ids[c.lot]);
+        if (row >= 0) {
+            EXPECT_TRUE(ourCell(row, c.changed, Qt::ToolTipRole).isValid()) << "marked";
+        }
+    }
+}
+
+// A deletion moves no other lot: the deleted lot's row goes where it is, and whatever the
+// user sees and works on stays, the lots on the screen included.
+TEST_F(Following, ALotDeletedElsewhereGoesInPlaceKeepingTheUsersPlace) {
+    startBoth();
+    DataGrid& grid = *registerGrid(*form);
+    grid.verticalScrollBar()->setValue(50);
+    select(60, "LINKA1");
+    ASSERT_EQ(grid.verticalScrollBar()->value(), 50);
+    QSignalSpy resets(grid.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy removals(grid.model(), &QAbstractItemModel::rowsRemoved);
+    // Lots by their place at the start; our user is on lot 60's line text.
+    const struct {
+        const char* where;
+        int deleted;
+        int current; // the lot the user is on afterwards
+    } cases[] = {
+        {"above the screen", 10, 60},
+        {"on the screen above the user's row", 55, 60},
+        {"below the user's row", 70, 60},
+        {"the user's row: the next lot takes its place", 60, 61},
+    };
+    int shown = lots;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const qint64 top = topLot();
+        theyDelete(ids[c.deleted]);
+        ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+        ASSERT_TRUE(waitFor([&] { return !holds(ids[c.deleted]); })) << "the deletion never came";
+        EXPECT_EQ(registerRows(*form)->rowCount(), --shown);
+        EXPECT_EQ(currentLot(), ids[c.current]);
+        const int current = registerRows(*form)->currentRow();
+        EXPECT_EQ(grid.currentIndex().row(), current);
+        EXPECT_EQ(grid.selectedField(), "LINKA1");
+        EXPECT_TRUE(grid.selectionModel()->isSelected(grid.currentIndex()));
+        EXPECT_EQ(grid.model()->headerData(current, Qt::Vertical).toString(), "\u25B8")
+            << "the row indicator stays on the user's row";
+        EXPECT_EQ(topLot(), top) << "the lots on the screen stay where they were";
+    }
+    EXPECT_EQ(resets.count(), 0) << "the season was not read again";
+    EXPECT_EQ(removals.count(), 4);
+    EXPECT_EQ(shownIds(), serverIds("where ROKS=2025", "order by PORADI"));
+}
+
+// The lot being edited and deleted elsewhere stays with the editor and what the user typed,
+// marked; the save tells it is gone, and so does closing the editor. Another lot deleted
+// meanwhile goes at once.
+TEST_F(Following, ALotDeletedWhileBeingEditedStaysUntilTheEditorCloses) {
+    startBoth();
+    const struct {
+        const char* how;
+        int edited;
+        bool save;
+        QStringList errors;
+    } cases[] = {
+        {"saved",
+         5,
+         true,
+         {"Partie už v registru není (smazala ji jiná pracovní stanice); změna nebyla uložena."}},
+        {"closed without saving", 8, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const int other = c.edited + 1;
+        openEditor(*form, registerRows(*form)->rowOf(ids[c.edited]), "LINKA1");
+        typeInto(*form, "mine");
+        theyDelete(ids[c.edited]);
+        theyDelete(ids[other]);
+        ASSERT_TRUE(waitFor([&] { return !holds(ids[other]); })) << "the deletion never came";
+        const int row = registerRows(*form)->rowOf(ids[c.edited]);
+        ASSERT_GE(row, 0) << "the edited lot's row waits for the editor";
+        EXPECT_TRUE(ourCell(row, "PARTIECELA", Qt::ToolTipRole)
+                        .toString()
+                        .startsWith("smazala stanice K3 v "))
+            << ourCell(row, "PARTIECELA", Qt::ToolTipRole).toString().toStdString();
+        ASSERT_NE(openLine(*form), nullptr);
+        EXPECT_EQ(openLine(*form)->text(), "mine");
+
+        boxes.errors.clear();
+        (c.save ? editorStrip(*form)->vstButton3 : editorStrip(*form)->vstButton4)->click();
+        EXPECT_EQ(boxes.errors, c.errors);
+        EXPECT_EQ(openLine(*form), nullptr);
+        EXPECT_FALSE(holds(ids[c.edited]));
+        EXPECT_EQ(shownIds(), serverIds("where ROKS=2025", "order by PORADI"));
+    }
+}
+
+// A lot taken over goes after the season's last one and moves no other lot: it comes in
+// where the register's order puts it, where that order tells the place for certain, and
+// the season is read again where it does not (a value another lot has as well, a text the
+// server orders by its collation). A lot outside the user's filter changes nothing.
+TEST_F(Following, ALotTakenOverElsewhereComesInWhereTheRegistersOrderPutsIt) {
+    database.execute("update pp_vu set SUMAPP = PORADI * 100");
+    startBoth();
+    DataGrid& grid = *registerGrid(*form);
+    constexpr int readAgain = -1, notShown = -2;
+    const struct {
+        const char* field; // the register sorted by it
+        bool descending;
+        int weight; // the lot's suma PP
+        bool filtered;
+        int place; // the lot's row, put in place; or read again, or not shown
+    } cases[] = {
+        {"PORADI", false, 1050, false, 120},       // after the last one
+        {"SUMAPP", false, 1150, false, 12},        // after lot 11's 1100 and the first one's 1050
+        {"SUMAPP", true, 1250, false, 108},        // after lot 13's 1300
+        {"SUMAPP", false, 1000, false, readAgain}, // lot 10's suma
+        {"PARTIECELA", false, 1350, false, readAgain},
+        {"PORADI", false, 1450, true, notShown}, // LINKA1 = 'A' only
+    };
+    int taken = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.field).arg(c.weight).toStdString());
+        if (c.filtered) {
+            select(0, "LINKA1");
+            form->findChild<QAction*>("Nf1")->trigger(); // "="
+        }
+        select(0, c.field);
+        form->findChild<QAction*>(c.descending ? "Setditsestupn1" : "Setditpodlesloupce1")
+            ->trigger();
+        grid.verticalScrollBar()->setValue(40);
+        select(60, "LINKA1");
+        const qint64 top = topLot(), current = currentLot();
+        const int before = registerRows(*form)->rowCount();
+        QSignalSpy resets(grid.model(), &QAbstractItemModel::modelReset);
+        QSignalSpy insertions(grid.model(), &QAbstractItemModel::rowsInserted);
+
+        const qint64 lot =
+            theyTakeOver(QStringLiteral("25999%1").arg(++taken, 2, 10, QChar(u'0')), c.weight);
+        ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+        ASSERT_GT(lot, 0);
+        if (c.place == notShown) {
+            ASSERT_TRUE(followedTwice());
+            EXPECT_FALSE(holds(lot));
+            EXPECT_EQ(registerRows(*form)->rowCount(), before);
+        } else {
+            ASSERT_TRUE(waitFor([&] { return holds(lot); })) << "the lot never came";
+            EXPECT_EQ(registerRows(*form)->rowCount(), before + 1);
+            EXPECT_TRUE(ourCell(registerRows(*form)->rowOf(lot), "PARTIECELA", Qt::ToolTipRole)
+                            .toString()
+                            .startsWith("převzala stanice K3 v "));
+        }
+        EXPECT_EQ(currentLot(), current);
+        EXPECT_EQ(grid.selectedField(), "LINKA1");
+        if (c.place == readAgain) {
+            EXPECT_GT(resets.count(), 0);
+            continue;
+        }
+        EXPECT_EQ(resets.count(), 0) << "the season was not read again";
+        EXPECT_EQ(insertions.count(), c.place == notShown ? 0 : 1);
+        if (c.place >= 0) {
+            EXPECT_EQ(registerRows(*form)->rowOf(lot), c.place);
+        }
+        EXPECT_EQ(topLot(), top) << "the lots on the screen stay where they were";
+        EXPECT_EQ(shownIds(), serverIds(form->listState().filtrTXT, form->listState().setridSQL1));
+    }
+}
+
+// A look at the log that failed (the table gone or not readable) leaves the table's time and
+// the refresh button; the next reading of the register tries the log again.
+TEST_F(Following, FollowingResumesAtTheNextRefreshAfterTheLogCouldNotBeRead) {
+    startBoth();
+    QTimer* follow = partOf<QTimer>(*form, "TimerSledovani");
+    database.execute("rename table pp_vu_zmeny to pp_vu_zmeny_pryc");
+    ASSERT_TRUE(waitFor([&] { return !follow->isActive(); })) << "the failed look went unseen";
+    database.execute("rename table pp_vu_zmeny_pryc to pp_vu_zmeny");
+    form->Button1Click();
+    EXPECT_TRUE(follow->isActive());
+    saveCell(theirs(), 3, "LINKA1", "B");
+    ASSERT_TRUE(waitFor([&] { return cell(3, "LINKA1") == "B"; })) << "not followed again";
+    EXPECT_TRUE(ourCell(3, "LINKA1", Qt::ToolTipRole).toString().startsWith("změnila stanice K3"));
     EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
 }
 
@@ -323,6 +633,57 @@ TEST_F(LogReadingTest, ARowCommittedLateIsReadWhenItComes) {
     EXPECT_EQ(idsOf(reading), std::vector<qint64>{early});
     cursor.take(reading, 1);
     EXPECT_TRUE(cursor.read(reader, "2025", {}, "DU").changes.empty()) << "each row once";
+}
+
+// On a cluster each node gives ids in steps of the node count: the ids between one node's
+// rows are the other nodes', which may come, or never. A row committed late is read all the
+// same, however many ids never came before it; ids that never come are given up in time,
+// and the rows kept to leave out of the readings stay few.
+TEST_F(LogReadingTest, OnAClusterARowCommittedLateIsReadWhateverIdsNeverCame) {
+    // Two sessions as two nodes of three: ids 3n+1 and 3n+2; 3n+3 never comes.
+    const auto node = [&](int offset) {
+        auto session = std::make_unique<db::Connection>();
+        session->setParams(database.adminParams());
+        session->open();
+        session->execute(QStringLiteral("set session auto_increment_increment = 3, "
+                                        "auto_increment_offset = %1")
+                             .arg(offset));
+        return session;
+    };
+    const auto first = node(1), second = node(2);
+    const auto idOf = [](db::Connection& session) {
+        return session.query("select last_insert_id()").integer(0, 0);
+    };
+    LogCursor cursor;
+    cursor.startAfter(std::nullopt);
+    qint64 now = 0;
+    for (int row = 0; row < 250; ++row)
+        second->execute(logRow(lot));
+    LogReading reading = cursor.read(reader, "2025", {}, "DU");
+    EXPECT_EQ(reading.changes.size(), 250u);
+    cursor.take(reading, now += 100);
+
+    first->execute("start transaction");
+    first->execute(logRow(lot));
+    const qint64 late = idOf(*first);
+    second->execute(logRow(lot));
+    const qint64 committed = idOf(*second);
+    ASSERT_LT(late, committed);
+    reading = cursor.read(reader, "2025", {}, "DU");
+    EXPECT_EQ(idsOf(reading), std::vector<qint64>{committed});
+    cursor.take(reading, now += 1000);
+    first->execute("commit");
+    reading = cursor.read(reader, "2025", {}, "DU");
+    EXPECT_EQ(idsOf(reading), std::vector<qint64>{late});
+    cursor.take(reading, now += 1000);
+    EXPECT_TRUE(cursor.read(reader, "2025", {}, "DU").changes.empty()) << "each row once";
+    EXPECT_LE(cursor.rowsKept(), LogCursor::lateRowsAtMost);
+
+    // The other nodes' ids below the rows read are given up in time.
+    cursor.take(LogReading{}, now + LogCursor::lateKeptMs);
+    EXPECT_EQ(cursor.rowsKept(), 0u);
+    EXPECT_EQ(cursor.settled(), committed);
+    EXPECT_EQ(cursor.last(), committed);
 }
 
 TEST_F(LogReadingTest, ReadsOnlyTheNamedLotsOfTheSeasonWhateverTheFilterHolds) {

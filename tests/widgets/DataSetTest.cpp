@@ -9,6 +9,7 @@
 #include <widgets/DataSet.h>
 
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -64,6 +65,100 @@ TEST(DataSetRows, AFilteredListReadsEachRowsOwnRecord) {
     lots.setRecordFilter([](const db::ResultSet&, int) { return false; });
     lots.setFiltered(true);
     EXPECT_EQ(lots.current("PORADI").text(), "") << "no current row reads as empty";
+}
+
+// Rows put in or taken out by key where they are: the views hear of that row alone, and
+// the current row stays on its record, or where its record went, on the one in its place.
+TEST(DataSetRows, ARowPutInOrTakenOutByKeyKeepsTheCurrentRecord) {
+    TestDatabase database;
+    QList<int> ids;
+    for (int place = 1; place <= 6; ++place)
+        ids << database.addLot(2025, place, QStringLiteral("25-100-0000%1").arg(place));
+    db::Connection connection;
+    connection.setParams(database.params());
+    connection.open();
+    DataSet lots(connection);
+    const QString read = "select id, PORADI, PARTIECELA from pp_vu where PORADI ";
+    lots.sql() = QStringList{read + "<= 5 order by PORADI"};
+    lots.setUpdateTable("pp_vu", "id");
+    lots.open();
+    DataGrid grid(lots);
+    grid.setColumns({GridColumn{"PORADI", {}, 64, std::nullopt, Qt::AlignLeft, true},
+                     GridColumn{"PARTIECELA", {}, 64, std::nullopt, Qt::AlignLeft, true}});
+    const db::ResultSet sixth = connection.query(read + "= 6");
+    const auto places = [&] {
+        QString shown;
+        for (int row = 0; row < lots.rowCount(); ++row)
+            shown += lots.value(row, 1).text();
+        return shown;
+    };
+    lots.setCurrentRow(2);
+    QSignalSpy resets(grid.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy insertions(grid.model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removals(grid.model(), &QAbstractItemModel::rowsRemoved);
+    const db::ResultSet first = connection.query(read + "= 1");
+
+    const struct {
+        const char* what;
+        std::function<bool()> step;
+        bool done;
+        const char* places; // the list's places afterwards
+        int current;        // the place of the current row
+    } cases[] = {
+        {"a row above the current one out", [&] { return lots.removeRowOf(ids[0]); }, true, "2345",
+         3},
+        {"a row in above it", [&] { return lots.insertRow(0, sixth, 0); }, true, "62345", 3},
+        {"the same key again", [&] { return lots.insertRow(5, sixth, 0); }, false, "62345", 3},
+        {"the current row out", [&] { return lots.removeRowOf(ids[2]); }, true, "6245", 4},
+        {"a key the list does not hold", [&] { return lots.removeRowOf(ids[2]); }, false, "6245",
+         4},
+        {"the last row out, the current one",
+         [&] {
+             lots.setCurrentRow(3);
+             return lots.removeRowOf(ids[4]);
+         },
+         true, "624", 4},
+        {"a row beyond the end", [&] { return lots.insertRow(4, first, 0); }, false, "624", 4},
+    };
+    int changed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.step(), c.done);
+        changed += c.done ? 1 : 0;
+        EXPECT_EQ(places(), QString::fromLatin1(c.places));
+        EXPECT_EQ(lots.current("PORADI").integer(), c.current);
+        EXPECT_EQ(grid.currentIndex().row(), lots.currentRow());
+        EXPECT_EQ(grid.model()->headerData(lots.currentRow(), Qt::Vertical).toString(), "\u25B8");
+        EXPECT_EQ(insertions.count() + removals.count(), changed) << "each told as one row";
+    }
+    EXPECT_EQ(resets.count(), 0);
+
+    // An emptied list that gets a row has it current.
+    lots.removeRowOf(ids[5]);
+    lots.removeRowOf(ids[1]);
+    lots.removeRowOf(ids[3]);
+    ASSERT_TRUE(lots.isEmpty());
+    EXPECT_TRUE(lots.insertRow(0, sixth, 0));
+    EXPECT_EQ(lots.current("PORADI").integer(), 6);
+
+    // With the record filter on, a hidden record goes unseen, a shown one as its list row;
+    // nothing is put in, as the filter would have to place it.
+    lots.open();
+    lots.setRecordFilter([](const db::ResultSet& records, int record) {
+        return records.integer(record, 1) % 2 == 0;
+    });
+    lots.setFiltered(true);
+    removals.clear();
+    EXPECT_TRUE(lots.removeRowOf(ids[2]));
+    EXPECT_EQ(removals.count(), 0);
+    EXPECT_EQ(places(), "24");
+    EXPECT_TRUE(lots.removeRowOf(ids[1]));
+    EXPECT_EQ(removals.count(), 1);
+    EXPECT_EQ(places(), "4");
+    EXPECT_EQ(lots.current("PORADI").integer(), 4);
+    EXPECT_FALSE(lots.insertRow(0, sixth, 0));
+    lots.setFiltered(false);
+    EXPECT_EQ(places(), "145");
 }
 
 // A deletion the server takes back whole as a deadlock's victim runs again a few times;
