@@ -195,7 +195,6 @@ TEST_F(Following, ASaveOnOneWorkstationShowsMarkedOnTheOtherInPlace) {
     EXPECT_EQ(
         grid->tableInterface()->cellAt(62, columnOf("MNOZCI"))->text(QAccessible::Description),
         note);
-    savePicture(*form, "following-marked");
 
     // Our place stays: the lot, the column and the scroll position.
     EXPECT_EQ(registerRows(*form)->current("id").integer(), ids[60]);
@@ -204,6 +203,9 @@ TEST_F(Following, ASaveOnOneWorkstationShowsMarkedOnTheOtherInPlace) {
     // The table's time the save changed is explained by the log: no refresh button.
     detectChanges(*form);
     EXPECT_FALSE(changeNotice(*form)->isVisible());
+    // The marked cell as the user sees it when scrolling to it.
+    registerGrid(*form)->scrollTo(registerGrid(*form)->model()->index(62, columnOf("MNOZCI")));
+    savePicture(*form, "following-marked");
 
     // The colleague's own change is not marked on its window, once its follow has read it.
     QSignalSpy theirFollows(&theirs(), &TForm1::changesFollowed);
