@@ -206,11 +206,6 @@ private:
     // Puts the lots of `newLots` (rows of `lots`) into the register where its order puts
     // them; false where the order cannot tell the place: the season is to be read again.
     bool insertLots(const db::ResultSet& lots, const std::vector<qint64>& newLots);
-    // Moves the register's rows of `lots` whose place in its order changed where the order
-    // puts them now; false, with nothing moved, where it cannot tell (or the lot is being
-    // edited): the season is to be read again.
-    bool placeAgain(const db::ResultSet& lots, const std::vector<FollowedChange>& changes,
-                    qint64 edited);
     void rebuildKeepingPlace();
     void afterEditorClosed();
     void fadeMarks();

@@ -1,12 +1,8 @@
-// The main window's cell editor: opening it on a register cell, saving, cancelling, and a
-// colleague's change of the value met at the save.
+// The main window's cell editor: opening it on a register cell, saving, cancelling.
 #include "../db/DeadlockRetry.h"
 #include "../db/SequenceTurn.h"
 #include "../services/Error.h"
-#include "../services/Messages.h"
-#include "../services/SqlValues.h"
 #include "../services/XProcs.h"
-#include "../widgets/Formats.h"
 #include "CellEditorStrip.h"
 #include "TForm1.h"
 
@@ -14,17 +10,6 @@
 #include <optional>
 
 namespace velmora {
-
-namespace {
-
-std::optional<QByteArray> rawValue(const db::ResultSet& rows, int row, int column) {
-    if (rows.isNull(row, column))
-        return std::nullopt;
-    const std::string_view raw = rows.raw(row, column);
-    return QByteArray(raw.data(), qsizetype(raw.size()));
-}
-
-} // namespace
 
 void TForm1::Zmnit1Click() {
     const EditableColumn* column = editableColumn(DBGrid1->selectedField());
@@ -142,77 +127,6 @@ void TForm1::refreshAfterSave(const QString& field, qint64 lotId, const db::Resu
     } else {
         FDQuery1->refreshCurrentRow();
     }
-}
-
-bool TForm1::changedSinceOpened(const db::ResultSet& lotNow) const {
-    if (!m_editLoaded || !editor->isOpen() || lotNow.rowCount() != 1)
-        return false;
-    // A position shifts with other lots' moves; the user names where the lot goes from
-    // wherever it is now.
-    const QString field = QString::fromLatin1(editor->column()->field);
-    if (field == QLatin1String("PORADI"))
-        return false;
-    const int column = lotNow.fieldIndex(field);
-    if (column < 0 || rawValue(lotNow, 0, column) == *m_editLoaded)
-        return false;
-    // The value there already is what the user saves: this save's own earlier try whose
-    // answer was lost, or a colleague who wrote the same. Nothing to ask about.
-    return !holdsValue(lotNow, column, editor->value());
-}
-
-// Values compared as what they are, not as shown: a number the editor shows grouped
-// ("21 500") is the 21500.00 the table holds.
-bool TForm1::holdsValue(const db::ResultSet& lotNow, int column, const CellValue& value) const {
-    const db::FieldInfo& field = lotNow.field(column);
-    if (field.type == db::FieldType::Date || field.type == db::FieldType::DateTime)
-        return lotNow.date(0, column) == value.date;
-    if (field.numeric)
-        return !lotNow.isNull(0, column) &&
-               qRound64(lotNow.number(0, column) * 100) == qRound64(value.number * 100);
-    return displayValue(lotNow, 0, column) == editor->shownText();
-}
-
-// The two values the save question sets side by side, both as the grid shows the column:
-// the editor shows a number grouped once it has lost the focus ("21 400").
-bool TForm1::groupedInGrid(const QString& field) const {
-    for (const GridColumn& column : DBGrid1->columns())
-        if (column.field.compare(field, Qt::CaseInsensitive) == 0)
-            return column.grouped;
-    return false;
-}
-
-QString TForm1::shownLikeGrid(const db::ResultSet& lotNow, int column) const {
-    return groupedInGrid(lotNow.field(column).name) ? displayGroupedValue(lotNow, 0, column)
-                                                    : displayValue(lotNow, 0, column);
-}
-
-QString TForm1::editedLikeGrid(const db::ResultSet& lotNow, int column) const {
-    const db::FieldInfo& field = lotNow.field(column);
-    const CellValue value = editor->value();
-    if (field.type == db::FieldType::Date || field.type == db::FieldType::DateTime)
-        return displayDate(value.date);
-    if (!field.numeric)
-        return editor->shownText();
-    // As the save writes it: the editors take at most two decimals.
-    const std::string written = sqlNumber(value.number, 2).toStdString();
-    return groupedInGrid(field.name) ? displayAmount(tenThousandths(written))
-                                     : displayDecimal(written);
-}
-
-bool TForm1::askOverwrite(const db::ResultSet& lotNow) {
-    const QString field = QString::fromLatin1(editor->column()->field);
-    const int column = lotNow.fieldIndex(field);
-    const ChangeMarks::Mark* mark = m_marks.find(editor->lotId(), field);
-    const QString who =
-        mark ? QStringLiteral("stanice ") + mark->cisloPC : QStringLiteral("jiná stanice");
-    const bool save = messages().question(
-        QStringLiteral("Hodnotu \u201E%1\u201C mezitím změnila %2 na %3. Uložit vaši hodnotu %4?")
-            .arg(columnTitle(field), who, shownLikeGrid(lotNow, column),
-                 editedLikeGrid(lotNow, column)),
-        QStringLiteral("Hodnota se mezitím změnila"));
-    if (save)
-        m_editLoaded = rawValue(lotNow, 0, column); // the value the user chose to save over
-    return save;
 }
 
 } // namespace velmora

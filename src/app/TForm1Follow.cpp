@@ -1,9 +1,9 @@
 // The main window follows the other workstations through the change log: a look at the
 // log's newest row every second, on the watcher's session, and when it grew, the rows
 // after the last one seen and the register rows of the lots they name. Changed values are
-// put in place and marked; a deleted lot's row goes, and a lot taken over, and the lots a
-// move shifted, go where the register's order puts them, or the season is read again where
-// the order cannot tell. Each keeps the user's lot, column and scroll position. Nothing of
+// put in place and marked; a deleted lot's row goes, and a lot taken over comes in where the
+// register's order puts it, or the season is read again where the order cannot tell. A move
+// reads the season again. Each keeps the user's lot, column and scroll position. Nothing of
 // it touches the cell editor: the lot being edited is brought up to date when it closes.
 #include "../filter/RowOrder.h"
 #include "../reports/RowsProgress.h"
@@ -35,6 +35,13 @@ qint64 nowMs() {
 // Light amber: it stands out beside the grid's white and its blue selection, in colour and
 // in grey alike.
 const QColor markColour(0xFF, 0xD8, 0x6B);
+
+std::optional<QByteArray> rawValue(const db::ResultSet& rows, int row, int column) {
+    if (rows.isNull(row, column))
+        return std::nullopt;
+    const std::string_view raw = rows.raw(row, column);
+    return QByteArray(raw.data(), qsizetype(raw.size()));
+}
 
 } // namespace
 
@@ -132,9 +139,7 @@ void TForm1::takeReading(const LogReading& reading) {
     if (others.empty())
         return;
     markChanges(others);
-    // A move shifts the lots between its two places, which the reading holds where it
-    // could tell them.
-    if (std::any_of(others.begin(), others.end(), movesOtherLots) && !reading.placesRead)
+    if (std::any_of(others.begin(), others.end(), movesOtherLots))
         rebuildKeepingPlace();
     else
         applyLots(reading.lots, others);
@@ -190,32 +195,15 @@ void TForm1::applyLots(const db::ResultSet& lots, const std::vector<FollowedChan
             shown.removeRow(row);
         }
     }
-    const std::vector<qint64> unknown = FDQuery1->refreshRows(shown);
-    bool readAgain = false;
-    // A lot named but not read was deleted, or has left the register's filter; so has a
-    // lot between the places of a move, which the reading holds where the filter lets it.
+    bool readAgain = !insertLots(shown, FDQuery1->refreshRows(shown));
+    // A lot named but not read was deleted, or has left the register's filter.
     std::set<qint64> gone, deleted;
-    std::vector<Places> moves;
-    for (const FollowedChange& change : changes) {
+    for (const FollowedChange& change : changes)
         if (!read.count(change.lotId)) {
             gone.insert(change.lotId);
             if (isDeletion(change))
                 deleted.insert(change.lotId);
         }
-        if (const std::optional<Places> between = movedBetween(change))
-            moves.push_back(*between);
-    }
-    if (!moves.empty()) {
-        const db::ResultSet& records = FDQuery1->records();
-        const int held = records.fieldIndex(QStringLiteral("id"));
-        const int place = records.fieldIndex(QStringLiteral("PORADI"));
-        for (int record = 0; record < records.rowCount() && place >= 0; ++record)
-            for (const Places& between : moves)
-                if (const qint64 at = records.integer(record, place);
-                    at >= qMin(between.from, between.to) && at <= qMax(between.from, between.to) &&
-                    !read.count(records.integer(record, held)))
-                    gone.insert(records.integer(record, held));
-    }
     for (const qint64 lot : gone) {
         if (lot != edited)
             FDQuery1->removeRowOf(lot);
@@ -224,71 +212,10 @@ void TForm1::applyLots(const db::ResultSet& lots, const std::vector<FollowedChan
         else
             readAgain = true; // once the editor closes: the user's own save may bring it back
     }
-    // Then the rows come in and go to their places among the rows that stay.
-    readAgain = !insertLots(shown, unknown) || readAgain;
-    readAgain = !placeAgain(shown, changes, edited) || readAgain;
     if (readAgain)
         rebuildKeepingPlace();
     else
         showNote();
-}
-
-// Rows whose value in the register's order changed (a value of its column, or the places a
-// move shifted) go where the order puts them now, each where it can be told for certain.
-bool TForm1::placeAgain(const db::ResultSet& lots, const std::vector<FollowedChange>& changes,
-                        qint64 edited) {
-    const QString sortField = orderedBy(state.setridSQL1);
-    bool moved = false;
-    std::set<qint64> sortChanged;
-    for (const FollowedChange& change : changes) {
-        moved = moved || movesOtherLots(change);
-        if (!sortField.isEmpty() && change.field.compare(sortField, Qt::CaseInsensitive) == 0)
-            sortChanged.insert(change.lotId);
-    }
-    if (!sortField.isEmpty() && moved &&
-        sortField.compare(QLatin1String("PORADI"), Qt::CaseInsensitive) == 0) {
-        // Every lot between the places of a move has a new one.
-        const int id = lots.fieldIndex(QStringLiteral("id"));
-        for (int row = 0; row < lots.rowCount(); ++row)
-            sortChanged.insert(lots.integer(row, id));
-        sortChanged.insert(edited);
-    }
-    std::vector<qint64> moving;
-    for (const qint64 lot : sortChanged)
-        if (lot != edited && FDQuery1->rowOf(lot) >= 0)
-            moving.push_back(lot);
-    // The edited lot keeps its row until the editor closes: the season is read then.
-    if (edited >= 0 && sortChanged.count(edited) && FDQuery1->rowOf(edited) >= 0)
-        return false;
-    if (moving.empty())
-        return true;
-    if (sortField.isEmpty() || FDQuery1->isFiltered())
-        return false;
-    // Every place is worked out first on a copy, so that the rows are moved all or none.
-    db::ResultSet trial = FDQuery1->records();
-    std::vector<int> rows;
-    for (const qint64 lot : moving)
-        rows.push_back(FDQuery1->rowOf(lot));
-    std::sort(rows.rbegin(), rows.rend());
-    for (const int row : rows)
-        trial.removeRow(row);
-    const int id = lots.fieldIndex(QStringLiteral("id"));
-    for (const qint64 lot : moving)
-        for (int row = 0; row < lots.rowCount(); ++row)
-            if (lots.integer(row, id) == lot) {
-                const std::optional<int> place = placeInOrder(trial, state.setridSQL1, lots, row);
-                if (!place)
-                    return false;
-                trial.insertRow(*place, lots, row);
-            }
-    const qint64 current =
-        FDQuery1->isEmpty() ? -1 : FDQuery1->current(QStringLiteral("id")).integer();
-    for (const qint64 lot : moving)
-        FDQuery1->removeRowOf(lot);
-    const bool placed = insertLots(lots, moving);
-    if (current >= 0 && FDQuery1->rowOf(current) >= 0)
-        FDQuery1->setCurrentRow(FDQuery1->rowOf(current)); // the user's lot, wherever it went
-    return placed;
 }
 
 bool TForm1::insertLots(const db::ResultSet& lots, const std::vector<qint64>& newLots) {
@@ -352,6 +279,77 @@ QVariant TForm1::cellHint(const db::ResultSet& rows, int record, int column, int
     if (role == Qt::BackgroundRole)
         return markColour;
     return mark->note;
+}
+
+bool TForm1::changedSinceOpened(const db::ResultSet& lotNow) const {
+    if (!m_editLoaded || !editor->isOpen() || lotNow.rowCount() != 1)
+        return false;
+    // A position shifts with other lots' moves; the user names where the lot goes from
+    // wherever it is now.
+    const QString field = QString::fromLatin1(editor->column()->field);
+    if (field == QLatin1String("PORADI"))
+        return false;
+    const int column = lotNow.fieldIndex(field);
+    if (column < 0 || rawValue(lotNow, 0, column) == *m_editLoaded)
+        return false;
+    // The value there already is what the user saves: this save's own earlier try whose
+    // answer was lost, or a colleague who wrote the same. Nothing to ask about.
+    return !holdsValue(lotNow, column, editor->value());
+}
+
+// Values compared as what they are, not as shown: a number the editor shows grouped
+// ("21 500") is the 21500.00 the table holds.
+bool TForm1::holdsValue(const db::ResultSet& lotNow, int column, const CellValue& value) const {
+    const db::FieldInfo& field = lotNow.field(column);
+    if (field.type == db::FieldType::Date || field.type == db::FieldType::DateTime)
+        return lotNow.date(0, column) == value.date;
+    if (field.numeric)
+        return !lotNow.isNull(0, column) &&
+               qRound64(lotNow.number(0, column) * 100) == qRound64(value.number * 100);
+    return displayValue(lotNow, 0, column) == editor->shownText();
+}
+
+// The two values the save question sets side by side, both as the grid shows the column:
+// the editor shows a number grouped once it has lost the focus ("21 400").
+bool TForm1::groupedInGrid(const QString& field) const {
+    for (const GridColumn& column : DBGrid1->columns())
+        if (column.field.compare(field, Qt::CaseInsensitive) == 0)
+            return column.grouped;
+    return false;
+}
+
+QString TForm1::shownLikeGrid(const db::ResultSet& lotNow, int column) const {
+    return groupedInGrid(lotNow.field(column).name) ? displayGroupedValue(lotNow, 0, column)
+                                                    : displayValue(lotNow, 0, column);
+}
+
+QString TForm1::editedLikeGrid(const db::ResultSet& lotNow, int column) const {
+    const db::FieldInfo& field = lotNow.field(column);
+    const CellValue value = editor->value();
+    if (field.type == db::FieldType::Date || field.type == db::FieldType::DateTime)
+        return displayDate(value.date);
+    if (!field.numeric)
+        return editor->shownText();
+    // As the save writes it: the editors take at most two decimals.
+    const std::string written = sqlNumber(value.number, 2).toStdString();
+    return groupedInGrid(field.name) ? displayAmount(tenThousandths(written))
+                                     : displayDecimal(written);
+}
+
+bool TForm1::askOverwrite(const db::ResultSet& lotNow) {
+    const QString field = QString::fromLatin1(editor->column()->field);
+    const int column = lotNow.fieldIndex(field);
+    const ChangeMarks::Mark* mark = m_marks.find(editor->lotId(), field);
+    const QString who =
+        mark ? QStringLiteral("stanice ") + mark->cisloPC : QStringLiteral("jiná stanice");
+    const bool save = messages().question(
+        QStringLiteral("Hodnotu \u201E%1\u201C mezitím změnila %2 na %3. Uložit vaši hodnotu %4?")
+            .arg(columnTitle(field), who, shownLikeGrid(lotNow, column),
+                 editedLikeGrid(lotNow, column)),
+        QStringLiteral("Hodnota se mezitím změnila"));
+    if (save)
+        m_editLoaded = rawValue(lotNow, 0, column); // the value the user chose to save over
+    return save;
 }
 
 } // namespace velmora

@@ -68,27 +68,11 @@ QString changesAfterStatement(qint64 afterId, const std::vector<qint64>& taken, 
 }
 
 QString registerLotsWhere(const QString& season, const QString& filtrSQL1,
-                          const std::vector<qint64>& lotIds, const std::vector<Places>& places) {
+                          const std::vector<qint64>& lotIds) {
     QString seasonWhere = registerWhere(season, filtrSQL1).trimmed();
     seasonWhere.remove(0, 5); // "where"
-    QString lots = QStringLiteral("pp_vu.id IN (") + idList(lotIds) + u')';
-    for (const Places& between : places)
-        lots += QStringLiteral(" or pp_vu.PORADI between %1 and %2")
-                    .arg(qMin(between.from, between.to))
-                    .arg(qMax(between.from, between.to));
-    return QStringLiteral(" where (") + lots + QStringLiteral(") and (") + seasonWhere.trimmed() +
-           u')';
-}
-
-std::optional<Places> movedBetween(const FollowedChange& change) {
-    if (!movesOtherLots(change) || !change.before || !change.after)
-        return std::nullopt;
-    bool fromRead = false, toRead = false;
-    const Places places{change.before->trimmed().toLongLong(&fromRead),
-                        change.after->trimmed().toLongLong(&toRead)};
-    if (!fromRead || !toRead)
-        return std::nullopt;
-    return places;
+    return QStringLiteral(" where pp_vu.id IN (") + idList(lotIds) + QStringLiteral(") and (") +
+           seasonWhere.trimmed() + u')';
 }
 
 bool movesOtherLots(const FollowedChange& change) {
@@ -136,33 +120,15 @@ LogReading LogCursor::read(db::Connection& connection, const QString& season,
         return reading;
     }
     std::set<qint64> lots;
-    std::vector<Places> places;
-    qint64 shifted = 0;
-    bool placesKnown = true;
-    for (const FollowedChange& change : reading.changes) {
-        if (change.cisloPC == ownCisloPC || change.season != season || isDeletion(change))
-            continue;
-        lots.insert(change.lotId);
-        if (!movesOtherLots(change))
-            continue;
-        const std::optional<Places> between = movedBetween(change);
-        placesKnown = placesKnown && between.has_value();
-        if (between) {
-            places.push_back(*between);
-            shifted += qAbs(between->to - between->from) + 1;
-        }
-    }
-    // Too many lots shifted, or a move whose places are not known: the season again.
-    placesKnown = placesKnown && shifted <= shiftedLotsAtMost;
-    if (!placesKnown)
-        places.clear();
+    for (const FollowedChange& change : reading.changes)
+        if (change.cisloPC != ownCisloPC && change.season == season && !isDeletion(change))
+            lots.insert(change.lotId);
     if (!lots.empty()) {
         reading.lots = connection.query(
-            registerStatement(
-                registerLotsWhere(season, filtrSQL1, {lots.begin(), lots.end()}, places), QString())
+            registerStatement(registerLotsWhere(season, filtrSQL1, {lots.begin(), lots.end()}),
+                              QString())
                 .join(QStringLiteral("\r\n")));
         reading.lotsRead = true;
-        reading.placesRead = placesKnown;
     }
     return reading;
 }

@@ -19,14 +19,8 @@ QString newestChangeStatement();
 QString changesAfterStatement(qint64 afterId, const std::vector<qint64>& taken, int limit);
 // The register's condition narrowed to a few lots. The season and the filter keep their
 // own grouping, so that whatever the filter holds, only these lots are read.
-// The places between which a move shifted lots, both included.
-struct Places {
-    qint64 from = 0;
-    qint64 to = 0;
-};
 QString registerLotsWhere(const QString& season, const QString& filtrSQL1,
-                          const std::vector<qint64>& lotIds,
-                          const std::vector<Places>& places = {});
+                          const std::vector<qint64>& lotIds);
 
 // One row of the log as another workstation wrote it.
 struct FollowedChange {
@@ -45,9 +39,6 @@ struct FollowedChange {
 // the log does not name. A lot taken over goes after the season's last one and a deleted
 // lot leaves its place empty, so neither moves another lot.
 bool movesOtherLots(const FollowedChange& change);
-// The places a move's log row names (its position before and after); none where they are
-// not whole numbers.
-std::optional<Places> movedBetween(const FollowedChange& change);
 bool isTakeOver(const FollowedChange& change);
 bool isDeletion(const FollowedChange& change);
 
@@ -59,9 +50,6 @@ struct LogReading {
     bool overflow = false; // more rows than a reading takes: read the whole register
     db::ResultSet lots;    // the register's rows of the lots other workstations changed
     bool lotsRead = false;
-    // The lots also hold every lot between the places of the moves read: the register's
-    // positions can be put right without reading the season.
-    bool placesRead = false;
 };
 
 // Where the reading of the log stands. A row's id is given when its transaction writes it,
@@ -74,8 +62,6 @@ struct LogReading {
 class LogCursor {
 public:
     static constexpr int rowsPerReading = 500;
-    // Moves that shift more lots than this together read the season again.
-    static constexpr qint64 shiftedLotsAtMost = 2000;
     static constexpr qint64 lateKeptMs = 10000;
     static constexpr size_t lateRowsAtMost = 200;
 

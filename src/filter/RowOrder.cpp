@@ -53,11 +53,6 @@ int ascending(const db::ResultSet& a, int aRow, int aColumn, const db::ResultSet
 
 } // namespace
 
-QString orderedBy(const QString& order) {
-    const std::optional<OrderBy> by = orderOf(order);
-    return by ? by->field : QString();
-}
-
 std::optional<int> placeInOrder(const db::ResultSet& rows, const QString& order,
                                 const db::ResultSet& fresh, int freshRow) {
     const std::optional<OrderBy> by = orderOf(order);

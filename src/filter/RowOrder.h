@@ -15,9 +15,6 @@ namespace velmora {
 // no row of the list has the same value (rows of one value come in the server's own order,
 // which the statement does not fix). None as well for any other clause, and where the rows
 // around the place are not in order themselves (a value changed in place since).
-// The field an order clause of that form sorts by; empty for any other clause.
-QString orderedBy(const QString& order);
-
 std::optional<int> placeInOrder(const db::ResultSet& rows, const QString& order,
                                 const db::ResultSet& fresh, int freshRow);
 

@@ -297,7 +297,7 @@ TEST_F(Following, AColleaguesValueShowsWhenTheEditorIsClosedWithoutSaving) {
     EXPECT_TRUE(boxes.questions.isEmpty());
 }
 
-TEST_F(Following, AMoveElsewhereKeepsTheUsersLotAndColumn) {
+TEST_F(Following, AMoveElsewhereReadsTheSeasonAgainOnTheUsersLotAndColumn) {
     startBoth();
     select(3, "LINKA1");
     saveCell(theirs(), 10, "PORADI", "1"); // lot 11 to the front: ours moves down by one
@@ -308,76 +308,6 @@ TEST_F(Following, AMoveElsewhereKeepsTheUsersLotAndColumn) {
     EXPECT_EQ(registerGrid(*form)->selectedField(), "LINKA1");
     EXPECT_TRUE(ourCell(0, "PORADI", Qt::BackgroundRole).isValid()) << "the moved lot is marked";
     EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
-}
-
-// A move shifts the lots between its two places: those are read, and every row whose place
-// in the register's order changed goes there, without reading the season; so does a row
-// whose value in the column the register is sorted by changed. Lots a move brings into the
-// user's filter on the position come in, those it takes out go.
-TEST_F(Following, AMoveOrAChangeOfTheSortedColumnPutsTheRowsInOrderInPlace) {
-    database.execute("update pp_vu set SUMAPP = PORADI * 100, MNOZCI = PORADI * 10");
-    startBoth();
-    DataGrid& grid = *registerGrid(*form);
-    const struct {
-        const char* what;
-        const char* field;    // the register sorted by it
-        const char* filterAt; // a filter "<=" on this field of the user's row 59, if any
-        int lot;              // the colleague's change: the lot (by its first place) ...
-        const char* changed;  // ... the field ...
-        const char* value;    // ... and the value
-    } cases[] = {
-        {"a move, the register in its sequence", "PORADI", nullptr, 10, "PORADI", "1"},
-        {"a move back, sorted by another column", "SUMAPP", nullptr, 10, "PORADI", "11"},
-        {"a move into and out of the user's filter", "PORADI", "PORADI", 100, "PORADI", "2"},
-        {"a change of the sorted column", "MNOZCI", nullptr, 4, "MNOZCI", "1005"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        form->findChild<QAction*>("smazatcelfiltr1")->trigger();
-        if (c.filterAt) {
-            select(59, c.filterAt);
-            form->findChild<QAction*>("Nf6")->trigger(); // "<="
-        }
-        select(0, c.field);
-        form->findChild<QAction*>("Setditpodlesloupce1")->trigger();
-        grid.verticalScrollBar()->setValue(20);
-        select(30, "LINKA1");
-        const qint64 current = currentLot();
-        QSignalSpy resets(grid.model(), &QAbstractItemModel::modelReset);
-
-        saveCell(theirs(), registerRows(theirs())->rowOf(ids[c.lot]), c.changed, c.value);
-        ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
-        // Each lot where the server orders it, with the place and the clean weight it has.
-        const ListState& ours = form->listState();
-        const auto shown = [&] {
-            QStringList rows;
-            for (int at = 0; at < registerRows(*form)->rowCount(); ++at)
-                rows << QStringLiteral("%1 %2 %3")
-                            .arg(shownIds()[at])
-                            .arg(cell(at, "PORADI"), cell(at, "MNOZCI"));
-            return rows;
-        };
-        const auto server = [&] {
-            QStringList rows;
-            const db::ResultSet held =
-                database.query("select id, PORADI, cast(MNOZCI as signed) from pp_vu " +
-                               ours.filtrTXT + ' ' + ours.setridSQL1);
-            for (int at = 0; at < held.rowCount(); ++at)
-                rows << QStringLiteral("%1 %2 %3")
-                            .arg(held.text(at, 0), held.text(at, 1), held.text(at, 2));
-            return rows;
-        };
-        ASSERT_TRUE(waitFor([&] { return shown() == server(); }))
-            << "the register never came in order";
-        EXPECT_EQ(resets.count(), 0) << "the season was not read again";
-        EXPECT_EQ(currentLot(), current);
-        EXPECT_EQ(grid.selectedField(), "LINKA1");
-        EXPECT_EQ(grid.currentIndex().row(), registerRows(*form)->currentRow());
-        const int row = registerRows(*form)->rowOf(ids[c.lot]);
-        if (row >= 0) {
-            EXPECT_TRUE(ourCell(row, c.changed, Qt::ToolTipRole).isValid()) << "marked";
-        }
-    }
 }
 
 // A deletion moves no other lot: the deleted lot's row goes where it is, and whatever the
