@@ -63,8 +63,10 @@ void TForm1::startFollowing() {
 void TForm1::restartFollowing() {
     ++m_registerGeneration;
     m_cursor.reset();
-    // A log that could not be read is tried again: it may have been made, or the login
-    // given the right to it, since.
+    m_heldLot = {};           // older than the rows this reading brings
+    m_rebuildPending = false; // this is the reading it waited for
+    // A look at the log that failed once (its right taken away for a moment) is tried
+    // again; a log missing at the start stays off until the next start.
     m_followOff = false;
     if (m_changes.state() != ChangeLogState::On)
         return;
@@ -342,10 +344,14 @@ bool TForm1::askOverwrite(const db::ResultSet& lotNow) {
     const ChangeMarks::Mark* mark = m_marks.find(editor->lotId(), field);
     const QString who =
         mark ? QStringLiteral("stanice ") + mark->cisloPC : QStringLiteral("jiná stanice");
+    // An emptied value (a note, an end date) is named, not left out of the sentence.
+    const QString theirs = shownLikeGrid(lotNow, column), yours = editedLikeGrid(lotNow, column);
     const bool save = messages().question(
-        QStringLiteral("Hodnotu \u201E%1\u201C mezitím změnila %2 na %3. Uložit vaši hodnotu %4?")
-            .arg(columnTitle(field), who, shownLikeGrid(lotNow, column),
-                 editedLikeGrid(lotNow, column)),
+        QStringLiteral("Hodnotu \u201E%1\u201C mezitím změnila %2 na %3. Uložit vaši %4?")
+            .arg(columnTitle(field), who,
+                 theirs.isEmpty() ? QStringLiteral("prázdnou hodnotu") : theirs,
+                 yours.isEmpty() ? QStringLiteral("prázdnou hodnotu")
+                                 : QStringLiteral("hodnotu ") + yours),
         QStringLiteral("Hodnota se mezitím změnila"));
     if (save)
         m_editLoaded = rawValue(lotNow, 0, column); // the value the user chose to save over

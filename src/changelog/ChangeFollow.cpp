@@ -99,6 +99,12 @@ LogReading LogCursor::read(db::Connection& connection, const QString& season,
         const db::ResultSet newest = connection.query(newestChangeStatement());
         if (newest.rowCount() == 1 && !newest.isNull(0, 0))
             reading.newest = newest.integer(0, 0);
+        // A log emptied meanwhile numbers its rows again from below: the register is read
+        // again and followed from the new newest row.
+        if (reading.newest && *reading.newest < settled()) {
+            reading.overflow = true;
+            return reading;
+        }
         // Rows kept above the settled id have ids below them that may still come.
         if (reading.newest.value_or(0) <= last() && m_taken.empty())
             return reading;
@@ -138,7 +144,7 @@ void LogCursor::take(const LogReading& reading, qint64 nowMs) {
         return;
     if (reading.overflow && reading.newest) {
         // The whole register is read again: the log is followed from its newest row.
-        m_settled = qMax(*m_settled, *reading.newest);
+        m_settled = *reading.newest;
         m_taken.clear();
         return;
     }

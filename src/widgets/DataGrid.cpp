@@ -81,7 +81,10 @@ DataGrid::DataGrid(DataSet& dataSet, QWidget* parent)
 void DataGrid::keepRowsOnScreen(int row, int shift) {
     QScrollBar* bar = verticalScrollBar();
     const int top = bar->value(); // the first row on screen, the grid scrolling by rows
-    if (row >= top)
+    // A row put in at the first row on screen goes above it, unless the list is shown
+    // from its start; a row taken out there lets the next one take its place.
+    const bool above = shift > 0 ? row < top || (row == top && top > 0) : row < top;
+    if (!above)
         return;
     updateGeometries(); // the scroll range the row count has now
     bar->setValue(top + shift);

@@ -261,6 +261,24 @@ TEST_F(Following, TheEditedLotWaitsForTheEditorAndASaveOverAColleaguesValueAsksF
     EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
 }
 
+// A value a colleague emptied is named in the question, not left out of the sentence.
+TEST_F(Following, AValueAColleagueEmptiedIsNamedInTheQuestion) {
+    startBoth();
+    openEditor(*form, 2, "LINKA1");
+    typeInto(*form, "B");
+    openEditor(theirs(), 2, "LINKA1");
+    ASSERT_NE(openLine(theirs()), nullptr);
+    openLine(theirs())->clear();
+    editorStrip(theirs())->vstButton3->click();
+    ASSERT_TRUE(waitFor([&] { return ourCell(2, "LINKA1", Qt::ToolTipRole).isValid(); }));
+    boxes.answers = {false};
+    editorStrip(*form)->vstButton3->click();
+    ASSERT_EQ(boxes.questions.size(), 1);
+    EXPECT_TRUE(boxes.questions[0].endsWith(
+        "mezitím změnila stanice K3 na prázdnou hodnotu. Uložit vaši hodnotu B?"))
+        << boxes.questions[0].toStdString();
+}
+
 // The value a colleague saved meanwhile is the one the user saves (or this save's own earlier
 // try whose answer was lost): nothing to ask, whatever form the editor shows it in.
 TEST_F(Following, SavingTheValueAlreadyThereAsksNothing) {
@@ -467,6 +485,41 @@ TEST_F(Following, ALotTakenOverElsewhereComesInWhereTheRegistersOrderPutsIt) {
     }
 }
 
+// A lot whose place is the first row on the screen goes above it: the lots the user sees
+// stay where they were.
+TEST_F(Following, ALotTakenOverAtTheFirstRowOnTheScreenKeepsTheLotsOnTheScreen) {
+    database.execute("update pp_vu set SUMAPP = PORADI * 100");
+    startBoth();
+    DataGrid& grid = *registerGrid(*form);
+    select(0, "SUMAPP");
+    form->findChild<QAction*>("Setditsestupn1")->trigger();
+    grid.verticalScrollBar()->setValue(40);
+    select(60, "LINKA1");
+    const qint64 top = topLot();
+    QSignalSpy resets(grid.model(), &QAbstractItemModel::modelReset);
+    const qint64 lot = theyTakeOver("2599901", 8050); // between lot 81's 8100 and lot 80's
+    ASSERT_TRUE(waitFor([&] { return holds(lot); })) << "the lot never came";
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(registerRows(*form)->rowOf(lot), 40);
+    EXPECT_EQ(topLot(), top);
+}
+
+// The user reads the register again while a colleague's change waits for the editor: the
+// row kept for the editor is older than that reading and must not come back over it.
+TEST_F(Following, ARefreshWhileEditingWinsOverTheRowKeptForTheEditor) {
+    startBoth();
+    openEditor(*form, 5, "MNOZCI");
+    typeInto(*form, "123");
+    saveCell(theirs(), 5, "LINKA1", "B");
+    ASSERT_TRUE(followedTwice());
+    ASSERT_EQ(cell(5, "LINKA1"), "A") << "kept for the editor";
+    database.execute(QStringLiteral("update pp_vu set LINKA1='C' where id=%1").arg(ids[5]));
+    form->Button1Click();
+    ASSERT_EQ(cell(5, "LINKA1"), "C");
+    editorStrip(*form)->vstButton4->click();
+    EXPECT_EQ(cell(5, "LINKA1"), "C") << "an older reading put back over the newer";
+}
+
 // A look at the log that failed (the table gone or not readable) leaves the table's time and
 // the refresh button; the next reading of the register tries the log again.
 TEST_F(Following, FollowingResumesAtTheNextRefreshAfterTheLogCouldNotBeRead) {
@@ -616,6 +669,22 @@ TEST_F(LogReadingTest, OnAClusterARowCommittedLateIsReadWhateverIdsNeverCame) {
     EXPECT_EQ(cursor.rowsKept(), 0u);
     EXPECT_EQ(cursor.settled(), committed);
     EXPECT_EQ(cursor.last(), committed);
+}
+
+// A log emptied by hand numbers its rows again from 1: the register is read again and the
+// log followed from its new newest row, instead of waiting for ids above the old ones.
+TEST_F(LogReadingTest, ALogEmptiedWhileFollowedReadsTheRegisterAgainAndFollowsOn) {
+    for (int row = 0; row < 5; ++row)
+        database.execute(logRow(lot));
+    LogCursor cursor;
+    cursor.startAfter(database.value("select max(id) from pp_vu_zmeny").toLongLong());
+    database.execute("truncate table pp_vu_zmeny");
+    database.execute(logRow(lot));
+    const LogReading emptied = cursor.read(reader, "2025", {}, "DU");
+    EXPECT_TRUE(emptied.overflow);
+    cursor.take(emptied, 0);
+    const qint64 next = database.value(logRow(lot) + "; select last_insert_id()").toLongLong();
+    EXPECT_EQ(idsOf(cursor.read(reader, "2025", {}, "DU")), std::vector<qint64>{next});
 }
 
 TEST_F(LogReadingTest, ReadsOnlyTheNamedLotsOfTheSeasonWhateverTheFilterHolds) {
