@@ -58,8 +58,9 @@ void TForm1::startFollowing() {
     });
 }
 
-// At each rebuild of the register: the log is followed from its newest row as the
-// rebuild's own reading begins, so that nothing committed after it is missed.
+// At each rebuild of the register: the log is followed from its newest rows as the
+// rebuild's own reading begins, so that nothing committed after it is missed, also a row
+// whose id was given before the newest one's and that commits after them.
 void TForm1::restartFollowing() {
     ++m_registerGeneration;
     m_cursor.reset();
@@ -71,12 +72,9 @@ void TForm1::restartFollowing() {
     if (m_changes.state() != ChangeLogState::On)
         return;
     FDQuery2.close();
-    FDQuery2.sql() = QStringList{newestChangeStatement()};
+    FDQuery2.sql() = QStringList{newestChangesStatement()};
     try {
-        const db::ResultSet newest = FDQuery2.open();
-        m_cursor.startAfter(newest.rowCount() == 1 && !newest.isNull(0, 0)
-                                ? std::optional<qint64>(newest.integer(0, 0))
-                                : std::nullopt);
+        m_cursor.startAfterRows(FDQuery2.open(), nowMs());
     } catch (const db::DatabaseError& error) {
         FDQuery2.close();
         if (!offStateOf(error.code()))

@@ -57,6 +57,12 @@ std::vector<FollowedChange> changesOf(const db::ResultSet& rows) {
 
 QString newestChangeStatement() { return QStringLiteral("SELECT MAX(id) FROM pp_vu_zmeny"); }
 
+QString newestChangesStatement() {
+    // As cheap as the newest row alone: the primary key read backwards.
+    return QStringLiteral("SELECT id FROM pp_vu_zmeny ORDER BY id DESC LIMIT ") +
+           QString::number(LogCursor::startRows);
+}
+
 QString changesAfterStatement(qint64 afterId, const std::vector<qint64>& taken, int limit) {
     // Every column: a table an earlier sql/audit.sql made has no cas_utc, and "*" reads it
     // only where it is there.
@@ -90,6 +96,22 @@ qint64 LogCursor::last() const {
 void LogCursor::startAfter(std::optional<qint64> newest) {
     m_settled = newest.value_or(0);
     m_taken.clear();
+}
+
+void LogCursor::startAfterRows(const db::ResultSet& newestIds, qint64 nowMs) {
+    m_taken.clear();
+    if (newestIds.rowCount() == 0) {
+        m_settled = 0;
+        return;
+    }
+    // Below the oldest of them everything counts as settled (a log of fewer rows has them
+    // all); the rows there are taken, and the ids between them may still come.
+    const int rows = newestIds.rowCount();
+    const bool whole = rows < startRows;
+    m_settled = whole ? 0 : newestIds.integer(rows - 1, 0);
+    for (int row = 0; row < (whole ? rows : rows - 1); ++row)
+        m_taken.emplace(newestIds.integer(row, 0), nowMs);
+    settle(nowMs);
 }
 
 LogReading LogCursor::read(db::Connection& connection, const QString& season,

@@ -14,6 +14,8 @@ namespace velmora {
 
 // The newest row of the log: one look at the primary key, however long the log is.
 QString newestChangeStatement();
+// The ids of the log's newest rows, newest first: where following starts at a rebuild.
+QString newestChangesStatement();
 // The log's rows after `afterId` but those of the ids in `taken` (rows read already),
 // oldest first, at most `limit` of them.
 QString changesAfterStatement(qint64 afterId, const std::vector<qint64>& taken, int limit);
@@ -64,6 +66,8 @@ public:
     static constexpr int rowsPerReading = 500;
     static constexpr qint64 lateKeptMs = 10000;
     static constexpr size_t lateRowsAtMost = 200;
+    // The log's newest rows read where following starts.
+    static constexpr int startRows = 64;
 
     bool isStarted() const { return m_settled.has_value(); }
     // The newest row taken.
@@ -74,6 +78,10 @@ public:
     size_t rowsKept() const { return m_taken.size(); }
     // Starts after the newest row there is (none: an empty log).
     void startAfter(std::optional<qint64> newest);
+    // Starts after the log's newest rows (newestChangesStatement()): an id among them that
+    // is not there belongs to a transaction that may still commit, after the register's
+    // reading, and is looked for as any late row is.
+    void startAfterRows(const db::ResultSet& newestIds, qint64 nowMs);
     void reset() { m_settled.reset(), m_taken.clear(); }
 
     // Reads on `connection` what came since: the newest id, and when there is more, the

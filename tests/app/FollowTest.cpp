@@ -671,6 +671,23 @@ TEST_F(LogReadingTest, OnAClusterARowCommittedLateIsReadWhateverIdsNeverCame) {
     EXPECT_EQ(cursor.last(), committed);
 }
 
+// A rebuild starts following at the log's newest rows. A row whose id was given before
+// the newest one's, and whose transaction commits only after the register's reading, is
+// in neither: it is read as a late row.
+TEST_F(LogReadingTest, ARowCommittedLateBelowWhereFollowingStartsIsRead) {
+    db::Connection slow;
+    slow.setParams(database.adminParams());
+    slow.open();
+    slow.execute("start transaction");
+    slow.execute(logRow(lot));
+    const qint64 early = slow.query("select last_insert_id()").integer(0, 0);
+    database.execute(logRow(lot));
+    LogCursor cursor;
+    cursor.startAfterRows(reader.query(newestChangesStatement()), 0);
+    slow.execute("commit");
+    EXPECT_EQ(idsOf(cursor.read(reader, "2025", {}, "DU")), std::vector<qint64>{early});
+}
+
 // A log emptied by hand numbers its rows again from 1: the register is read again and the
 // log followed from its new newest row, instead of waiting for ids above the old ones.
 TEST_F(LogReadingTest, ALogEmptiedWhileFollowedReadsTheRegisterAgainAndFollowsOn) {
