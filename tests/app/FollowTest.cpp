@@ -591,8 +591,18 @@ protected:
         return found;
     }
 
+    // A colleague's save still committing: its log row's id is given, the row not there yet.
+    qint64 rowLeftUncommitted() {
+        slow.setParams(database.adminParams());
+        slow.open();
+        slow.execute("start transaction");
+        slow.execute(logRow(lot));
+        return slow.query("select last_insert_id()").integer(0, 0);
+    }
+
     TestDatabase database;
     db::Connection reader;
+    db::Connection slow;
     int lot = 0;
 };
 
@@ -600,12 +610,7 @@ protected:
 TEST_F(LogReadingTest, ARowCommittedLateIsReadWhenItComes) {
     LogCursor cursor;
     cursor.startAfter(std::nullopt);
-    db::Connection slow;
-    slow.setParams(database.adminParams());
-    slow.open();
-    slow.execute("start transaction");
-    slow.execute(logRow(lot));
-    const qint64 early = slow.query("select last_insert_id()").integer(0, 0);
+    const qint64 early = rowLeftUncommitted();
     database.execute(logRow(lot));
     const qint64 late = database.value("select max(id) from pp_vu_zmeny").toLongLong();
     ASSERT_GT(late, early);
@@ -675,12 +680,7 @@ TEST_F(LogReadingTest, OnAClusterARowCommittedLateIsReadWhateverIdsNeverCame) {
 // the newest one's, and whose transaction commits only after the register's reading, is
 // in neither: it is read as a late row.
 TEST_F(LogReadingTest, ARowCommittedLateBelowWhereFollowingStartsIsRead) {
-    db::Connection slow;
-    slow.setParams(database.adminParams());
-    slow.open();
-    slow.execute("start transaction");
-    slow.execute(logRow(lot));
-    const qint64 early = slow.query("select last_insert_id()").integer(0, 0);
+    const qint64 early = rowLeftUncommitted();
     database.execute(logRow(lot));
     LogCursor cursor;
     cursor.startAfterRows(reader.query(newestChangesStatement()), 0);
