@@ -51,6 +51,7 @@ const QString transactionBegin =
     QStringLiteral("SET SESSION autocommit = 0; START TRANSACTION; SAVEPOINT ") + savepoint;
 const QString transactionEnd = QStringLiteral("RELEASE SAVEPOINT ") + savepoint +
                                QStringLiteral("; COMMIT; SET SESSION autocommit = 1");
+const QString transactionRollback = QStringLiteral("ROLLBACK; SET SESSION autocommit = 1");
 } // namespace
 
 Transaction::Transaction(Connection& connection) : Transaction(connection, {}, nullptr) {}
@@ -72,7 +73,7 @@ Transaction::Transaction(Connection& connection, const QString& firstRead, Resul
         // The first read failed (a row a colleague holds) after the transaction began: the
         // session's next statements must not stay uncommitted in it.
         try {
-            connection.execute(QStringLiteral("ROLLBACK; SET SESSION autocommit = 1"));
+            connection.execute(transactionRollback);
         } catch (const DatabaseError&) {
             // A session lost meanwhile took the transaction with it.
         }
@@ -87,7 +88,7 @@ Transaction::~Transaction() {
         return; // committed, or rolled back by the server with its lost session
     m_connection.releaseSession(m_session);
     try {
-        m_connection.execute(QStringLiteral("ROLLBACK; SET SESSION autocommit = 1"));
+        m_connection.execute(transactionRollback);
     } catch (...) {
         // A lost connection: the server has rolled back already.
     }

@@ -69,6 +69,15 @@ protected:
         typeInto(window, value);
         editorStrip(window)->vstButton3->click();
     }
+    // Our user types `ours` into the lot's cell while the colleague saves `theirs` there;
+    // true once our window has marked the colleague's change.
+    bool colleagueSavesWhileWeType(int row, const char* field, const QString& ours,
+                                   const QString& theirsValue) {
+        openEditor(*form, row, field);
+        typeInto(*form, ours);
+        saveCell(theirs(), row, field, theirsValue);
+        return waitFor([&] { return ourCell(row, field, Qt::ToolTipRole).isValid(); });
+    }
     static void openEditor(TForm1& window, int row, const char* field) {
         DataGrid& grid = *registerGrid(window);
         const GridColumns columns = grid.columns();
@@ -283,10 +292,7 @@ TEST_F(Following, AValueAColleagueEmptiedIsNamedInTheQuestion) {
 // try whose answer was lost): nothing to ask, whatever form the editor shows it in.
 TEST_F(Following, SavingTheValueAlreadyThereAsksNothing) {
     startBoth();
-    openEditor(*form, 4, "MNOZCI");
-    typeInto(*form, "21500");
-    saveCell(theirs(), 4, "MNOZCI", "21500");
-    ASSERT_TRUE(waitFor([&] { return ourCell(4, "MNOZCI", Qt::ToolTipRole).isValid(); }));
+    ASSERT_TRUE(colleagueSavesWhileWeType(4, "MNOZCI", "21500", "21500"));
     // A click on the button takes the focus from the field, which then shows "21 500".
     form->activateWindow();
     editorStrip(*form)->vstButton3->setFocus();
@@ -302,10 +308,7 @@ TEST_F(Following, SavingTheValueAlreadyThereAsksNothing) {
 // Also when the colleague went on to change another lot before the editor closed.
 TEST_F(Following, AColleaguesValueShowsWhenTheEditorIsClosedWithoutSaving) {
     startBoth();
-    openEditor(*form, 2, "LINKA1");
-    typeInto(*form, "mine");
-    saveCell(theirs(), 2, "LINKA1", "theirs");
-    ASSERT_TRUE(waitFor([&] { return ourCell(2, "LINKA1", Qt::ToolTipRole).isValid(); }));
+    ASSERT_TRUE(colleagueSavesWhileWeType(2, "LINKA1", "mine", "theirs"));
     saveCell(theirs(), 3, "LINKA1", "later");
     ASSERT_TRUE(waitFor([&] { return cell(3, "LINKA1") == "later"; }));
     EXPECT_EQ(cell(2, "LINKA1"), "A");
