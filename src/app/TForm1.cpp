@@ -1,6 +1,8 @@
 #include "TForm1.h"
 
+#include "../changelog/ChangeFollow.h"
 #include "../crates/TfrmBedny.h"
+#include "../db/ChangeWatch.h"
 #include "../db/DatabaseError.h"
 #include "../filter/GridMenu.h"
 #include "../filter/ListCommands.h"
@@ -18,6 +20,7 @@
 #include "../widgets/ColumnChooser.h"
 #include "../widgets/ColumnLayout.h"
 #include "../widgets/ErrorReport.h"
+#include "../widgets/WaitCursor.h"
 #include "../widgets/WaitForServer.h"
 #include "../widgets/WindowLook.h"
 #include "CellEditorStrip.h"
@@ -285,9 +288,7 @@ void TForm1::udelejSQL() {
     FDQuery1->sql() = registerStatement(state.filtrTXT, state.setridSQL1);
     writeTraceFile(FDQuery1->sql());
     try {
-        restartFollowing();
-        FDQuery1->open();
-        Ucas = registerUpdateTime().value_or(dayZero());
+        readRegister();
     } catch (const db::ConnectionLost& lost) {
         // Change detection brings the register back with the server; a time-out is no
         // outage, and the next look goes on at its usual pace.
@@ -300,6 +301,26 @@ void TForm1::udelejSQL() {
         showServerState();
     }
     Timer1->start();
+}
+
+// The log's newest rows (read first, so that nothing committed after the reading is
+// missed), the register's rows and the table's time, in one wait for the server.
+void TForm1::readRegister() {
+    const bool follow = restartFollowing();
+    QStringList statements;
+    if (follow)
+        statements << newestChangesStatement();
+    statements << FDQuery1->text()
+               << db::tableStatusStatement(QStringLiteral("pp_vu"), FDConnection1.quoter());
+    std::vector<db::Connection::Read> reads;
+    {
+        const WaitCursor wait;
+        reads = FDConnection1.readAll(statements);
+    }
+    if (follow)
+        followFrom(reads.front());
+    FDQuery1->openWith([&reads, follow] { return reads[follow ? 1 : 0].take(); });
+    Ucas = db::tableUpdateTime(reads.back().take()).value_or(dayZero());
 }
 
 void TForm1::rememberLot() {

@@ -196,7 +196,11 @@ private:
 
     // Following the other workstations through the change log (TForm1Follow.cpp).
     void startFollowing();
-    void restartFollowing();
+    // Starts the log's following afresh at a rebuild; whether the log's newest rows are
+    // to be read with the register's rows, and followFrom() given them.
+    bool restartFollowing();
+    void followFrom(db::Connection::Read& newestIds);
+    void readRegister();
     bool canFollow();
     void followTick();
     db::ChangeWatch::Reading followReading();

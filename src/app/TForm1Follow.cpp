@@ -61,7 +61,7 @@ void TForm1::startFollowing() {
 // At each rebuild of the register: the log is followed from its newest rows as the
 // rebuild's own reading begins, so that nothing committed after it is missed, also a row
 // whose id was given before the newest one's and that commits after them.
-void TForm1::restartFollowing() {
+bool TForm1::restartFollowing() {
     ++m_registerGeneration;
     m_cursor.reset();
     m_heldLot = {};           // older than the rows this reading brings
@@ -69,20 +69,18 @@ void TForm1::restartFollowing() {
     // A look at the log that failed once (its right taken away for a moment) is tried
     // again; a log missing at the start stays off until the next start.
     m_followOff = false;
-    if (m_changes.state() != ChangeLogState::On)
-        return;
-    FDQuery2.close();
-    FDQuery2.sql() = QStringList{newestChangesStatement()};
+    return m_changes.state() == ChangeLogState::On;
+}
+
+void TForm1::followFrom(db::Connection::Read& newestIds) {
     try {
-        m_cursor.startAfterRows(FDQuery2.open(), nowMs());
+        m_cursor.startAfterRows(newestIds.take(), nowMs());
     } catch (const db::DatabaseError& error) {
-        FDQuery2.close();
         if (!offStateOf(error.code()))
             throw;
         m_followOff = true; // the table's time and the refresh button, as without the log
         return;
     }
-    FDQuery2.close();
     m_followTimer->start();
 }
 

@@ -768,6 +768,33 @@ ResultSet Connection::query(const QString& sql, Resend resend) {
     return first ? std::move(*first) : ResultSet();
 }
 
+ResultSet Connection::Read::take() {
+    if (m_error)
+        std::rethrow_exception(m_error);
+    return std::move(m_rows);
+}
+
+std::vector<Connection::Read> Connection::readAll(const QStringList& statements) {
+    std::vector<Read> reads(size_t(statements.size()));
+    withServer([&] {
+        for (size_t i = 0; i < reads.size(); ++i) {
+            try {
+                runHere(statements[qsizetype(i)], Resend::Once, [&](ResultSet&& rows, int index) {
+                    if (index == 0)
+                        reads[i].m_rows = std::move(rows);
+                });
+            } catch (const ConnectionLost&) {
+                for (size_t later = i; later < reads.size(); ++later)
+                    reads[later].m_error = std::current_exception();
+                return;
+            } catch (const DatabaseError&) {
+                reads[i].m_error = std::current_exception();
+            }
+        }
+    });
+    return reads;
+}
+
 void Connection::execute(const QString& sql, Resend resend) {
     run(sql, resend, [](ResultSet&&, int) {});
 }

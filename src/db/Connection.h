@@ -9,11 +9,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <utility>
+#include <exception>
 #include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct st_mysql;
@@ -134,6 +135,24 @@ public:
     ResultSet query(const QString& sql, Resend resend = Resend::Once);
     // Sends a command of any number of statements, stopping at the first that fails.
     void execute(const QString& sql, Resend resend = Resend::Never);
+
+    // One read of readAll(): the first result with rows of its statement, or its error.
+    class Read {
+    public:
+        // The rows, or the read's error thrown.
+        ResultSet take();
+
+    private:
+        friend class Connection;
+        ResultSet m_rows;
+        std::exception_ptr m_error;
+    };
+    // Sends reads one after the other in a single wait for the server: with a waiter, one
+    // hand-over to the worker thread for all of them instead of one for each (sent again
+    // once where lost, as query()). A read that the server refused leaves its error for
+    // the caller and the next read is sent; a lost connection ends the batch, and every
+    // read from there on has its error.
+    std::vector<Read> readAll(const QStringList& statements);
 
     // The body of a text literal delimited by `delimiter` (' or "): the delimiter is
     // doubled, and so is the backslash where the server reads backslash escapes, so no

@@ -21,6 +21,10 @@ void DataSet::setUpdateTable(const QString& table, const QString& keyField) {
 }
 
 void DataSet::open() {
+    openWith([this] { return m_query.fetch(); });
+}
+
+void DataSet::openWith(const std::function<db::ResultSet()>& read) {
     // The rows shown so far stay until the new ones are there: a window waiting for the
     // server goes on showing them. Then one reset of whatever shows the rows: from
     // aboutToReset() to opened(), or closed() on failure.
@@ -28,9 +32,9 @@ void DataSet::open() {
     try {
         if (m_waitCursor) {
             const WaitCursor wait;
-            rows = m_query.fetch();
+            rows = read();
         } else {
-            rows = m_query.fetch();
+            rows = read();
         }
     } catch (const db::Busy&) {
         throw; // refused before it began: the rows shown are still what the list holds

@@ -51,6 +51,8 @@ public:
 
     // Runs the statement; on failure the data set stays closed and the error is thrown.
     void open();
+    // The same with the rows `read` brings (read with other statements in one wait).
+    void openWith(const std::function<db::ResultSet()>& read);
     void close();
     bool isOpen() const { return m_query.isOpen(); }
     // Throws "the list is not loaded (its statement failed); <consequence>" when closed.

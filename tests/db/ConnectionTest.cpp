@@ -94,6 +94,16 @@ TEST(Batches, QueryReturnsTheFirstResultWithRows) {
     EXPECT_TRUE(failing.contains("missing_t"));
 }
 
+TEST(Batches, ReadsInOneWaitEachKeepTheirRowsOrTheErrorTheServerGave) {
+    TestDatabase database;
+    std::vector<Connection::Read> reads = database.other().readAll(
+        {"select 1 as a", "select * from missing_t", "set @x = 2; select @x + 1; select 9"});
+    ASSERT_EQ(reads.size(), 3u);
+    EXPECT_EQ(reads[0].take().text(0, 0), "1");
+    EXPECT_TRUE(errorOf([&] { reads[1].take(); }).contains("missing_t"));
+    EXPECT_EQ(reads[2].take().text(0, 0), "3") << "sent after the refusal; its first rows";
+}
+
 TEST(Connecting, AConnectionNeverOpenedOrClosedFailsEveryCommand) {
     TestDatabase database;
     Connection connection;

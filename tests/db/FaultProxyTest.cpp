@@ -190,6 +190,17 @@ TEST_F(ThroughProxy, ARefusalEndsEverySessionAndTurnsConnectsAwayUntilPass) {
     EXPECT_EQ(firstValue(connection, "select 2"), "2") << "the program's session is back";
 }
 
+TEST_F(ThroughProxy, AReadThatLosesTheServerGivesItsLossToEveryReadAfterIt) {
+    proxy.refuse();
+    std::vector<Connection::Read> reads =
+        connection.readAll({"select 1", "insert into t values (3)", "select 2"});
+    for (Connection::Read& read : reads)
+        EXPECT_TRUE(lossOf([&read] { read.take(); }));
+    proxy.pass();
+    EXPECT_EQ(values(), "") << "nothing after the loss ran";
+    EXPECT_EQ(connection.readAll({"select 4"}).front().take().text(0, 0), "4");
+}
+
 TEST_F(ThroughProxy, DelayedAnswersArriveLaterWholeAndInOrder) {
     proxy.delayAnswers(300ms);
     const QString text = longText();
