@@ -18,6 +18,7 @@
 #include <lookup/TFhledat.h>
 #include <reports/CsvExport.h>
 #include <reports/ExcelExport.h>
+#include <reports/ReportModule.h>
 #include <reports/SeasonOverview.h>
 #include <reports/SeasonReport.h>
 #include <services/MemoryReuse.h>
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPdfWriter>
@@ -615,6 +617,9 @@ void benchColdStart(unsigned port, const QString& workFolder) {
     QTemporaryDir programFolder;
     const QString program = programFolder.filePath(QStringLiteral("velmora"));
     QFile::copy(QStringLiteral(VELMORA_PROGRAM), program);
+    QFile::copy(
+        QStringLiteral(VELMORA_REPORT_MODULE),
+        programFolder.filePath(QFileInfo(QStringLiteral(VELMORA_REPORT_MODULE)).fileName()));
     QFile ini(programFolder.filePath(QStringLiteral("velmora.ini")));
     ini.open(QIODevice::WriteOnly);
     ini.write("[TForm1]\r\nFormVersion=0\r\nRxSpinEditROKS_Value=2027\r\n");
@@ -647,6 +652,7 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     velmora::keepFreedMemoryForReuse(); // as the program's start does
     QApplication application(argc, argv);
+    velmora::useReportModule(*velmora_report_module()); // linked in, not loaded
     const unsigned port = unsigned(std::atoi(argv[1]));
     const int lots = argc > 2 ? std::atoi(argv[2]) : 20000;
     seed(port, lots);

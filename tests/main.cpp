@@ -1,4 +1,5 @@
 #include <app/ProgramWindows.h>
+#include <reports/ReportModule.h>
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -10,7 +11,8 @@ int main(int argc, char* argv[]) {
     if (platform.isEmpty() || platform == "offscreen")
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" VELMORA_TEST_SCREEN);
     QApplication application(argc, argv);
-    velmora::setUpApplication(); // as the program starts
+    velmora::setUpApplication();                        // as the program starts
+    velmora::useReportModule(*velmora_report_module()); // linked in, not loaded
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

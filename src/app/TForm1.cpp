@@ -8,7 +8,7 @@
 #include "../filter/ListCommands.h"
 #include "../filter/ListStatements.h"
 #include "../intake/TFpp.h"
-#include "../reports/SeasonOverview.h"
+#include "../reports/ReportModule.h"
 #include "../reports/SeasonReport.h"
 #include "../services/Fetcher.h"
 #include "../services/History.h"
@@ -248,14 +248,13 @@ void TForm1::Smazatnastavenisloupcu1Click() {
 }
 
 void TForm1::TiskSezony1Click() {
-    const SeasonReport report(*DBGrid1,
-                              {seasonText(), state.textFiltr, QDateTime::currentDateTime()});
-    report.preview();
+    reportModule().previewSeasonReport(
+        *DBGrid1, {seasonText(), state.textFiltr, QDateTime::currentDateTime()});
 }
 
 void TForm1::PrehledSezony1Click() {
     if (!FPrehled)
-        FPrehled = new SeasonOverview(
+        FPrehled = reportModule().newSeasonOverview(
             *this, [this] { return seasonText(); }, this);
     FPrehled->show();
     FPrehled->raise();

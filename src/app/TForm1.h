@@ -33,7 +33,6 @@ class ColumnChooser;
 class CratePanel;
 class Fetcher;
 class ListCommands;
-class SeasonOverview;
 class TFhledat;
 class TFhistorie;
 class TfrmBedny;
@@ -150,9 +149,9 @@ private:
     QMenu* PopupMenu1;
     CellEditorStrip* editor;
     CratePanel* cratePanel;
-    TfrmBedny* frmBedny = nullptr;      // the crate sheet, created after this window
-    SeasonOverview* FPrehled = nullptr; // the season totals, made when first asked for
-    ListCommands* commands;             // filter, sort and search of the register
+    TfrmBedny* frmBedny = nullptr; // the crate sheet, created after this window
+    QWidget* FPrehled = nullptr;   // the season totals, made when first asked for
+    ListCommands* commands;        // filter, sort and search of the register
     TFhledat* Fhledat = nullptr;
     TFhistorie* Fhistorie = nullptr; // the change log's window, made when first asked for
     QLabel* lblZmeny;                // "změny se nezaznamenávají…" while the log is off

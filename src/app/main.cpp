@@ -1,4 +1,6 @@
+#include "../reports/ReportModule.h"
 #include "../services/Desktop.h"
+#include "../services/Error.h"
 #include "../services/MemoryReuse.h"
 #include "../services/Messages.h"
 #include "../widgets/QtDesktop.h"
@@ -63,7 +65,22 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Print the milliseconds from the start to the register's first paint "
                        "with rows, then quit (for the start benchmark)."));
     options.addOption(measureStart);
+    const QCommandLineOption checkInstallation(
+        QStringLiteral("check-installation"),
+        QStringLiteral("Load the program's report module, say whether it works, then quit "
+                       "(for installers)."));
+    options.addOption(checkInstallation);
     options.process(application);
+    if (options.isSet(checkInstallation)) {
+        try {
+            velmora::reportModule();
+        } catch (const velmora::Error& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            return 1;
+        }
+        std::printf("installation complete\n");
+        return 0;
+    }
 
     velmora::QtMessageBoxes boxes;
     velmora::setMessages(&boxes);

@@ -2,7 +2,7 @@
 
 #include "../lookup/TFhledat.h"
 #include "../reports/CsvExport.h"
-#include "../reports/ExcelExport.h"
+#include "../reports/ReportModule.h"
 #include "../services/Desktop.h"
 #include "../services/Error.h"
 #include "../services/Messages.h"
@@ -199,7 +199,8 @@ void ListCommands::ExportdoExcelu1Click() {
     if (path.isEmpty())
         return;
     const DataGrid& grid = m_window.listGrid();
-    exportXlsx(grid, m_window.exportNames(), m_window.listState().textFiltr, path, grid.window());
+    reportModule().exportXlsx(grid, m_window.exportNames(), m_window.listState().textFiltr, path,
+                              grid.window());
 }
 
 } // namespace velmora

@@ -1,9 +1,9 @@
 #include "QtDesktop.h"
 
+#include "../reports/ReportModule.h"
+
 #include <QApplication>
 #include <QFileDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QProcess>
 
 namespace velmora {
@@ -23,12 +23,7 @@ QString QtDesktop::saveFileName(const QString& caption, const QString& proposed,
 
 void QtDesktop::printPreview(QPrinter& printer, const QString& name, const QString& title,
                              const Paint& paint) {
-    QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
-    dialog.setObjectName(name);
-    dialog.setWindowTitle(title);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&paint](QPrinter* target) { paint(*target); });
-    dialog.exec();
+    reportModule().printPreview(printer, name, title, paint);
 }
 
 bool QtDesktop::startProgram(const QString& program, const QStringList& arguments) {

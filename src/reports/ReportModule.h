@@ -1,0 +1,45 @@
+#pragma once
+#include "../services/Desktop.h"
+
+#include <QString>
+#include <functional>
+
+class QPrinter;
+class QWidget;
+
+namespace velmora {
+
+class DataGrid;
+class ListWindow;
+struct ExportNames;
+struct ReportHeading;
+
+// The reports that need the big libraries: the season overview's chart, the print preview
+// and the Excel workbook. The program keeps them in a module of its own
+// (libvelmora_reports.so), loaded at their first use, so that its start does not wait for
+// those libraries; tests and benchmarks link them in.
+struct ReportModule {
+    // exportXlsx() of ExcelExport.h.
+    void (*exportXlsx)(const DataGrid& grid, const ExportNames& names, const QString& filter,
+                       const QString& path, QWidget* parent);
+    // SeasonReport(grid, heading).preview().
+    void (*previewSeasonReport)(const DataGrid& grid, const ReportHeading& heading);
+    // A new SeasonOverview over `lots`.
+    QWidget* (*newSeasonOverview)(ListWindow& lots, std::function<QString()> season,
+                                  QWidget* parent);
+    // Qt's print preview over the active window (QtDesktop::printPreview).
+    void (*printPreview)(QPrinter& printer, const QString& name, const QString& title,
+                         const Desktop::Paint& paint);
+};
+
+// The module's functions; the first call loads it. Throws Error naming the module's file
+// when it cannot be loaded (an installation that lacks it).
+const ReportModule& reportModule();
+// For a program that links the reports in (tests, benchmarks): reportModule() gives
+// `linked` and loads nothing.
+void useReportModule(const ReportModule& linked);
+
+} // namespace velmora
+
+// The module's one entry, looked up by name where the module is loaded.
+extern "C" const velmora::ReportModule* velmora_report_module();

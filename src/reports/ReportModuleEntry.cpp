@@ -1,0 +1,25 @@
+#include "ExcelExport.h"
+#include "PrintPreview.h"
+#include "ReportModule.h"
+#include "SeasonOverview.h"
+#include "SeasonReport.h"
+
+namespace {
+
+using namespace velmora;
+
+void previewSeasonReport(const DataGrid& grid, const ReportHeading& heading) {
+    SeasonReport(grid, heading).preview();
+}
+
+QWidget* newSeasonOverview(ListWindow& lots, std::function<QString()> season, QWidget* parent) {
+    return new SeasonOverview(lots, std::move(season), parent);
+}
+
+} // namespace
+
+const velmora::ReportModule* velmora_report_module() {
+    static const ReportModule module{&exportXlsx, &previewSeasonReport, &newSeasonOverview,
+                                     &showPrintPreview};
+    return &module;
+}
