@@ -17,6 +17,12 @@ ProgramWindows createProgramWindows() {
     return windows;
 }
 
+ProgramWindows createMainWindow() {
+    ProgramWindows windows;
+    windows.form1 = std::make_unique<TForm1>();
+    return windows;
+}
+
 void setUpApplication() {
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     useWindowFont();

@@ -8,6 +8,7 @@
 #include "../filter/ListCommands.h"
 #include "../filter/ListStatements.h"
 #include "../intake/TFpp.h"
+#include "../lookup/TFhledat.h"
 #include "../reports/ReportModule.h"
 #include "../reports/SeasonReport.h"
 #include "../services/Fetcher.h"
@@ -197,9 +198,21 @@ void TForm1::setLookupDialog(TFhledat* dialog) {
     commands->setLookup(dialog);
 }
 
+TFhledat* TForm1::lookupDialog() {
+    if (!Fhledat)
+        setLookupDialog(new TFhledat(FDConnection1, this));
+    return Fhledat;
+}
+
+TfrmBedny& TForm1::crateSheet() {
+    if (!frmBedny) {
+        m_ownCrateSheet = std::make_unique<TfrmBedny>(FDConnection1);
+        frmBedny = m_ownCrateSheet.get();
+    }
+    return *frmBedny;
+}
+
 void TForm1::Button2Click() {
-    if (!frmBedny)
-        return;
     // Crates belong to a lot, and a lot is known by its code.
     if (FDQuery1->isEmpty()) {
         messages().information(QStringLiteral("Registr je prázdný: bedny se přidávají k partii "
@@ -212,21 +225,22 @@ void TForm1::Button2Click() {
                                               "ní nelze přidat."));
         return;
     }
-    frmBedny->celkem = int(FDQuery1->current(QStringLiteral("mnozci")).integer());
-    frmBedny->pace = lotCode;
-    frmBedny->nazd = FDQuery1->current(QStringLiteral("naz_dru")).text();
-    frmBedny->nazo = FDQuery1->current(QStringLiteral("naz_odru")).text();
-    frmBedny->stup = FDQuery1->current(QStringLiteral("stupen")).text();
-    frmBedny->naze = FDQuery1->current(QStringLiteral("nazevosiva")).text();
-    frmBedny->cpc = cisloPC;
-    frmBedny->exec();
+    TfrmBedny& sheet = crateSheet();
+    sheet.celkem = int(FDQuery1->current(QStringLiteral("mnozci")).integer());
+    sheet.pace = lotCode;
+    sheet.nazd = FDQuery1->current(QStringLiteral("naz_dru")).text();
+    sheet.nazo = FDQuery1->current(QStringLiteral("naz_odru")).text();
+    sheet.stup = FDQuery1->current(QStringLiteral("stupen")).text();
+    sheet.naze = FDQuery1->current(QStringLiteral("nazevosiva")).text();
+    sheet.cpc = cisloPC;
+    sheet.exec();
     cratePanel->FDQuery1AfterScroll(); // the crates just written
 }
 
 void TForm1::Pidat1Click() {
     {
         TFpp list(
-            FDConnection1, [this] { return seasonText(); }, Fhledat, this, &m_changes,
+            FDConnection1, [this] { return seasonText(); }, lookupDialog(), this, &m_changes,
             &m_takeOvers);
         list.keepArrangementIn(m_ppColumns);
         list.exec();

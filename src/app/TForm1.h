@@ -97,6 +97,8 @@ public:
     db::Connection& connection() { return FDConnection1; }
     // The windows made after this one that it opens: the lookup dialog (the PP list
     // searches with it too) and the crate sheet.
+    // The lookup dialog and the crate sheet the program's windows made; without them this
+    // window makes its own when first asked for, and its start shows the register sooner.
     void setLookupDialog(TFhledat* dialog);
     void setCrateSheet(TfrmBedny* sheet) { frmBedny = sheet; }
     // How the version check fetches, and the installed program file whose time it
@@ -150,8 +152,9 @@ private:
     CellEditorStrip* editor;
     CratePanel* cratePanel;
     TfrmBedny* frmBedny = nullptr; // the crate sheet, created after this window
-    QWidget* FPrehled = nullptr;   // the season totals, made when first asked for
-    ListCommands* commands;        // filter, sort and search of the register
+    std::unique_ptr<TfrmBedny> m_ownCrateSheet;
+    QWidget* FPrehled = nullptr; // the season totals, made when first asked for
+    ListCommands* commands;      // filter, sort and search of the register
     TFhledat* Fhledat = nullptr;
     TFhistorie* Fhistorie = nullptr; // the change log's window, made when first asked for
     QLabel* lblZmeny;                // "změny se nezaznamenávají…" while the log is off
@@ -187,6 +190,8 @@ private:
     QString columnTitle(const QString& field) const;
     void recordDeletion(qint64 lotId, const std::function<void()>& deleteRow);
     TFhistorie& historyWindow();
+    TFhledat* lookupDialog();
+    TfrmBedny& crateSheet();
     void openEditor(const EditableColumn& column, const QString& title);
     void refreshAfterSave(const QString& field, qint64 lotId, const db::ResultSet& after);
     // One try of the save: false, with nothing written, when the value changed meanwhile.

@@ -40,7 +40,7 @@ TFhistorie& TForm1::historyWindow() {
     if (const ChangeLogState log = m_changes.state(); log != ChangeLogState::On)
         throw Error(changeLogRefusal(log));
     if (!Fhistorie)
-        Fhistorie = new TFhistorie(FDConnection1, Fhledat, this);
+        Fhistorie = new TFhistorie(FDConnection1, lookupDialog(), this);
     return *Fhistorie;
 }
 

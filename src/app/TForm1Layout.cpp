@@ -172,6 +172,7 @@ void TForm1::buildGridMenu() {
             guarded([this] { Zmnit1Click(); }));
     PopupMenu1->addSeparator();
     commands = new ListCommands(*this, addGridCommands(PopupMenu1), nullptr, this);
+    commands->setLookup([this] { return lookupDialog(); });
     // A lot is known by its code: that column can be moved but never hidden.
     columnChooser = new ColumnChooser(*DBGrid1, registerColumns(), QStringLiteral("PARTIECELA"));
     columnChooser->addTo(PopupMenu1);

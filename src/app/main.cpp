@@ -87,7 +87,7 @@ int main(int argc, char* argv[]) {
     velmora::QtDesktop desktop;
     velmora::setDesktop(&desktop);
 
-    const velmora::ProgramWindows windows = velmora::createProgramWindows();
+    const velmora::ProgramWindows windows = velmora::createMainWindow();
     velmora::TForm1& form = *windows.form1;
     if (options.isSet(measureStart))
         new FirstPaintProbe(form.listGrid(), started);

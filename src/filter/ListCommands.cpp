@@ -146,6 +146,8 @@ void ListCommands::sortBy(bool descending) {
 }
 
 void ListCommands::Vyhledatvesloupci1Click() {
+    if (!m_lookup && m_lookupSource)
+        m_lookup = m_lookupSource();
     if (!m_lookup)
         return;
     const QString field = selectedField(QStringLiteral("hledat"));

@@ -26,6 +26,8 @@ public:
                  QObject* parent = nullptr);
 
     void setLookup(TFhledat* lookup) { m_lookup = lookup; }
+    // The lookup dialog made when first asked for.
+    void setLookup(std::function<TFhledat*()> source) { m_lookupSource = std::move(source); }
 
     // "Filtr" opens: the six items show title, operator and the cell's value.
     void Filtr1Click();
@@ -64,6 +66,7 @@ private:
     ListWindow& m_window;
     GridMenuActions m_menu;
     TFhledat* m_lookup;
+    std::function<TFhledat*()> m_lookupSource;
 };
 
 } // namespace velmora

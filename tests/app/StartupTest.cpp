@@ -2,10 +2,15 @@
 #include "support/FormFixture.h"
 #include "support/FormParts.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <app/CratePanel.h>
+#include <crates/TfrmBedny.h>
+#include <lookup/TFhledat.h>
 
 using namespace velmora;
 
@@ -145,6 +150,34 @@ TEST_F(Startup, CloseBoxEndsTheProgram) {
 // Qt appends an application display name to every window title on X11 and Windows
 // ("Evidence beden (Dadure) — Velmora"); the program sets none, so the display name
 // follows the application name and the titles stay as designed.
+TEST_F(Startup, TheMainWindowAloneMakesTheCrateSheetAndTheLookupWhenFirstAskedFor) {
+    database.addLot(2025, 1, "25-100-00001");
+    const ProgramWindows windows = createMainWindow(); // as the program starts
+    TForm1& main = *windows.form1;
+    main.show();
+    EXPECT_EQ(main.findChild<TFhledat*>(), nullptr) << "not made at the start";
+
+    QString sheetLot, lookupTitle;
+    QTimer::singleShot(0, [&] {
+        if (auto* made = qobject_cast<TfrmBedny*>(QApplication::activeModalWidget())) {
+            sheetLot = made->pace;
+            made->reject();
+        }
+    });
+    cratePanel(main)->Button2->click();
+    EXPECT_EQ(sheetLot, "25-100-00001");
+
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<TFhledat*>(QApplication::activeModalWidget())) {
+            lookupTitle = dialog->windowTitle();
+            dialog->reject();
+        }
+    });
+    main.findChild<QAction*>("Vyhledatvesloupci1")->trigger();
+    EXPECT_TRUE(lookupTitle.startsWith("    vyhledat v ")) << lookupTitle.toStdString();
+    EXPECT_EQ(main.findChildren<TFhledat*>().size(), 1) << "one dialog, kept for the next search";
+}
+
 TEST(Application, SetsNoDisplayNameThatWouldEndEveryWindowTitle) {
     const QString name = QCoreApplication::applicationName();
     velmora::setUpApplication();
