@@ -625,8 +625,9 @@ void benchColdStart(unsigned port, const QString& workFolder) {
     ini.write("[TForm1]\r\nFormVersion=0\r\nRxSpinEditROKS_Value=2027\r\n");
     ini.close();
 
+    // Enough rounds for a median that a second run reproduces within a few hundredths.
     const InTurns turns = inTurns(
-        15, 1,
+        31, 1,
         [&] { return timeToReady(program, {QStringLiteral("--measure-start")}, workFolder); },
         [&] {
             return timeToReady(
@@ -672,7 +673,7 @@ int main(int argc, char* argv[]) {
     {
         BareClient bare(port);
         compare(
-            QStringLiteral("register of %1 lots").arg(lots), "udelejSQL", 31, [] {},
+            QStringLiteral("register of %1 lots").arg(lots), "udelejSQL", 61, [] {},
             [&form] {
                 form.udelejSQL();
                 registerGrid(form)->model()->rowCount(); // the grid's model is ready

@@ -96,9 +96,8 @@ public:
     // The program's one connection, which every other window uses.
     db::Connection& connection() { return FDConnection1; }
     // The windows made after this one that it opens: the lookup dialog (the PP list
-    // searches with it too) and the crate sheet.
-    // The lookup dialog and the crate sheet the program's windows made; without them this
-    // window makes its own when first asked for, and its start shows the register sooner.
+    // searches with it too) and the crate sheet. Without them this window makes its own
+    // when first asked for, as the program's start does: the register shows sooner.
     void setLookupDialog(TFhledat* dialog);
     void setCrateSheet(TfrmBedny* sheet) { frmBedny = sheet; }
     // How the version check fetches, and the installed program file whose time it

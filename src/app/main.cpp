@@ -42,6 +42,20 @@ private:
     bool m_done = false;
 };
 
+// Loads the report module and says whether it works. No display is needed: an installer
+// may run it over ssh.
+int checkInstallation(int argc, char* argv[]) {
+    const QCoreApplication application(argc, argv);
+    try {
+        velmora::reportModule();
+    } catch (const velmora::Error& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    std::printf("installation complete\n");
+    return 0;
+}
+
 } // namespace
 
 // The program's entry: the main window first; it owns the connection every window uses.
@@ -49,6 +63,9 @@ int main(int argc, char* argv[]) {
     QElapsedTimer started;
     started.start();
     velmora::keepFreedMemoryForReuse();
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--check-installation") == 0)
+            return checkInstallation(argc, argv);
     QApplication application(argc, argv);
     velmora::setUpApplication();
 
@@ -65,26 +82,19 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Print the milliseconds from the start to the register's first paint "
                        "with rows, then quit (for the start benchmark)."));
     options.addOption(measureStart);
-    const QCommandLineOption checkInstallation(
+    const QCommandLineOption installationCheck(
         QStringLiteral("check-installation"),
         QStringLiteral("Load the program's report module, say whether it works, then quit "
                        "(for installers)."));
-    options.addOption(checkInstallation);
+    options.addOption(installationCheck);
     options.process(application);
-    if (options.isSet(checkInstallation)) {
-        try {
-            velmora::reportModule();
-        } catch (const velmora::Error& error) {
-            std::fprintf(stderr, "%s\n", error.what());
-            return 1;
-        }
-        std::printf("installation complete\n");
-        return 0;
-    }
 
     velmora::QtMessageBoxes boxes;
     velmora::setMessages(&boxes);
-    velmora::QtDesktop desktop;
+    velmora::QtDesktop desktop([](QPrinter& printer, const QString& name, const QString& title,
+                                  const velmora::Desktop::Paint& paint) {
+        velmora::reportModule().printPreview(printer, name, title, paint);
+    });
     velmora::setDesktop(&desktop);
 
     const velmora::ProgramWindows windows = velmora::createMainWindow();

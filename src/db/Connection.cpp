@@ -776,6 +776,11 @@ ResultSet Connection::Read::take() {
 
 std::vector<Connection::Read> Connection::readAll(const QStringList& statements) {
     std::vector<Read> reads(size_t(statements.size()));
+    // The read `from` and every read after it get its error.
+    const auto endBatch = [&reads](size_t from) {
+        for (size_t later = from; later < reads.size(); ++later)
+            reads[later].m_error = std::current_exception();
+    };
     withServer([&] {
         for (size_t i = 0; i < reads.size(); ++i) {
             try {
@@ -784,11 +789,18 @@ std::vector<Connection::Read> Connection::readAll(const QStringList& statements)
                         reads[i].m_rows = std::move(rows);
                 });
             } catch (const ConnectionLost&) {
-                for (size_t later = i; later < reads.size(); ++later)
-                    reads[later].m_error = std::current_exception();
+                endBatch(i);
                 return;
             } catch (const DatabaseError&) {
+                // A statement the user's stop ended ends the batch: nothing more is sent.
+                if (m_stopped) {
+                    endBatch(i);
+                    return;
+                }
                 reads[i].m_error = std::current_exception();
+            } catch (const Error&) {
+                endBatch(i); // not sent (a stop while connecting, a text cp1250 lacks)
+                return;
             }
         }
     });

@@ -150,8 +150,9 @@ public:
     // Sends reads one after the other in a single wait for the server: with a waiter, one
     // hand-over to the worker thread for all of them instead of one for each (sent again
     // once where lost, as query()). A read that the server refused leaves its error for
-    // the caller and the next read is sent; a lost connection ends the batch, and every
-    // read from there on has its error.
+    // the caller and the next read is sent; a lost connection, a stop of the wait or a
+    // read that could not be sent ends the batch, and every read from there on has its
+    // error.
     std::vector<Read> readAll(const QStringList& statements);
 
     // The body of a text literal delimited by `delimiter` (' or "): the delimiter is

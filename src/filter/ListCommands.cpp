@@ -196,13 +196,14 @@ void ListCommands::ExportdoCSV1Click() {
 }
 
 void ListCommands::ExportdoExcelu1Click() {
+    const ReportModule& reports = reportModule(); // a missing module is said before the dialog
     const QString path = askExportPath(QStringLiteral("Export do Excelu"), QStringLiteral("xlsx"),
                                        QStringLiteral("Sešity Excelu (*.xlsx)"));
     if (path.isEmpty())
         return;
     const DataGrid& grid = m_window.listGrid();
-    reportModule().exportXlsx(grid, m_window.exportNames(), m_window.listState().textFiltr, path,
-                              grid.window());
+    reports.exportXlsx(grid, m_window.exportNames(), m_window.listState().textFiltr, path,
+                       grid.window());
 }
 
 } // namespace velmora

@@ -33,13 +33,16 @@ struct ReportModule {
 };
 
 // The module's functions; the first call loads it. Throws Error naming the module's file
-// when it cannot be loaded (an installation that lacks it).
+// when it cannot be loaded (an installation that lacks it, a module of another build).
 const ReportModule& reportModule();
 // For a program that links the reports in (tests, benchmarks): reportModule() gives
 // `linked` and loads nothing.
 void useReportModule(const ReportModule& linked);
+QString reportModuleFileName();
 
 } // namespace velmora
 
-// The module's one entry, looked up by name where the module is loaded.
+// The module's entries, looked up by name where the module is loaded: the mark of the
+// build it belongs to, and its functions.
+extern "C" const char* velmora_report_module_build();
 extern "C" const velmora::ReportModule* velmora_report_module();

@@ -3,6 +3,7 @@
 #include "ReportModule.h"
 #include "SeasonOverview.h"
 #include "SeasonReport.h"
+#include "velmora_build.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ QWidget* newSeasonOverview(ListWindow& lots, std::function<QString()> season, QW
 }
 
 } // namespace
+
+const char* velmora_report_module_build() { return VELMORA_BUILD_MARK; }
 
 const velmora::ReportModule* velmora_report_module() {
     static const ReportModule module{&exportXlsx, &previewSeasonReport, &newSeasonOverview,

@@ -1,7 +1,5 @@
 #include "QtDesktop.h"
 
-#include "../reports/ReportModule.h"
-
 #include <QApplication>
 #include <QFileDialog>
 #include <QProcess>
@@ -23,7 +21,7 @@ QString QtDesktop::saveFileName(const QString& caption, const QString& proposed,
 
 void QtDesktop::printPreview(QPrinter& printer, const QString& name, const QString& title,
                              const Paint& paint) {
-    reportModule().printPreview(printer, name, title, paint);
+    m_preview(printer, name, title, paint);
 }
 
 bool QtDesktop::startProgram(const QString& program, const QStringList& arguments) {

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <app/CratePanel.h>
 #include <crates/TfrmBedny.h>
+#include <functional>
 #include <lookup/TFhledat.h>
 
 using namespace velmora;
@@ -147,37 +148,49 @@ TEST_F(Startup, CloseBoxEndsTheProgram) {
     EXPECT_FALSE(form->isVisible());
 }
 
-// Qt appends an application display name to every window title on X11 and Windows
-// ("Evidence beden (Dadure) — Velmora"); the program sets none, so the display name
-// follows the application name and the titles stay as designed.
+// What the modal dialog of the given type shows when `action` opens it; the dialog (or
+// whatever else is modal) is closed, so that a missing dialog fails instead of hanging.
+template <typename Dialog> QString titleOfModal(const std::function<void()>& action) {
+    QString title;
+    QTimer::singleShot(0, [&title] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<Dialog*>(modal))
+            title = dialog->windowTitle();
+        if (modal)
+            modal->close();
+    });
+    action();
+    return title;
+}
+
 TEST_F(Startup, TheMainWindowAloneMakesTheCrateSheetAndTheLookupWhenFirstAskedFor) {
     database.addLot(2025, 1, "25-100-00001");
+    const auto sheets = [] {
+        int count = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            count += qobject_cast<TfrmBedny*>(window) != nullptr;
+        return count;
+    };
+    const int sheetsBefore = sheets();
     const ProgramWindows windows = createMainWindow(); // as the program starts
     TForm1& main = *windows.form1;
     main.show();
-    EXPECT_EQ(main.findChild<TFhledat*>(), nullptr) << "not made at the start";
+    EXPECT_EQ(main.findChild<TFhledat*>(), nullptr) << "no lookup dialog at the start";
+    EXPECT_EQ(sheets(), sheetsBefore) << "no crate sheet at the start";
 
-    QString sheetLot, lookupTitle;
-    QTimer::singleShot(0, [&] {
-        if (auto* made = qobject_cast<TfrmBedny*>(QApplication::activeModalWidget())) {
-            sheetLot = made->pace;
-            made->reject();
-        }
-    });
-    cratePanel(main)->Button2->click();
-    EXPECT_EQ(sheetLot, "25-100-00001");
-
-    QTimer::singleShot(0, [&] {
-        if (auto* dialog = qobject_cast<TFhledat*>(QApplication::activeModalWidget())) {
-            lookupTitle = dialog->windowTitle();
-            dialog->reject();
-        }
-    });
-    main.findChild<QAction*>("Vyhledatvesloupci1")->trigger();
-    EXPECT_TRUE(lookupTitle.startsWith("    vyhledat v ")) << lookupTitle.toStdString();
+    EXPECT_EQ(titleOfModal<TfrmBedny>([&] { cratePanel(main)->Button2->click(); }),
+              "Evidence beden (Dadure)");
+    for (int search = 0; search < 2; ++search)
+        EXPECT_TRUE(titleOfModal<TFhledat>([&] {
+                        main.findChild<QAction*>("Vyhledatvesloupci1")->trigger();
+                    }).startsWith("    vyhledat v "));
     EXPECT_EQ(main.findChildren<TFhledat*>().size(), 1) << "one dialog, kept for the next search";
+    EXPECT_EQ(sheets(), sheetsBefore + 1);
 }
 
+// Qt appends an application display name to every window title on X11 and Windows
+// ("Evidence beden (Dadure) — Velmora"); the program sets none, so the display name
+// follows the application name and the titles stay as designed.
 TEST(Application, SetsNoDisplayNameThatWouldEndEveryWindowTitle) {
     const QString name = QCoreApplication::applicationName();
     velmora::setUpApplication();

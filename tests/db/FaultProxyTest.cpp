@@ -190,15 +190,38 @@ TEST_F(ThroughProxy, ARefusalEndsEverySessionAndTurnsConnectsAwayUntilPass) {
     EXPECT_EQ(firstValue(connection, "select 2"), "2") << "the program's session is back";
 }
 
-TEST_F(ThroughProxy, AReadThatLosesTheServerGivesItsLossToEveryReadAfterIt) {
-    proxy.refuse();
-    std::vector<Connection::Read> reads =
-        connection.readAll({"select 1", "insert into t values (3)", "select 2"});
-    for (Connection::Read& read : reads)
-        EXPECT_TRUE(lossOf([&read] { read.take(); }));
-    proxy.pass();
-    EXPECT_EQ(values(), "") << "nothing after the loss ran";
-    EXPECT_EQ(connection.readAll({"select 4"}).front().take().text(0, 0), "4");
+// Reads in one wait: a read whose answer is lost is sent again once on a new session, and
+// the batch goes on; where it may not be (a transaction held), the loss ends the batch.
+TEST_F(ThroughProxy, AReadThatLosesItsAnswerIsSentAgainOrEndsTheBatch) {
+    const struct {
+        const char* what;
+        bool held;
+        QString second, ran;
+    } cases[] = {
+        {"sent again", false, "2", "3"},
+        {"held: the loss ends the batch", true, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        database.execute("delete from t");
+        if (c.held)
+            connection.holdSession();
+        const quint64 generation = connection.generation();
+        proxy.loseAnswerTo("select 2");
+        std::vector<Connection::Read> reads =
+            connection.readAll({"select 1", "select 2", "insert into t values (3)", "select 4"});
+        EXPECT_TRUE(proxy.answerLost());
+        EXPECT_EQ(reads[0].take().text(0, 0), "1");
+        if (c.held) {
+            for (size_t later = 1; later < reads.size(); ++later)
+                EXPECT_TRUE(lossOf([&] { reads[later].take(); })) << "read " << later;
+            connection.releaseSession(generation);
+        } else {
+            EXPECT_EQ(reads[1].take().text(0, 0), c.second);
+            EXPECT_EQ(reads[3].take().text(0, 0), "4");
+        }
+        EXPECT_EQ(values(), c.ran);
+    }
 }
 
 TEST_F(ThroughProxy, DelayedAnswersArriveLaterWholeAndInOrder) {

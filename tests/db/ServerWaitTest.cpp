@@ -149,6 +149,22 @@ TEST_F(WaitingForTheServer, AStopEndsTheStatementOnTheServerAndTheSessionGoesOn)
     EXPECT_TRUE(states.empty());
 }
 
+TEST_F(WaitingForTheServer, AStopEndsReadsInOneWaitAndSendsNothingAfterIt) {
+    database.execute("create table stopped_reads (v int)");
+    database.grantTable("stopped_reads");
+    waiter.stopAfter = 300ms;
+    std::vector<Connection::Read> reads = connection.readAll(
+        {"select 1", "select sleep(20)", "insert into stopped_reads values (3)", "select 4"});
+    waiter.stopAfter.reset();
+    EXPECT_EQ(reads[0].take().text(0, 0), "1");
+    for (size_t later = 1; later < reads.size(); ++later) {
+        const auto stopped = failureOf<db::DatabaseError>([&] { reads[later].take(); });
+        ASSERT_TRUE(stopped) << "read " << later;
+        EXPECT_EQ(stopped->code(), 1317u) << "the stopped read's own answer, read " << later;
+    }
+    EXPECT_EQ(database.value("select count(*) from stopped_reads"), "0") << "nothing sent after";
+}
+
 TEST_F(WaitingForTheServer, AWriteStoppedWhileItWaitsForALockIsRolledBackWhole) {
     // Another workstation holds the row.
     db::Connection& other = database.other();

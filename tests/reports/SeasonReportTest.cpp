@@ -2,6 +2,7 @@
 #include "support/FormParts.h"
 
 #include <app/TForm1.h>
+#include <reports/ReportModule.h>
 #include <reports/SeasonReport.h>
 #include <widgets/ErrorReport.h>
 #include <widgets/Formats.h>
@@ -284,7 +285,8 @@ TEST_F(SeasonReportTest, ThePrintPreviewShowsTheReportsPages) {
     const int pdfPages = pdfPageCount();
     ASSERT_GE(pdfPages, 2);
 
-    QtDesktop qtDesktop; // the preview dialog itself, closed as soon as it shows its pages
+    // The preview dialog itself, closed as soon as it shows its pages.
+    QtDesktop qtDesktop(reportModule().printPreview);
     setDesktop(&qtDesktop);
     int previewPages = -1;
     QString title;
