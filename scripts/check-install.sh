@@ -19,7 +19,9 @@ grep -q '^Path=/' "$root/opt/velmora/share/applications/velmora.desktop"
 unset DISPLAY WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
 for program in "$root/opt/velmora/bin/velmora" "$build/src/velmora"; do
-    "$program" --check-installation >/dev/null || { echo "$program lacks its module" >&2; exit 1; }
+    said=$("$program" --check-installation) || { echo "$program lacks its module" >&2; exit 1; }
+    # The module called, and called back into the program.
+    [[ $said =~ ^installation\ complete\ \(.*2025\)$ ]] || { echo "$program: $said" >&2; exit 1; }
 done
 # A lone copy of the program, then with a file that is no module, then with a module of
 # another build: each time the check fails (status 1) and says why.

@@ -46,13 +46,14 @@ private:
 // may run it over ssh.
 int checkInstallation(int argc, char* argv[]) {
     const QCoreApplication application(argc, argv);
+    QString answer;
     try {
-        velmora::reportModule();
+        answer = velmora::reportModule().selfCheck();
     } catch (const velmora::Error& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
-    std::printf("installation complete\n");
+    std::printf("installation complete (%s)\n", answer.toUtf8().constData());
     return 0;
 }
 

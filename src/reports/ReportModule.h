@@ -30,6 +30,9 @@ struct ReportModule {
     // Qt's print preview over the active window (QtDesktop::printPreview).
     void (*printPreview)(QPrinter& printer, const QString& name, const QString& title,
                          const Desktop::Paint& paint);
+    // For the installation's check: a call into the module that calls back into the
+    // program (a date in the grid's form).
+    QString (*selfCheck)();
 };
 
 // The module's functions; the first call loads it. Throws Error naming the module's file

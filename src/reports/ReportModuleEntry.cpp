@@ -1,3 +1,4 @@
+#include "../widgets/Formats.h"
 #include "ExcelExport.h"
 #include "PrintPreview.h"
 #include "ReportModule.h"
@@ -17,12 +18,14 @@ QWidget* newSeasonOverview(ListWindow& lots, std::function<QString()> season, QW
     return new SeasonOverview(lots, std::move(season), parent);
 }
 
+QString selfCheck() { return displayDate(QDate(2025, 9, 15)); }
+
 } // namespace
 
 const char* velmora_report_module_build() { return VELMORA_BUILD_MARK; }
 
 const velmora::ReportModule* velmora_report_module() {
     static const ReportModule module{&exportXlsx, &previewSeasonReport, &newSeasonOverview,
-                                     &showPrintPreview};
+                                     &showPrintPreview, &selfCheck};
     return &module;
 }
