@@ -530,6 +530,12 @@ TEST_F(Following, FollowingResumesAtTheNextRefreshAfterTheLogCouldNotBeRead) {
     QTimer* follow = partOf<QTimer>(*form, "TimerSledovani");
     database.execute("rename table pp_vu_zmeny to pp_vu_zmeny_pryc");
     ASSERT_TRUE(waitFor([&] { return !follow->isActive(); })) << "the failed look went unseen";
+    // A refresh while the log is gone: its look fails, the register's rows read with it
+    // come all the same.
+    database.execute(QStringLiteral("update pp_vu set LINKA1='C' where id=%1").arg(ids[2]));
+    form->Button1Click();
+    EXPECT_EQ(cell(2, "LINKA1"), "C");
+    EXPECT_FALSE(follow->isActive());
     database.execute("rename table pp_vu_zmeny_pryc to pp_vu_zmeny");
     form->Button1Click();
     EXPECT_TRUE(follow->isActive());
