@@ -11,6 +11,7 @@
 #include <app/CratePanel.h>
 #include <crates/TfrmBedny.h>
 #include <functional>
+#include <intake/TFpp.h>
 #include <lookup/TFhledat.h>
 
 using namespace velmora;
@@ -180,6 +181,20 @@ TEST_F(Startup, TheMainWindowAloneMakesTheCrateSheetAndTheLookupWhenFirstAskedFo
 
     EXPECT_EQ(titleOfModal<TfrmBedny>([&] { cratePanel(main)->Button2->click(); }),
               "Evidence beden (Dadure)");
+    // The PP list, opened first, makes the dialog; the register searches with it too.
+    database.execute("insert into pp set den=curdate(), PODNIK='123', PARTIE='2512345', "
+                     "HMOTNOSTPP=1000, NAZEVPODNI='ZD Hulín'");
+    QString ppSearch;
+    QTimer::singleShot(0, [&ppSearch] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* list = qobject_cast<TFpp*>(modal))
+            ppSearch = titleOfModal<TFhledat>(
+                [list] { list->findChild<QAction*>("Vyhledatvesloupci1")->trigger(); });
+        if (modal)
+            modal->close();
+    });
+    main.findChild<QAction*>("Pidat1")->trigger();
+    EXPECT_TRUE(ppSearch.startsWith("    vyhledat v ")) << ppSearch.toStdString();
     for (int search = 0; search < 2; ++search)
         EXPECT_TRUE(titleOfModal<TFhledat>([&] {
                         main.findChild<QAction*>("Vyhledatvesloupci1")->trigger();
