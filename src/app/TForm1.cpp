@@ -193,10 +193,7 @@ void TForm1::setVersionCheck(std::unique_ptr<Fetcher> checkFetcher, const QStrin
     installedProgramFile = programFile;
 }
 
-void TForm1::setLookupDialog(TFhledat* dialog) {
-    Fhledat = dialog;
-    commands->setLookup(dialog);
-}
+void TForm1::setLookupDialog(TFhledat* dialog) { Fhledat = dialog; }
 
 TFhledat* TForm1::lookupDialog() {
     if (!Fhledat)

@@ -25,8 +25,7 @@ public:
     ListCommands(ListWindow& window, const GridMenuActions& menu, TFhledat* lookup,
                  QObject* parent = nullptr);
 
-    void setLookup(TFhledat* lookup) { m_lookup = lookup; }
-    // The lookup dialog made when first asked for.
+    // The lookup dialog, asked for at the first search (a window that makes it then).
     void setLookup(std::function<TFhledat*()> source) { m_lookupSource = std::move(source); }
 
     // "Filtr" opens: the six items show title, operator and the cell's value.
