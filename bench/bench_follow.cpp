@@ -40,6 +40,8 @@ void seed(unsigned port, int lots, int logRows) {
                    .arg(QLatin1String(databaseName)));
     run(mysql, fileText(VELMORA_SOURCE_DIR "/sql/schema.sql"));
     run(mysql, fileText(VELMORA_SOURCE_DIR "/sql/audit.sql"));
+    // The data is loaded as the program would write it: not logged as made outside it.
+    run(mysql, QStringLiteral("SET @velmora_loguje = 1"));
     run(mysql,
         QStringLiteral(
             "INSERT INTO pp_vu (ROKS, PORADI, PODNIK, PARTIE, NAZ_DRU, NAZ_ODRU, STUPEN, "
@@ -119,8 +121,8 @@ void benchPoll(unsigned port, int logRows) {
         bare.push_back(bareRoundTrip(mysql, newest.toUtf8()));
         QElapsedTimer timer;
         timer.start();
-        const velmora::LogReading reading =
-            cursor.read(program, QStringLiteral("2025"), QString(), QStringLiteral("DU"));
+        const velmora::LogReading reading = cursor.read(program, QStringLiteral("2025"), QString(),
+                                                        {QStringLiteral("DU"), {}, {}, {}});
         ours.push_back(msSince(timer));
         if (!reading.changes.empty())
             std::fprintf(stderr, "the log grew during the benchmark\n");
@@ -146,6 +148,7 @@ void benchRefresh(unsigned port, int lots) {
     QTimer* follow = form.findChild<QTimer*>(QStringLiteral("TimerSledovani"));
     QTimer* status = changeTimer(form);
     MYSQL* colleague = connect(port, databaseName);
+    run(colleague, QStringLiteral("SET @velmora_loguje = 1")); // logs its change, as the program
     QSignalSpy followed(&form, &velmora::TForm1::changesFollowed);
 
     velmora::db::Connection watcher; // as the watcher's session reads
@@ -170,8 +173,8 @@ void benchRefresh(unsigned port, int lots) {
         // The watcher's part: the log after the last row seen, the lot's row.
         QElapsedTimer timer;
         timer.start();
-        const velmora::LogReading reading =
-            cursor.read(watcher, QStringLiteral("2025"), QString(), QStringLiteral("DU"));
+        const velmora::LogReading reading = cursor.read(watcher, QStringLiteral("2025"), QString(),
+                                                        {QStringLiteral("DU"), {}, {}, {}});
         read.push_back(msSince(timer));
         cursor.take(reading, turn);
 

@@ -64,6 +64,8 @@ void seed(unsigned port, int lots) {
     QFile audit(QStringLiteral(VELMORA_SOURCE_DIR "/sql/audit.sql"));
     audit.open(QIODevice::ReadOnly);
     run(mysql, QString::fromUtf8(audit.readAll()));
+    // The data is loaded as the program would write it: not logged as made outside it.
+    run(mysql, QStringLiteral("SET @velmora_loguje = 1"));
     run(mysql,
         QStringLiteral(
             "SET NAMES utf8mb4; INSERT INTO pp_vu (ROKS, PORADI, PODNIK, PARTIE, DRUH, ODRUDA, "

@@ -83,3 +83,70 @@ UPDATE pp_vu_zmeny SET cas_utc = CONVERT_TZ(cas, @@session.time_zone, '+00:00')
 DROP TRIGGER IF EXISTS pp_vu_zmeny_cas_utc;
 CREATE TRIGGER pp_vu_zmeny_cas_utc BEFORE INSERT ON pp_vu_zmeny FOR EACH ROW
   SET NEW.cas_utc = COALESCE(NEW.cas_utc, UTC_TIMESTAMP());
+
+-- A change of the register made outside the program (by hand in SQL, by another tool, by a
+-- workstation of a version that keeps no log) is logged by the server, so that every
+-- workstation follows it as it follows the program's own: the login and host it came from
+-- in `uzivatel` and `pocitac`, "mimo program" in `verze`, no workstation number. The
+-- program's sessions set @velmora_loguje and log their changes themselves.
+-- Written as single statements (no BEGIN ... END), so that any client runs the file as it
+-- stands. A column added to pp_vu later is added to the update's list here too.
+-- The triggers need this table: to take the log away, drop them first, then the table.
+DROP TRIGGER IF EXISTS pp_vu_mimo_vlozeni;
+CREATE TRIGGER pp_vu_mimo_vlozeni AFTER INSERT ON pp_vu FOR EACH ROW
+  INSERT INTO pp_vu_zmeny (lot_id, partiecela, roks, sloupec, titulek, stara, nova, cislopc,
+                          uzivatel, pocitac, verze, cas, cas_utc)
+  SELECT NEW.id, NEW.PARTIECELA, NEW.ROKS, 'převzato', 'převzato', NULL, NEW.PARTIECELA,
+         '', SUBSTRING_INDEX(USER(), '@', 1), SUBSTRING_INDEX(USER(), '@', -1), 'mimo program',
+         NOW(), UTC_TIMESTAMP()
+  FROM DUAL WHERE @velmora_loguje IS NULL;
+DROP TRIGGER IF EXISTS pp_vu_mimo_smazani;
+CREATE TRIGGER pp_vu_mimo_smazani AFTER DELETE ON pp_vu FOR EACH ROW
+  INSERT INTO pp_vu_zmeny (lot_id, partiecela, roks, sloupec, titulek, stara, nova, cislopc,
+                          uzivatel, pocitac, verze, cas, cas_utc)
+  SELECT OLD.id, OLD.PARTIECELA, OLD.ROKS, 'smazáno', 'smazáno',
+         CONCAT_WS('; ', OLD.PARTIECELA, CONCAT('pořadí ', OLD.PORADI),
+                   CONCAT('do velmrora ', OLD.MNOZVU, ' kg'), CONCAT('čistého ', OLD.MNOZCI, ' kg'),
+                   CONCAT('ukončeno ', IFNULL(OLD.UKONCENO, ''))), NULL,
+         '', SUBSTRING_INDEX(USER(), '@', 1), SUBSTRING_INDEX(USER(), '@', -1), 'mimo program',
+         NOW(), UTC_TIMESTAMP()
+  FROM DUAL WHERE @velmora_loguje IS NULL;
+DROP TRIGGER IF EXISTS pp_vu_mimo_zmena;
+CREATE TRIGGER pp_vu_mimo_zmena AFTER UPDATE ON pp_vu FOR EACH ROW
+  INSERT INTO pp_vu_zmeny (lot_id, partiecela, roks, sloupec, titulek, stara, nova, cislopc,
+                          uzivatel, pocitac, verze, cas, cas_utc)
+  SELECT NEW.id, NEW.PARTIECELA, NEW.ROKS, zmeny.sloupec, zmeny.sloupec, zmeny.stara, zmeny.nova,
+         '', SUBSTRING_INDEX(USER(), '@', 1), SUBSTRING_INDEX(USER(), '@', -1), 'mimo program',
+         NOW(), UTC_TIMESTAMP()
+  FROM (SELECT 'ROKS' AS sloupec, CAST(OLD.ROKS AS CHAR) AS stara, CAST(NEW.ROKS AS CHAR) AS nova,
+               NOT (OLD.ROKS <=> NEW.ROKS) AS zmena
+        UNION ALL SELECT 'PORADI', CAST(OLD.PORADI AS CHAR), CAST(NEW.PORADI AS CHAR), NOT (OLD.PORADI <=> NEW.PORADI)
+        UNION ALL SELECT 'PODNIK', CAST(OLD.PODNIK AS CHAR), CAST(NEW.PODNIK AS CHAR), NOT (OLD.PODNIK <=> NEW.PODNIK)
+        UNION ALL SELECT 'PARTIE', CAST(OLD.PARTIE AS CHAR), CAST(NEW.PARTIE AS CHAR), NOT (OLD.PARTIE <=> NEW.PARTIE)
+        UNION ALL SELECT 'DRUH', CAST(OLD.DRUH AS CHAR), CAST(NEW.DRUH AS CHAR), NOT (OLD.DRUH <=> NEW.DRUH)
+        UNION ALL SELECT 'ODRUDA', CAST(OLD.ODRUDA AS CHAR), CAST(NEW.ODRUDA AS CHAR), NOT (OLD.ODRUDA <=> NEW.ODRUDA)
+        UNION ALL SELECT 'NAZ_DRU', CAST(OLD.NAZ_DRU AS CHAR), CAST(NEW.NAZ_DRU AS CHAR), NOT (OLD.NAZ_DRU <=> NEW.NAZ_DRU)
+        UNION ALL SELECT 'NAZ_ODRU', CAST(OLD.NAZ_ODRU AS CHAR), CAST(NEW.NAZ_ODRU AS CHAR), NOT (OLD.NAZ_ODRU <=> NEW.NAZ_ODRU)
+        UNION ALL SELECT 'STUPEN', CAST(OLD.STUPEN AS CHAR), CAST(NEW.STUPEN AS CHAR), NOT (OLD.STUPEN <=> NEW.STUPEN)
+        UNION ALL SELECT 'NAZEVOSIVA', CAST(OLD.NAZEVOSIVA AS CHAR), CAST(NEW.NAZEVOSIVA AS CHAR), NOT (OLD.NAZEVOSIVA <=> NEW.NAZEVOSIVA)
+        UNION ALL SELECT 'ICO', CAST(OLD.ICO AS CHAR), CAST(NEW.ICO AS CHAR), NOT (OLD.ICO <=> NEW.ICO)
+        UNION ALL SELECT 'NAZEVPODNI', CAST(OLD.NAZEVPODNI AS CHAR), CAST(NEW.NAZEVPODNI AS CHAR), NOT (OLD.NAZEVPODNI <=> NEW.NAZEVPODNI)
+        UNION ALL SELECT 'KODPAR', CAST(OLD.KODPAR AS CHAR), CAST(NEW.KODPAR AS CHAR), NOT (OLD.KODPAR <=> NEW.KODPAR)
+        UNION ALL SELECT 'CISLO_PRIH', CAST(OLD.CISLO_PRIH AS CHAR), CAST(NEW.CISLO_PRIH AS CHAR), NOT (OLD.CISLO_PRIH <=> NEW.CISLO_PRIH)
+        UNION ALL SELECT 'PARTIECELA', CAST(OLD.PARTIECELA AS CHAR), CAST(NEW.PARTIECELA AS CHAR), NOT (OLD.PARTIECELA <=> NEW.PARTIECELA)
+        UNION ALL SELECT 'SUMAPP', CAST(OLD.SUMAPP AS CHAR), CAST(NEW.SUMAPP AS CHAR), NOT (OLD.SUMAPP <=> NEW.SUMAPP)
+        UNION ALL SELECT 'UZN_PLOCH', CAST(OLD.UZN_PLOCH AS CHAR), CAST(NEW.UZN_PLOCH AS CHAR), NOT (OLD.UZN_PLOCH <=> NEW.UZN_PLOCH)
+        UNION ALL SELECT 'ODHAD_VYN', CAST(OLD.ODHAD_VYN AS CHAR), CAST(NEW.ODHAD_VYN AS CHAR), NOT (OLD.ODHAD_VYN <=> NEW.ODHAD_VYN)
+        UNION ALL SELECT 'DAT_VU', CAST(OLD.DAT_VU AS CHAR), CAST(NEW.DAT_VU AS CHAR), NOT (OLD.DAT_VU <=> NEW.DAT_VU)
+        UNION ALL SELECT 'MNOZVU', CAST(OLD.MNOZVU AS CHAR), CAST(NEW.MNOZVU AS CHAR), NOT (OLD.MNOZVU <=> NEW.MNOZVU)
+        UNION ALL SELECT 'LINKA1', CAST(OLD.LINKA1 AS CHAR), CAST(NEW.LINKA1 AS CHAR), NOT (OLD.LINKA1 <=> NEW.LINKA1)
+        UNION ALL SELECT 'LINKA2', CAST(OLD.LINKA2 AS CHAR), CAST(NEW.LINKA2 AS CHAR), NOT (OLD.LINKA2 <=> NEW.LINKA2)
+        UNION ALL SELECT 'LINKA3', CAST(OLD.LINKA3 AS CHAR), CAST(NEW.LINKA3 AS CHAR), NOT (OLD.LINKA3 <=> NEW.LINKA3)
+        UNION ALL SELECT 'ODHADPR', CAST(OLD.ODHADPR AS CHAR), CAST(NEW.ODHADPR AS CHAR), NOT (OLD.ODHADPR <=> NEW.ODHADPR)
+        UNION ALL SELECT 'ODHADVU', CAST(OLD.ODHADVU AS CHAR), CAST(NEW.ODHADVU AS CHAR), NOT (OLD.ODHADVU <=> NEW.ODHADVU)
+        UNION ALL SELECT 'MNOZCI', CAST(OLD.MNOZCI AS CHAR), CAST(NEW.MNOZCI AS CHAR), NOT (OLD.MNOZCI <=> NEW.MNOZCI)
+        UNION ALL SELECT 'UKONCENO', CAST(OLD.UKONCENO AS CHAR), CAST(NEW.UKONCENO AS CHAR), NOT (OLD.UKONCENO <=> NEW.UKONCENO)
+        UNION ALL SELECT 'PR', CAST(OLD.PR AS CHAR), CAST(NEW.PR AS CHAR), NOT (OLD.PR <=> NEW.PR)
+        UNION ALL SELECT 'VYNOS', CAST(OLD.VYNOS AS CHAR), CAST(NEW.VYNOS AS CHAR), NOT (OLD.VYNOS <=> NEW.VYNOS)
+        UNION ALL SELECT 'POZNAMKA', CAST(OLD.POZNAMKA AS CHAR), CAST(NEW.POZNAMKA AS CHAR), NOT (OLD.POZNAMKA <=> NEW.POZNAMKA)) AS zmeny
+  WHERE @velmora_loguje IS NULL AND zmeny.zmena;

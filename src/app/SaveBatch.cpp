@@ -52,8 +52,11 @@ QString noteText(const QStringList& lines) {
 } // namespace
 
 qint64 currentPoradi(db::Connection& connection, const QString& id) {
-    const db::ResultSet lot =
-        connection.query(QStringLiteral("select PORADI from pp_vu where id = ") + id);
+    // Locked: a deletion of the lot that another workstation has not committed yet is
+    // waited for, and the move refused whole once it is, before anything is shifted.
+    const db::ResultSet lot = connection.query(
+        QStringLiteral("select PORADI from pp_vu where id = ") + id + QStringLiteral(" for update"),
+        db::Resend::Never);
     if (lot.rowCount() == 0)
         throw Error(QStringLiteral("Partie už v registru není (smazala ji jiná pracovní "
                                    "stanice); nic nebylo uloženo."));

@@ -23,7 +23,8 @@ struct CellSave {
     CellValue value;
 };
 
-// The lot's position as the table holds it now; throws Error when the lot is gone.
+// The lot's position as the table holds it now, its row locked until the transaction ends;
+// throws Error when the lot is gone.
 qint64 currentPoradi(db::Connection& connection, const QString& id);
 
 // The UPDATE batch of one save as lines; empty for a column that is not editable.

@@ -260,7 +260,7 @@ void TForm1::Smazatnastavenisloupcu1Click() {
 
 void TForm1::TiskSezony1Click() {
     reportModule().previewSeasonReport(
-        *DBGrid1, {seasonText(), state.textFiltr, QDateTime::currentDateTime()});
+        *DBGrid1, {registerSeason(), state.textFiltr, QDateTime::currentDateTime()});
 }
 
 void TForm1::PrehledSezony1Click() {
@@ -274,9 +274,9 @@ void TForm1::PrehledSezony1Click() {
 
 ExportNames TForm1::exportNames() const {
     // The weights in kg; the yields and estimates per area make no sense summed.
-    return {QStringLiteral("velmora-") + seasonText(),
-            QStringLiteral("Sezóna ") + seasonText(),
-            QStringLiteral("Evidence čištění – sezóna ") + seasonText(),
+    return {QStringLiteral("velmora-") + registerSeason(),
+            QStringLiteral("Sezóna ") + registerSeason(),
+            QStringLiteral("Evidence čištění – sezóna ") + registerSeason(),
             {QStringLiteral("SUMAPP"), QStringLiteral("MNOZVU"), QStringLiteral("ODHADVU"),
              QStringLiteral("MNOZCI")}};
 }
@@ -286,14 +286,23 @@ QString TForm1::seasonText() const { return RxSpinEditROKS->editText(); }
 void TForm1::RxSpinEditROKSChange() {
     // A season restored at the first showing: the show handler builds the register right
     // after, once, for that season.
-    if (m_shown)
-        udelejSQL();
+    if (!m_shown)
+        return;
+    // A step while a command waits (the arrow's own repeat, held down) cannot read the
+    // register: the selector goes back to the season the register shows.
+    if (FDConnection1.isBusy() && m_registerSeason) {
+        RxSpinEditROKS->restoreText(*m_registerSeason);
+        return;
+    }
+    udelejSQL();
 }
 
 void TForm1::udelejSQL() {
+    FDConnection1.requireIdle(); // before anything changes: the register stays as it is
     Timer1->stop();
     Button1->hide();
     state.filtrTXT = registerWhere(seasonText(), state.filtrSQL1);
+    m_registerSeason = seasonText();
     FDQuery1->close();
     FDQuery1->sql() = registerStatement(state.filtrTXT, state.setridSQL1);
     writeTraceFile(FDQuery1->sql());

@@ -92,6 +92,8 @@ public:
 
     // The season as the selector shows it, inserted into statements unquoted.
     QString seasonText() const;
+    // The season the register's rows were read for: what the selector showed then.
+    QString registerSeason() const { return m_registerSeason.value_or(seasonText()); }
 
     // The program's one connection, which every other window uses.
     db::Connection& connection() { return FDConnection1; }
@@ -233,6 +235,7 @@ private:
     QAction* addAction(QMenu* menu, const char* objectName, const QString& caption);
 
     bool m_shown = false;
+    std::optional<QString> m_registerSeason; // the season of the register's statement
     // The lot the user was on, kept when an outage empties the register.
     std::optional<qint64> m_lot;
     bool m_serverAway = false;

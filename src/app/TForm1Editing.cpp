@@ -57,8 +57,9 @@ void TForm1::vstButton3Click() {
         throw Error(QStringLiteral("Upravovaný záznam už v seznamu není; změna nebyla uložena."));
 
     const CellValue value = editor->value(); // refuses a date that is not one
-    CellSave save{QString::fromLatin1(column.field), QString::number(lotId), seasonText(),
-                  editor->loadedPoradi(), value};
+    // The lot's own season: its sequence is the one a move changes.
+    CellSave save{QString::fromLatin1(column.field), QString::number(lotId),
+                  FDQuery1->current(QStringLiteral("ROKS")).text(), editor->loadedPoradi(), value};
     db::ResultSet after; // the lot as committed, when the change log read it
     // Another workstation saved this value since the editor opened: the transaction is
     // rolled back, and the user decides outside it (holding no lock) whether to save over it.
@@ -117,15 +118,19 @@ bool TForm1::saveCell(CellSave& save, qint64 lotId, db::ResultSet& after,
     return saved;
 }
 
+// By the lot's key: while the save waited for the server, other workstations' changes may
+// have moved the current row.
 void TForm1::refreshAfterSave(const QString& field, qint64 lotId, const db::ResultSet& after) {
     if (field == QLatin1String("PORADI")) {
-        // Other lots moved too: the whole list is read again.
-        FDQuery1->open();
+        // Other lots moved too: the season is read as a rebuild reads it, following the log
+        // afresh from its newest rows, so that a colleague's change taken in while this
+        // reading waited is not covered by rows read before it.
+        readRegister();
         FDQuery1->locate(QStringLiteral("id"), lotId);
     } else if (after.rowCount() == 1) {
-        FDQuery1->refreshCurrentRow(after); // read in the save's transaction already
+        FDQuery1->refreshRows(after); // read in the save's transaction already
     } else {
-        FDQuery1->refreshCurrentRow();
+        FDQuery1->refreshRowOf(lotId);
     }
 }
 

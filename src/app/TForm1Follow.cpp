@@ -106,9 +106,9 @@ db::ChangeWatch::Reading TForm1::followReading() {
     auto reading = std::make_shared<LogReading>();
     m_reading = reading;
     m_readingGeneration = m_registerGeneration;
-    return [cursor = m_cursor, season = seasonText(), filter = state.filtrSQL1, pc = cisloPC,
-            reading](db::Connection& connection) {
-        *reading = cursor.read(connection, season, filter, pc);
+    return [cursor = m_cursor, season = registerSeason(), filter = state.filtrSQL1,
+            own = m_changes.loggedAuthor(), reading](db::Connection& connection) {
+        *reading = cursor.read(connection, season, filter, own);
     };
 }
 
@@ -131,13 +131,19 @@ void TForm1::takeReading(const LogReading& reading) {
         return;
     }
     std::vector<FollowedChange> others;
+    const ChangeAuthor own = m_changes.loggedAuthor();
     for (const FollowedChange& change : reading.changes)
-        if (change.cisloPC != cisloPC && change.season == seasonText())
+        if (!isOwn(change, own) && change.season == registerSeason())
             others.push_back(change);
     if (others.empty())
         return;
     markChanges(others);
-    if (std::any_of(others.begin(), others.end(), movesOtherLots))
+    // A changed value of the column the register is sorted by can move its row among the
+    // others: the season is read again in its order, which the exports and print keep too.
+    const auto movesRow = [this](const FollowedChange& change) {
+        return movesOtherLots(change) || isOrderedBy(state.setridSQL1, change.field);
+    };
+    if (std::any_of(others.begin(), others.end(), movesRow))
         rebuildKeepingPlace();
     else
         applyLots(reading.lots, others);
@@ -157,9 +163,9 @@ void TForm1::markChanges(const std::vector<FollowedChange>& changes) {
         if (isTakeOver(change) || isDeletion(change)) {
             // On the lot's code; a deleted lot shows only while its editor holds it.
             m_marks.mark(change.lotId, QStringLiteral("PARTIECELA"),
-                         {isTakeOver(change) ? takeOverNote(change.cisloPC, local)
-                                             : deletionNote(change.cisloPC, local),
-                          change.cisloPC,
+                         {isTakeOver(change) ? takeOverNote(changedBy(change), local)
+                                             : deletionNote(changedBy(change), local),
+                          changedBy(change),
                           {},
                           nowMs()});
             continue;
@@ -168,9 +174,10 @@ void TForm1::markChanges(const std::vector<FollowedChange>& changes) {
         const db::FieldInfo* field = column >= 0 ? &records.field(column) : nullptr;
         const QString before = change.before ? shownLoggedValue(*change.before, field) : QString();
         const QString after = change.after ? shownLoggedValue(*change.after, field) : QString();
-        m_marks.mark(change.lotId, change.field,
-                     {changeNote(change.cisloPC, local, columnTitle(change.field), before, after),
-                      change.cisloPC, after, nowMs()});
+        m_marks.mark(
+            change.lotId, change.field,
+            {changeNote(changedBy(change), local, columnTitle(change.field), before, after),
+             changedBy(change), after, nowMs()});
     }
 }
 
@@ -339,11 +346,11 @@ bool TForm1::askOverwrite(const db::ResultSet& lotNow) {
     const int column = lotNow.fieldIndex(field);
     const ChangeMarks::Mark* mark = m_marks.find(editor->lotId(), field);
     const QString who =
-        mark ? QStringLiteral("stanice ") + mark->cisloPC : QStringLiteral("jiná stanice");
+        mark ? didWhat(mark->who, "změnila", "změnil") : QStringLiteral("změnila jiná stanice");
     // An emptied value (a note, an end date) is named, not left out of the sentence.
     const QString theirs = shownLikeGrid(lotNow, column), yours = editedLikeGrid(lotNow, column);
     const bool save = messages().question(
-        QStringLiteral("Hodnotu \u201E%1\u201C mezitím změnila %2 na %3. Uložit vaši %4?")
+        QStringLiteral("Hodnotu \u201E%1\u201C mezitím %2 na %3. Uložit vaši %4?")
             .arg(columnTitle(field), who,
                  theirs.isEmpty() ? QStringLiteral("prázdnou hodnotu") : theirs,
                  yours.isEmpty() ? QStringLiteral("prázdnou hodnotu")

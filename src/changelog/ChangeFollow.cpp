@@ -9,6 +9,9 @@ namespace velmora {
 
 namespace {
 
+// What the server's own log rows (sql/audit.sql) carry as their version.
+const QString outsideMark = QStringLiteral("mimo program");
+
 QString idList(const std::vector<qint64>& ids) {
     QStringList texts;
     texts.reserve(qsizetype(ids.size()));
@@ -31,6 +34,9 @@ std::vector<FollowedChange> changesOf(const db::ResultSet& rows) {
     const int before = rows.fieldIndex(QStringLiteral("stara"));
     const int after = rows.fieldIndex(QStringLiteral("nova"));
     const int pc = rows.fieldIndex(QStringLiteral("cislopc"));
+    const int user = rows.fieldIndex(QStringLiteral("uzivatel"));
+    const int computer = rows.fieldIndex(QStringLiteral("pocitac"));
+    const int version = rows.fieldIndex(QStringLiteral("verze"));
     const int time = rows.fieldIndex(QStringLiteral("cas"));
     const int utc = rows.fieldIndex(QStringLiteral("cas_utc"));
     std::vector<FollowedChange> changes;
@@ -43,6 +49,9 @@ std::vector<FollowedChange> changesOf(const db::ResultSet& rows) {
         change.before = optionalText(rows, row, before);
         change.after = optionalText(rows, row, after);
         change.cisloPC = rows.text(row, pc);
+        change.user = rows.text(row, user);
+        change.computer = rows.text(row, computer);
+        change.outside = rows.text(row, version) == outsideMark;
         change.time = rows.dateTime(row, time);
         if (utc >= 0 && !rows.isNull(row, utc)) {
             change.timeUtc = rows.dateTime(row, utc);
@@ -89,6 +98,17 @@ bool isTakeOver(const FollowedChange& change) { return change.field == QStringLi
 
 bool isDeletion(const FollowedChange& change) { return change.field == QStringLiteral("smazáno"); }
 
+bool isOwn(const FollowedChange& change, const ChangeAuthor& own) {
+    return !change.outside && change.cisloPC == own.cisloPC && change.user == own.user &&
+           change.computer == own.computer;
+}
+
+QString changedBy(const FollowedChange& change) {
+    if (change.outside)
+        return QStringLiteral("mimo program (%1@%2)").arg(change.user, change.computer);
+    return QStringLiteral("stanice ") + change.cisloPC;
+}
+
 qint64 LogCursor::last() const {
     return m_taken.empty() ? settled() : qMax(settled(), m_taken.rbegin()->first);
 }
@@ -115,7 +135,7 @@ void LogCursor::startAfterRows(const db::ResultSet& newestIds, qint64 nowMs) {
 }
 
 LogReading LogCursor::read(db::Connection& connection, const QString& season,
-                           const QString& filtrSQL1, const QString& ownCisloPC) const {
+                           const QString& filtrSQL1, const ChangeAuthor& own) const {
     LogReading reading;
     try {
         const db::ResultSet newest = connection.query(newestChangeStatement());
@@ -149,7 +169,7 @@ LogReading LogCursor::read(db::Connection& connection, const QString& season,
     }
     std::set<qint64> lots;
     for (const FollowedChange& change : reading.changes)
-        if (change.cisloPC != ownCisloPC && change.season == season && !isDeletion(change))
+        if (!isOwn(change, own) && change.season == season && !isDeletion(change))
             lots.insert(change.lotId);
     if (!lots.empty()) {
         reading.lots = connection.query(

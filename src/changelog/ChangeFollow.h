@@ -33,8 +33,11 @@ struct FollowedChange {
     std::optional<QString> before;
     std::optional<QString> after;
     QString cisloPC;
-    QDateTime time;    // the server's time of the change, in its zone
-    QDateTime timeUtc; // invalid where the row has none
+    QString user;         // the system user; for a change outside the program, the login
+    QString computer;     // the computer; for a change outside the program, the login's host
+    bool outside = false; // made outside the program, logged by the server itself
+    QDateTime time;       // the server's time of the change, in its zone
+    QDateTime timeUtc;    // invalid where the row has none
 };
 
 // Whether a change moves other lots: a move shifts the lots between its two places, which
@@ -43,6 +46,11 @@ struct FollowedChange {
 bool movesOtherLots(const FollowedChange& change);
 bool isTakeOver(const FollowedChange& change);
 bool isDeletion(const FollowedChange& change);
+// Whether the workstation `own` (as loggedAuthor() gives it) wrote the row: its number, user
+// and computer together, for workstations often share a number (the default "DU").
+bool isOwn(const FollowedChange& change, const ChangeAuthor& own);
+// Who made a change, as its mark says: "stanice K3", or "mimo program (login@host)".
+QString changedBy(const FollowedChange& change);
 
 // What one reading of the log found.
 struct LogReading {
@@ -86,10 +94,10 @@ public:
 
     // Reads on `connection` what came since: the newest id, and when there is more, the
     // rows and the register rows of the lots they name other than this workstation's
-    // (`ownCisloPC`). Runs on the watcher's thread: it reads nothing of the cursor but
+    // (`own`). Runs on the watcher's thread: it reads nothing of the cursor but
     // this copy's. Errors other than a missing log are thrown.
     LogReading read(db::Connection& connection, const QString& season, const QString& filtrSQL1,
-                    const QString& ownCisloPC) const;
+                    const ChangeAuthor& own) const;
     // Takes a reading's rows in; `nowMs` is a monotonic clock's milliseconds.
     void take(const LogReading& reading, qint64 nowMs);
 

@@ -183,16 +183,25 @@ LotChange deleted(const db::ResultSet& lot) {
     return change;
 }
 
+QString fittedText(const QString& text, const char* column, const ColumnWidth& widthOf) {
+    const int width = widthOf ? widthOf(QString::fromLatin1(column)) : 0;
+    const QString carried = db::cp1250::withStandIns(text, u'?');
+    return width > 0 ? carried.left(width) : carried;
+}
+
+ChangeAuthor loggedAuthor(const ChangeAuthor& author, const ColumnWidth& widthOf) {
+    return {fittedText(author.cisloPC, "cislopc", widthOf),
+            fittedText(author.user, "uzivatel", widthOf),
+            fittedText(author.computer, "pocitac", widthOf),
+            fittedText(author.version, "verze", widthOf)};
+}
+
 QString changeLogInsert(const std::vector<LotChange>& changes, const ChangeAuthor& author,
                         const Quote& quote, const ColumnWidth& widthOf, bool withUtc) {
     if (changes.empty())
         return {};
     const auto fitted = [&](const char* column, const std::optional<QString>& text) {
-        if (!text)
-            return QStringLiteral("NULL");
-        const int width = widthOf ? widthOf(QString::fromLatin1(column)) : 0;
-        const QString carried = db::cp1250::withStandIns(*text, u'?');
-        return quote(width > 0 ? carried.left(width) : carried);
+        return text ? quote(fittedText(*text, column, widthOf)) : QStringLiteral("NULL");
     };
     QString sql = QStringLiteral("insert into pp_vu_zmeny (lot_id, partiecela, roks, sloupec, "
                                  "titulek, stara, nova, cislopc, uzivatel, pocitac, verze, cas") +

@@ -79,6 +79,10 @@ LotChange takenOver(const db::ResultSet& lot);
 LotChange deleted(const db::ResultSet& lot);
 // How many characters a column of the log holds; 0 where it is not known.
 using ColumnWidth = std::function<int(const QString& column)>;
+// A text as its column of the log holds it (see changeLogInsert()).
+QString fittedText(const QString& text, const char* column, const ColumnWidth& widthOf);
+// The author as the log's rows name it.
+ChangeAuthor loggedAuthor(const ChangeAuthor& author, const ColumnWidth& widthOf);
 // The INSERT of the rows, stamped with the server's time (`cas`, in its zone) and, where
 // the table has the column (`withUtc`), with UTC (`cas_utc`), which the history windows
 // read; empty for no rows. A user name,

@@ -6,23 +6,30 @@ namespace {
 QString shown(const QString& value) {
     return value.isEmpty() ? QStringLiteral("(prázdné)") : value;
 }
+
+QString at(const QTime& localTime) { return localTime.toString(QStringLiteral("HH:mm")); }
 } // namespace
 
-QString changeNote(const QString& cisloPC, const QTime& localTime, const QString& caption,
+QString didWhat(const QString& who, const char* stationVerb, const char* someoneVerb) {
+    // "stanice K3" is feminine; a change outside the program has no workstation to name.
+    return who.startsWith(QLatin1String("stanice "))
+               ? QString::fromUtf8(stationVerb) + u' ' + who
+               : QString::fromUtf8(someoneVerb) + QStringLiteral(" někdo ") + who;
+}
+
+QString changeNote(const QString& who, const QTime& localTime, const QString& caption,
                    const QString& before, const QString& after) {
-    return QStringLiteral("změnila stanice %1 v %2: %3 %4 \u2192 %5")
-        .arg(cisloPC, localTime.toString(QStringLiteral("HH:mm")), caption, shown(before),
+    return QStringLiteral("%1 v %2: %3 %4 \u2192 %5")
+        .arg(didWhat(who, "změnila", "změnil"), at(localTime), caption, shown(before),
              shown(after));
 }
 
-QString takeOverNote(const QString& cisloPC, const QTime& localTime) {
-    return QStringLiteral("převzala stanice %1 v %2")
-        .arg(cisloPC, localTime.toString(QStringLiteral("HH:mm")));
+QString takeOverNote(const QString& who, const QTime& localTime) {
+    return QStringLiteral("%1 v %2").arg(didWhat(who, "převzala", "vložil"), at(localTime));
 }
 
-QString deletionNote(const QString& cisloPC, const QTime& localTime) {
-    return QStringLiteral("smazala stanice %1 v %2")
-        .arg(cisloPC, localTime.toString(QStringLiteral("HH:mm")));
+QString deletionNote(const QString& who, const QTime& localTime) {
+    return QStringLiteral("%1 v %2").arg(didWhat(who, "smazala", "smazal"), at(localTime));
 }
 
 void ChangeMarks::mark(qint64 lotId, const QString& field, Mark mark) {

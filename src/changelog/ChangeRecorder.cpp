@@ -28,16 +28,21 @@ void ChangeRecorder::setState(ChangeLogState state) {
         m_listener(state);
 }
 
+ColumnWidth ChangeRecorder::widthOf() const {
+    return [this](const QString& column) {
+        const int index = m_columns.fieldIndex(column);
+        return index < 0 ? 0 : m_columns.field(index).width;
+    };
+}
+
 QString ChangeRecorder::insertOf(const std::vector<LotChange>& changes) const {
     // A table of an earlier sql/audit.sql has no UTC time: its rows keep the server's.
     const bool withUtc = m_columns.fieldIndex(QStringLiteral("cas_utc")) >= 0;
-    return changeLogInsert(
-        changes, m_author, m_connection.quoter(),
-        [this](const QString& column) {
-            const int index = m_columns.fieldIndex(column);
-            return index < 0 ? 0 : m_columns.field(index).width;
-        },
-        withUtc);
+    return changeLogInsert(changes, m_author, m_connection.quoter(), widthOf(), withUtc);
+}
+
+ChangeAuthor ChangeRecorder::loggedAuthor() const {
+    return velmora::loggedAuthor(m_author, widthOf());
 }
 
 db::ResultSet ChangeRecorder::readLot(qint64 lotId) {

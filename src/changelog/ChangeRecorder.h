@@ -20,6 +20,9 @@ public:
     explicit ChangeRecorder(db::Connection& connection) : m_connection(connection) {}
 
     void setAuthor(ChangeAuthor author) { m_author = std::move(author); }
+    // This workstation as its rows in the log name it (cut to the columns' widths once the
+    // table has been looked up): how it knows its own rows from others'.
+    ChangeAuthor loggedAuthor() const;
     // Told when the state is first known and when the log turns off during a run (a table
     // dropped, a right taken away), so that the status line says so at once.
     void setStateListener(StateListener listener) { m_listener = std::move(listener); }
@@ -45,6 +48,7 @@ public:
 
 private:
     QString insertOf(const std::vector<LotChange>& changes) const;
+    ColumnWidth widthOf() const;
     // Turns the log off where `error` means the table or the right is missing; false for
     // any other error.
     bool turnsOff(const db::DatabaseError& error);

@@ -143,7 +143,9 @@ QString statementLimit(bool mariadb, std::pair<int, int> version, unsigned readT
 QStringList sessionSetup(const QString& serverVersion, unsigned readTimeout) {
     const bool mariadb = serverVersion.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive);
     const std::pair<int, int> version = versionNumbers(serverVersion);
-    QStringList statements;
+    // The program logs its changes of the register itself; the server's triggers
+    // (sql/audit.sql) log only those made outside it.
+    QStringList statements{QStringLiteral("SET @velmora_loguje = 1")};
     if (!mariadb && version.first >= 8)
         statements << QStringLiteral("SET SESSION information_schema_stats_expiry = 0");
     const QString limit = statementLimit(mariadb, version, readTimeout);

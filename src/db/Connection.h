@@ -95,6 +95,11 @@ public:
     State state() const { return m_state; }
     // Whether a command is waiting for the server now.
     bool isBusy() const { return m_busy; }
+    // Throws Busy while a command waits: a handler asks before it changes anything.
+    void requireIdle() const {
+        if (m_busy)
+            throw Busy();
+    }
     // For an owner that is closing, from any thread: a command waiting for the server ends
     // at once (its session given up on this side), and no command is sent after it.
     void abandon();

@@ -53,6 +53,21 @@ int ascending(const db::ResultSet& a, int aRow, int aColumn, const db::ResultSet
 
 } // namespace
 
+bool isOrderedBy(const QString& order, const QString& field) {
+    static const QRegularExpression clause(QStringLiteral("^\\s*order\\s+by\\s+(.*)$"),
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = clause.match(order);
+    if (!match.hasMatch())
+        return false;
+    for (const QString& term : match.captured(1).split(u',')) {
+        const QString name = term.trimmed().section(u' ', 0, 0);
+        if (name.compare(field, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 std::optional<int> placeInOrder(const db::ResultSet& rows, const QString& order,
                                 const db::ResultSet& fresh, int freshRow) {
     const std::optional<OrderBy> by = orderOf(order);

@@ -18,4 +18,8 @@ namespace velmora {
 std::optional<int> placeInOrder(const db::ResultSet& rows, const QString& order,
                                 const db::ResultSet& fresh, int freshRow);
 
+// Whether a list's ORDER BY clause names `field` (without regard to case): a change of that
+// field can move a row among the others.
+bool isOrderedBy(const QString& order, const QString& field);
+
 } // namespace velmora

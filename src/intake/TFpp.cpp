@@ -14,12 +14,15 @@
 #include "../widgets/ColumnChooser.h"
 #include "../widgets/DateEdit.h"
 #include "../widgets/ErrorReport.h"
+#include "../widgets/WaitForServer.h"
 #include "../widgets/WindowLook.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -51,7 +54,15 @@ TFpp::TFpp(db::Connection& connection, std::function<QString()> season, TFhledat
     FormCreate();
 }
 
-TFpp::~TFpp() = default;
+TFpp::~TFpp() { stopReading(); }
+
+// A list that closes reads nothing more: its date field, losing the focus, shows the year
+// with four digits, and that change would read the list again.
+void TFpp::stopReading() {
+    m_typingPause->stop();
+    for (DateEdit* field : {DateEdit1, DateEdit2})
+        disconnect(field, nullptr, this, nullptr);
+}
 
 void TFpp::buildLayout() {
     auto* column = new QVBoxLayout(this);
@@ -113,8 +124,22 @@ void TFpp::buildLayout() {
     column->addWidget(bottomBar);
     resizeWithinScreen(this, QSize(1036, 649));
 
-    connect(DateEdit1, &DateEdit::textChanged, this, guarded([this] { udelejSQL(); }));
-    connect(DateEdit2, &DateEdit::textChanged, this, guarded([this] { udelejSQL(); }));
+    // A date being typed is read once typing pauses, so that a list that takes its time
+    // to come never swallows the rest of the date; one picked or set is read at once.
+    m_typingPause = new QTimer(this);
+    m_typingPause->setObjectName(QStringLiteral("TimerDatumy"));
+    m_typingPause->setInterval(400);
+    m_typingPause->setSingleShot(true);
+    connect(m_typingPause, &QTimer::timeout, this, guarded([this] { typingPaused(); }));
+    for (DateEdit* field : {DateEdit1, DateEdit2}) {
+        WaitForServer::letTypingThrough(field->lineEdit());
+        connect(field, &DateEdit::textChanged, this, guarded([this, field] {
+                    if (field->lineEdit()->isModified())
+                        m_typingPause->start();
+                    else
+                        udelejSQL();
+                }));
+    }
     connect(CheckBox1, &QCheckBox::toggled, this, guarded([this] { udelejSQL(); }));
     connect(Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
     connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
@@ -148,7 +173,19 @@ void TFpp::FormShow() {
         DateEdit2->setDate(QDate::currentDate());
 }
 
+void TFpp::typingPaused() {
+    if (!isVisible())
+        return;
+    if (m_connection.isBusy()) {
+        m_typingPause->start(); // another command still waits for the server
+        return;
+    }
+    udelejSQL();
+}
+
 void TFpp::udelejSQL() {
+    m_connection.requireIdle();
+    m_typingPause->stop(); // this reading has the dates as they stand
     const std::optional<QString> onlyNewIn =
         CheckBox1->isChecked() ? std::optional(m_season()) : std::nullopt;
     state.filtrTXT = ppWhere(DateEdit1->date(), DateEdit2->date(), onlyNewIn, state.filtrSQL1,
@@ -298,6 +335,7 @@ void TFpp::keepArrangementIn(GridColumns& arrangement) {
 }
 
 void TFpp::done(int result) {
+    stopReading();
     // Whichever way the list closes, its dates are kept for the next opening, and its
     // columns for the next opening of this run.
     if (m_arrangement)

@@ -12,6 +12,7 @@
 class QCheckBox;
 class QMenu;
 class QPushButton;
+class QTimer;
 
 namespace velmora {
 
@@ -75,6 +76,9 @@ private:
     void FormCreate();
     void FormShow();
     void buildLayout();
+    // Typing in a date field has paused: the list is read for the dates as they stand.
+    void typingPaused();
+    void stopReading();
     PpLot currentLot() const;
     // Inserts the lot at the end of the season's sequence; false when the answer to the
     // COMMIT was lost (the outcome is then unknown, and the check has the lot).
@@ -91,6 +95,7 @@ private:
     TakeOverCheck& m_check;
     GridColumns* m_arrangement = nullptr;
     bool m_shown = false;
+    QTimer* m_typingPause = nullptr;
     quint64 m_preparedSession = 0; // the connection's session that has ppSessionSetup()
 };
 

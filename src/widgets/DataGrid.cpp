@@ -261,8 +261,16 @@ void DataGrid::keyPressEvent(QKeyEvent* event) {
 void DataGrid::deleteCurrentRow() {
     if (m_dataSet.isEmpty() || !m_dataSet.isModifiable())
         return;
-    if (messages().confirmDelete(QStringLiteral("Delete record?")))
-        reportErrors([this] { m_dataSet.deleteCurrentRow(); });
+    // The row the user confirms is the row of the keypress: while the box is open, other
+    // workstations' changes may take rows out of the list and move the current row.
+    const qint64 key = m_dataSet.currentKey();
+    if (!messages().confirmDelete(QStringLiteral("Delete record?")))
+        return;
+    reportErrors([this, key] {
+        if (!m_dataSet.deleteRowOf(key))
+            messages().information(QStringLiteral("Záznam už v databázi není (mezitím ho smazal "
+                                                  "jiný uživatel); nic nebylo smazáno."));
+    });
 }
 
 } // namespace velmora

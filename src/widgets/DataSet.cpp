@@ -147,29 +147,28 @@ bool DataSet::locate(const QString& fieldName, const QString& value) {
     return locateWhere(column, [&](int at) { return records().text(at, column) == value; });
 }
 
-QString DataSet::keyCondition() const {
+qint64 DataSet::currentKey() const {
+    requireCurrentRow();
+    return current(m_keyField).integer();
+}
+
+QString DataSet::keyCondition(qint64 key) const {
     if (m_table.isEmpty())
         throw Error(QStringLiteral("Seznam nelze měnit."));
-    requireCurrentRow();
-    return QStringLiteral(" where %1 = %2").arg(m_keyField).arg(current(m_keyField).integer());
+    return QStringLiteral(" where %1 = %2").arg(m_keyField).arg(key);
 }
 
-void DataSet::refreshCurrentRow() {
-    const QString condition = keyCondition();
-    const WaitCursor wait;
-    refreshCurrentRow(
-        m_query.connection().query(QStringLiteral("select * from ") + m_table + condition));
-}
-
-void DataSet::refreshCurrentRow(const db::ResultSet& fresh) {
-    const int row = m_current;
-    if (fresh.rowCount() == 0 || fresh.columnCount() != records().columnCount()) {
-        // Another workstation deleted it meanwhile: the list follows the table.
-        removeCurrent();
-        return;
+void DataSet::refreshRowOf(qint64 key) {
+    const QString condition = keyCondition(key);
+    db::ResultSet fresh;
+    {
+        const WaitCursor wait;
+        fresh = m_query.connection().query(QStringLiteral("select * from ") + m_table + condition);
     }
-    m_query.rows().replaceRow(record(row), fresh, 0);
-    emit rowRefreshed(row);
+    if (fresh.rowCount() == 0)
+        removeRowOf(key); // deleted meanwhile: the list follows the table
+    else
+        refreshRows(fresh);
 }
 
 std::vector<qint64> DataSet::refreshRows(const db::ResultSet& freshReading) {
@@ -227,32 +226,38 @@ int DataSet::rowOf(qint64 key) {
     return row == m_visible.end() ? -1 : int(row - m_visible.begin());
 }
 
-void DataSet::deleteCurrentRow() {
-    const QString condition = keyCondition();
+bool DataSet::deleteRowOf(qint64 key) {
+    const QString condition = keyCondition(key);
+    bool found = false;
     {
         const WaitCursor wait;
         db::Connection& connection = m_query.connection();
         const auto deleteRow = [&] {
             connection.execute(QStringLiteral("delete from ") + m_table + condition);
         };
-        const qint64 key = current(m_keyField).integer();
-        // A deletion can meet another workstation's change in a deadlock (a move shifting
-        // the season's lots); the server then rolls it back whole, and it runs again from
-        // its first read.
+        // The row is locked first: one another workstation deleted meanwhile is told, not
+        // taken for deleted here. A deletion can meet another workstation's change in a
+        // deadlock (a move shifting the season's lots); the server then rolls it back whole,
+        // and it runs again from its first read.
         db::retryDeadlocks([&] {
-            if (m_deleteHook) {
-                db::Transaction whole(connection);
+            db::ResultSet locked;
+            db::Transaction whole(connection,
+                                  QStringLiteral("select %1 from %2%3 for update")
+                                      .arg(m_keyField, m_table, condition),
+                                  &locked);
+            found = locked.rowCount() > 0;
+            if (!found)
+                return; // rolled back: nothing to delete
+            if (m_deleteHook)
                 m_deleteHook(key, deleteRow);
-                whole.commit();
-            } else {
+            else
                 deleteRow();
-            }
+            whole.commit();
         });
     }
-    removeCurrent();
+    removeRowOf(key);
+    return found;
 }
-
-void DataSet::removeCurrent() { removeRecord(record(m_current), m_current); }
 
 bool DataSet::removeRowOf(qint64 key) {
     if (!isOpen() || m_table.isEmpty())

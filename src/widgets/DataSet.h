@@ -86,11 +86,11 @@ public:
     bool locate(const QString& fieldName, qint64 value);
     // The same for a value compared as text: exact, with regard to case.
     bool locate(const QString& fieldName, const QString& value);
-    // Reads the current row again from the server.
-    void refreshCurrentRow();
-    // The same from a reading the caller made ("select * from <table> where <key> = …"), so
-    // a command that read the row anyway spends no second round trip on it.
-    void refreshCurrentRow(const db::ResultSet& fresh);
+    // The key of the current row (the list must have one).
+    qint64 currentKey() const;
+    // Reads the record with the key again from the server, wherever it is in the list now;
+    // one the table no longer has leaves the list.
+    void refreshRowOf(qint64 key);
     // Replaces the records of the rows of `fresh` (a reading of the same columns) that have
     // their key, where they are, without a reset: the current row, the selection and the
     // scroll position stay. Returns the keys of `fresh` that the list does not hold.
@@ -107,8 +107,11 @@ public:
     // put in, when the list holds that key already, its record filter is on, or the
     // columns differ.
     bool insertRow(int row, const db::ResultSet& fresh, int freshRow);
-    // Deletes the current row from the table and from the list.
-    void deleteCurrentRow();
+    // Deletes the record with the key from the table and from the list, wherever it is in
+    // the list now. False, with nothing deleted, when the table no longer had it (it leaves
+    // the list then too).
+    bool deleteRowOf(qint64 key);
+    bool deleteCurrentRow() { return deleteRowOf(currentKey()); }
 
 signals:
     // The rows are about to be replaced; opened() or closed() follows.
@@ -129,10 +132,9 @@ private:
     // The rows as the filter lets them through, the first current: opened(), afterScroll().
     void showFromFirstRow();
     template <typename Matches> bool locateWhere(int column, Matches matches);
-    void removeCurrent();
     // Takes a record out, and its list row (`row`; -1 where the record filter hides it).
     void removeRecord(int removed, int row);
-    QString keyCondition() const;
+    QString keyCondition(qint64 key) const;
     void indexKeys();
 
     db::Query m_query;

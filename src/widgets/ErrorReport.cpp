@@ -5,6 +5,7 @@
 #include "../services/Error.h"
 #include "../services/Messages.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 
 namespace velmora {
@@ -36,11 +37,17 @@ bool reportErrors(const std::function<void()>& action) {
     } catch (const std::exception& error) {
         text = QString::fromLocal8Bit(error.what());
     }
-    // A statement that failed must not leave its wait cursor over the message.
-    while (QGuiApplication::overrideCursor())
+    if (told)
+        return false;
+    // The failed statement's own wait cursor went with it. A cursor still set belongs to a
+    // command that waits on (this was a timer's work meanwhile): the box gets the arrow,
+    // and that wait its cursor back once the box is closed.
+    const bool waitShown = QGuiApplication::overrideCursor() != nullptr;
+    if (waitShown)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+    messages().error(text);
+    if (waitShown)
         QGuiApplication::restoreOverrideCursor();
-    if (!told)
-        messages().error(text);
     return false;
 }
 

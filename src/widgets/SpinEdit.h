@@ -11,6 +11,8 @@ public:
     explicit SpinEdit(QWidget* parent = nullptr);
     // The text as displayed and typed.
     QString editText() const;
+    // Puts a text back without telling of a change: a step the window could not take.
+    void restoreText(const QString& text);
 
 signals:
     void changed();

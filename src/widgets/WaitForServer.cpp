@@ -6,7 +6,9 @@
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -45,6 +47,31 @@ bool isPress(QEvent::Type type) {
            type == QEvent::KeyPress || type == QEvent::TouchBegin;
 }
 
+const char* const typingProperty = "velmoraTypingDuringWait";
+
+// A key typed into a field that starts no command by itself: its text is kept, and what the
+// field does with it waits for the pause in typing. Keys that would end a dialog, move the
+// focus on or open a menu are held back like any other input.
+bool isTyping(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+        return false;
+    if (!watched->isWidgetType() || !watched->property(typingProperty).toBool())
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_F4: // the date field's calendar
+        return false;
+    default:
+        return !(key->modifiers() & Qt::AltModifier);
+    }
+}
+
 // The window a wait shows over: the dialog in front, which would otherwise block the
 // wait's own window.
 QWidget* frontWindow(QWidget* home) {
@@ -63,6 +90,8 @@ WaitForServer::~WaitForServer() { delete m_panel; }
 
 void WaitForServer::setShowAfter(std::chrono::milliseconds wait) { showAfter = wait; }
 
+void WaitForServer::letTypingThrough(QWidget* field) { field->setProperty(typingProperty, true); }
+
 void WaitForServer::wait(const std::shared_future<void>& done, const QString& server,
                          const std::function<void()>& stop) {
     if (done.wait_for(blockingWait) == std::future_status::ready)
@@ -74,6 +103,9 @@ void WaitForServer::wait(const std::shared_future<void>& done, const QString& se
     m_stopping = false;
     m_waited.start();
     m_modalAtStart = QApplication::activeModalWidget();
+    // The press that started the command was delivered; its release must be too, or a
+    // button or a spin box's arrow would stay down and go on repeating.
+    m_heldButtons = QGuiApplication::mouseButtons();
     qApp->installEventFilter(this);
     QEventLoop loop;
     QTimer tick;
@@ -177,13 +209,23 @@ bool WaitForServer::isNewModal(QObject* object) const {
     return object == modal->windowHandle();
 }
 
+// A release ends a press, and a press held back was never seen by the control: a release
+// starts nothing, but holding it back would leave the control pressed.
+// (It reaches the window first, then the control: both let it through.)
+bool WaitForServer::endsAPress(QEvent* event) const {
+    if (event->type() == QEvent::MouseButtonRelease)
+        return m_heldButtons & static_cast<QMouseEvent*>(event)->button();
+    return event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat();
+}
+
 bool WaitForServer::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::Close && event->spontaneous() && !isPanel(watched)) {
         event->ignore(); // a window closed while its command waits would lose what it shows
         return true;
     }
-    if (!isInput(type) || isPanel(watched) || isNewModal(watched))
+    if (!isInput(type) || isPanel(watched) || isNewModal(watched) || endsAPress(event) ||
+        isTyping(watched, event))
         return false;
     if (isPress(type) && !m_refused) {
         m_refused = true;

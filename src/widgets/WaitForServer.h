@@ -29,6 +29,9 @@ public:
 
     // How long a command may wait before the wait shows (2 s); tests shorten it.
     static void setShowAfter(std::chrono::milliseconds wait);
+    // A field whose typing starts no command by itself (its window reads after a pause in
+    // typing) takes keys also while a command waits: nothing typed there is lost.
+    static void letTypingThrough(QWidget* field);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -39,6 +42,7 @@ private:
     void stopPressed();
     bool isPanel(QObject* object) const;
     bool isNewModal(QObject* object) const;
+    bool endsAPress(QEvent* event) const;
 
     QWidget* m_home;
     QPointer<QDialog> m_panel;
@@ -48,7 +52,8 @@ private:
     QString m_server;
     std::function<void()> m_stopWork;
     QElapsedTimer m_waited;
-    bool m_refused = false; // input arrived while waiting
+    Qt::MouseButtons m_heldButtons; // down when the wait began
+    bool m_refused = false;         // input arrived while waiting
     bool m_stopping = false;
 };
 

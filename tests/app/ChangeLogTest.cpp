@@ -303,8 +303,11 @@ const LossDetails& detailsOf(LogLoss loss) {
          "revoke insert on %1.pp_vu_zmeny from '%1'@'%'; "
          "grant insert (lot_id, sloupec, cas) on %1.pp_vu_zmeny to '%1'@'%'",
          false, noRightNotice, noRightRefusal},
-        {"Dropped", "drop table %1.pp_vu_zmeny", true,
-         "změny se nezaznamenávají (v databázi chybí tabulka pp_vu_zmeny, viz sql/audit.sql)",
+        // An administrator takes the log away with the triggers that write to it.
+        {"Dropped",
+         "drop trigger %1.pp_vu_mimo_vlozeni; drop trigger %1.pp_vu_mimo_zmena; "
+         "drop trigger %1.pp_vu_mimo_smazani; drop table %1.pp_vu_zmeny",
+         true, "změny se nezaznamenávají (v databázi chybí tabulka pp_vu_zmeny, viz sql/audit.sql)",
          "Změny se nezaznamenávají: v databázi chybí tabulka pp_vu_zmeny (správce ji založí "
          "skriptem sql/audit.sql)."}};
     return details[int(loss)];

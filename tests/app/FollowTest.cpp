@@ -2,8 +2,8 @@
 // marked, read from the change log without reading the register again, and without moving
 // the other's place or touching what it types.
 #include "support/ChangeDetection.h"
-#include "support/FormFixture.h"
 #include "support/FormParts.h"
+#include "support/TwoWorkstations.h"
 
 #include <app/CellEditorStrip.h>
 #include <changelog/ChangeFollow.h>
@@ -28,46 +28,16 @@ using namespace velmora;
 
 namespace {
 
-// Waits for a condition with the windows' events running; false when it did not come.
-template <typename Condition> bool waitFor(Condition condition, int limitMs = 10000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition() && waited.elapsed() < limitMs)
-        QTest::qWait(10);
-    return condition();
-}
-
-class Following : public FormFixture {
+class Following : public TwoWorkstations {
 protected:
     const CzechLocale czech;
 
     void SetUp() override {
-        FormFixture::SetUp();
+        TwoWorkstations::SetUp();
         for (int place = 1; place <= lots; ++place)
             ids << database.addLot(2025, place,
                                    QStringLiteral("25-100-%1").arg(place, 5, 10, QChar(u'0')),
                                    "MNOZCI=18000, LINKA1='A'");
-    }
-    void TearDown() override {
-        colleague.form1.reset();
-        colleague.frmBedny.reset();
-    }
-    // The colleague's window (workstation K3), then ours (DU), on the same database.
-    void startBoth() {
-        work.writeSettings(database.params(), "K3");
-        colleague = createProgramWindows();
-        colleague.form1->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(colleague.form1.get()));
-        work.writeSettings(database.params(), "DU");
-        start();
-    }
-    TForm1& theirs() { return *colleague.form1; }
-
-    // A cell saved through a window's editor, as its user saves it.
-    static void saveCell(TForm1& window, int row, const char* field, const QString& value) {
-        openEditor(window, row, field);
-        typeInto(window, value);
-        editorStrip(window)->vstButton3->click();
     }
     // Our user types `ours` into the lot's cell while the colleague saves `theirs` there;
     // true once our window has marked the colleague's change.
@@ -77,30 +47,6 @@ protected:
         typeInto(*form, ours);
         saveCell(theirs(), row, field, theirsValue);
         return waitFor([&] { return ourCell(row, field, Qt::ToolTipRole).isValid(); });
-    }
-    static void openEditor(TForm1& window, int row, const char* field) {
-        DataGrid& grid = *registerGrid(window);
-        const GridColumns columns = grid.columns();
-        for (int column = 0; column < int(columns.size()); ++column)
-            if (columns[size_t(column)].field == QLatin1String(field))
-                grid.setCurrentIndex(grid.model()->index(row, column));
-        window.findChild<QAction*>("Zmnit1")->trigger();
-    }
-    static QLineEdit* openLine(TForm1& window) {
-        CellEditorStrip& strip = *editorStrip(window);
-        for (QLineEdit* line : {static_cast<QLineEdit*>(strip.vstCurrencyEdit2), strip.Edit1})
-            if (line->isVisible())
-                return line;
-        return nullptr;
-    }
-    static void typeInto(TForm1& window, const QString& text) {
-        QLineEdit* line = openLine(window);
-        ASSERT_NE(line, nullptr);
-        line->selectAll();
-        typeText(line, text);
-    }
-    QVariant ourCell(int row, const char* field, int role) const {
-        return registerGrid(*form)->model()->index(row, columnOf(field)).data(role);
     }
     // The workstation's local time of the newest log row of a lot, as a tooltip names it.
     QString loggedTime(int lotId) {
@@ -162,15 +108,9 @@ protected:
             .integer();
     }
     qint64 currentLot() const { return registerRows(*form)->current("id").integer(); }
-    // Our window has looked at the log twice since: what was committed before is taken in.
-    bool followedTwice() {
-        QSignalSpy follows(form.get(), &TForm1::changesFollowed);
-        return waitFor([&] { return follows.count() >= 2; });
-    }
 
     static constexpr int lots = 120;
     QList<int> ids;
-    ProgramWindows colleague;
 };
 
 TEST_F(Following, ASaveOnOneWorkstationShowsMarkedOnTheOtherInPlace) {
@@ -523,12 +463,13 @@ TEST_F(Following, ARefreshWhileEditingWinsOverTheRowKeptForTheEditor) {
     EXPECT_EQ(cell(5, "LINKA1"), "C") << "an older reading put back over the newer";
 }
 
-// A look at the log that failed (the table gone or not readable) leaves the table's time and
-// the refresh button; the next reading of the register tries the log again.
+// A look at the log that failed (its right taken away for a moment) leaves the table's time
+// and the refresh button; the next reading of the register tries the log again.
 TEST_F(Following, FollowingResumesAtTheNextRefreshAfterTheLogCouldNotBeRead) {
     startBoth();
     QTimer* follow = partOf<QTimer>(*form, "TimerSledovani");
-    database.execute("rename table pp_vu_zmeny to pp_vu_zmeny_pryc");
+    database.execute(
+        QStringLiteral("revoke select on %1.pp_vu_zmeny from '%1'@'%'").arg(database.name()));
     ASSERT_TRUE(waitFor([&] { return !follow->isActive(); })) << "the failed look went unseen";
     // A refresh while the log is gone: its look fails, the register's rows read with it
     // come all the same.
@@ -536,7 +477,7 @@ TEST_F(Following, FollowingResumesAtTheNextRefreshAfterTheLogCouldNotBeRead) {
     form->Button1Click();
     EXPECT_EQ(cell(2, "LINKA1"), "C");
     EXPECT_FALSE(follow->isActive());
-    database.execute("rename table pp_vu_zmeny_pryc to pp_vu_zmeny");
+    database.grantTable("pp_vu_zmeny");
     form->Button1Click();
     EXPECT_TRUE(follow->isActive());
     saveCell(theirs(), 3, "LINKA1", "B");
@@ -567,7 +508,8 @@ TEST_F(Following, AColleaguesChangeWaitsWhileTheRowsAreWrittenOut) {
 }
 
 TEST_F(Following, WithoutTheLogTheRefreshButtonTellsOfChanges) {
-    database.execute("drop table pp_vu_zmeny");
+    database.execute("drop trigger pp_vu_mimo_vlozeni; drop trigger pp_vu_mimo_zmena; "
+                     "drop trigger pp_vu_mimo_smazani; drop table pp_vu_zmeny");
     start();
     QTest::qWait(1100); // the table's time of change has a resolution of a second
     database.execute(QStringLiteral("update pp_vu set LINKA1='X' where id=%1").arg(ids[0]));
@@ -624,14 +566,15 @@ TEST_F(LogReadingTest, ARowCommittedLateIsReadWhenItComes) {
     const qint64 late = database.value("select max(id) from pp_vu_zmeny").toLongLong();
     ASSERT_GT(late, early);
 
-    LogReading reading = cursor.read(reader, "2025", {}, "DU");
+    LogReading reading = cursor.read(reader, "2025", {}, {"DU", {}, {}, {}});
     EXPECT_EQ(idsOf(reading), std::vector<qint64>{late});
     cursor.take(reading, 0);
     slow.execute("commit");
-    reading = cursor.read(reader, "2025", {}, "DU");
+    reading = cursor.read(reader, "2025", {}, {"DU", {}, {}, {}});
     EXPECT_EQ(idsOf(reading), std::vector<qint64>{early});
     cursor.take(reading, 1);
-    EXPECT_TRUE(cursor.read(reader, "2025", {}, "DU").changes.empty()) << "each row once";
+    EXPECT_TRUE(cursor.read(reader, "2025", {}, {"DU", {}, {}, {}}).changes.empty())
+        << "each row once";
 }
 
 // On a cluster each node gives ids in steps of the node count: the ids between one node's
@@ -658,7 +601,7 @@ TEST_F(LogReadingTest, OnAClusterARowCommittedLateIsReadWhateverIdsNeverCame) {
     qint64 now = 0;
     for (int row = 0; row < 250; ++row)
         second->execute(logRow(lot));
-    LogReading reading = cursor.read(reader, "2025", {}, "DU");
+    LogReading reading = cursor.read(reader, "2025", {}, {"DU", {}, {}, {}});
     EXPECT_EQ(reading.changes.size(), 250u);
     cursor.take(reading, now += 100);
 
@@ -668,14 +611,15 @@ TEST_F(LogReadingTest, OnAClusterARowCommittedLateIsReadWhateverIdsNeverCame) {
     second->execute(logRow(lot));
     const qint64 committed = idOf(*second);
     ASSERT_LT(late, committed);
-    reading = cursor.read(reader, "2025", {}, "DU");
+    reading = cursor.read(reader, "2025", {}, {"DU", {}, {}, {}});
     EXPECT_EQ(idsOf(reading), std::vector<qint64>{committed});
     cursor.take(reading, now += 1000);
     first->execute("commit");
-    reading = cursor.read(reader, "2025", {}, "DU");
+    reading = cursor.read(reader, "2025", {}, {"DU", {}, {}, {}});
     EXPECT_EQ(idsOf(reading), std::vector<qint64>{late});
     cursor.take(reading, now += 1000);
-    EXPECT_TRUE(cursor.read(reader, "2025", {}, "DU").changes.empty()) << "each row once";
+    EXPECT_TRUE(cursor.read(reader, "2025", {}, {"DU", {}, {}, {}}).changes.empty())
+        << "each row once";
     EXPECT_LE(cursor.rowsKept(), LogCursor::lateRowsAtMost);
 
     // The other nodes' ids below the rows read are given up in time.
@@ -694,7 +638,8 @@ TEST_F(LogReadingTest, ARowCommittedLateBelowWhereFollowingStartsIsRead) {
     LogCursor cursor;
     cursor.startAfterRows(reader.query(newestChangesStatement()), 0);
     slow.execute("commit");
-    EXPECT_EQ(idsOf(cursor.read(reader, "2025", {}, "DU")), std::vector<qint64>{early});
+    EXPECT_EQ(idsOf(cursor.read(reader, "2025", {}, {"DU", {}, {}, {}})),
+              std::vector<qint64>{early});
 }
 
 // A log emptied by hand numbers its rows again from 1: the register is read again and the
@@ -706,11 +651,12 @@ TEST_F(LogReadingTest, ALogEmptiedWhileFollowedReadsTheRegisterAgainAndFollowsOn
     cursor.startAfter(database.value("select max(id) from pp_vu_zmeny").toLongLong());
     database.execute("truncate table pp_vu_zmeny");
     database.execute(logRow(lot));
-    const LogReading emptied = cursor.read(reader, "2025", {}, "DU");
+    const LogReading emptied = cursor.read(reader, "2025", {}, {"DU", {}, {}, {}});
     EXPECT_TRUE(emptied.overflow);
     cursor.take(emptied, 0);
     const qint64 next = database.value(logRow(lot) + "; select last_insert_id()").toLongLong();
-    EXPECT_EQ(idsOf(cursor.read(reader, "2025", {}, "DU")), std::vector<qint64>{next});
+    EXPECT_EQ(idsOf(cursor.read(reader, "2025", {}, {"DU", {}, {}, {}})),
+              std::vector<qint64>{next});
 }
 
 TEST_F(LogReadingTest, ReadsOnlyTheNamedLotsOfTheSeasonWhateverTheFilterHolds) {
@@ -726,7 +672,8 @@ TEST_F(LogReadingTest, ReadsOnlyTheNamedLotsOfTheSeasonWhateverTheFilterHolds) {
     } cases[] = {{"", 1}, {" and LINKA1 = 'x' or 1=1", 2}, {" and LINKA1 = 'x'", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.filter);
-        const LogReading reading = cursor.read(reader, "2025", QString::fromLatin1(c.filter), "DU");
+        const LogReading reading =
+            cursor.read(reader, "2025", QString::fromLatin1(c.filter), {"DU", {}, {}, {}});
         EXPECT_EQ(reading.changes.size(), 3u);
         EXPECT_EQ(reading.lots.rowCount(), c.lots);
         for (int row = 0; row < reading.lots.rowCount(); ++row) {
@@ -745,12 +692,12 @@ TEST_F(LogReadingTest, TooManyRowsAskForTheWholeRegisterAndMoveOnToTheNewest) {
                                     "now() from n")
                          .arg(LogCursor::rowsPerReading + 1)
                          .arg(lot));
-    LogReading reading = cursor.read(reader, "2025", {}, "DU");
+    LogReading reading = cursor.read(reader, "2025", {}, {"DU", {}, {}, {}});
     EXPECT_TRUE(reading.overflow);
     EXPECT_EQ(reading.lots.rowCount(), 0) << "no lot is read for it";
     cursor.take(reading, 0);
     EXPECT_EQ(cursor.last(), database.value("select max(id) from pp_vu_zmeny").toLongLong());
-    EXPECT_TRUE(cursor.read(reader, "2025", {}, "DU").changes.empty());
+    EXPECT_TRUE(cursor.read(reader, "2025", {}, {"DU", {}, {}, {}}).changes.empty());
 }
 
 TEST(ChangeMarks, AMarkFadesAfterAMinute) {

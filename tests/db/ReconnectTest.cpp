@@ -226,6 +226,7 @@ TEST(ServerAway, AFirstConnectToAServerNotThereYetBeginsAnOutageAndARefusalDoesN
 
 TEST(SessionSetUp, MySql8AndLaterGetFreshTableStatisticsAndMariaDbNothing) {
     const QStringList fresh{"SET SESSION information_schema_stats_expiry = 0"};
+    const QStringList programsOwnLog{"SET @velmora_loguje = 1"}; // on every server
     const struct {
         const char* version;
         QStringList statements;
@@ -241,7 +242,7 @@ TEST(SessionSetUp, MySql8AndLaterGetFreshTableStatisticsAndMariaDbNothing) {
         {"", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(db::sessionSetup(c.version, 0), c.statements) << c.version;
+        EXPECT_EQ(db::sessionSetup(c.version, 0), programsOwnLog + c.statements) << c.version;
 }
 
 } // namespace

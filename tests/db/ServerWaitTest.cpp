@@ -266,6 +266,7 @@ TEST_F(WaitingForTheServer,
 
 TEST(SessionLimit, TheServerEndsAStatementATenthBeforeTheClientStopsWaiting) {
     const QString fresh = "SET SESSION information_schema_stats_expiry = 0";
+    const QStringList programsOwnLog{"SET @velmora_loguje = 1"}; // on every server
     const struct {
         const char* version;
         unsigned readTimeout;
@@ -279,7 +280,8 @@ TEST(SessionLimit, TheServerEndsAStatementATenthBeforeTheClientStopsWaiting) {
         {"5.6.51", 60, {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(db::sessionSetup(c.version, c.readTimeout), c.statements) << c.version;
+        EXPECT_EQ(db::sessionSetup(c.version, c.readTimeout), programsOwnLog + c.statements)
+            << c.version;
 }
 
 } // namespace

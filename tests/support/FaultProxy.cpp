@@ -247,6 +247,8 @@ struct FaultProxy::Link {
     bool handshakeSeen = false;
     bool deprecateEof = false;
     std::optional<Loss> loss;
+    // What the server sends until the client's next command is held back this long.
+    std::chrono::milliseconds answerDelay{0};
 
     bool open() const { return client >= 0; }
     bool forwarding() const { return open() && !silent; }
@@ -334,6 +336,14 @@ void FaultProxy::refuse() {
 
 void FaultProxy::delayAnswers(std::chrono::milliseconds delay) {
     change([delay](Wanted& wanted) { wanted.delay = delay; });
+}
+
+void FaultProxy::delayAnswerTo(QByteArray text, std::chrono::milliseconds delay) {
+    change([&](Wanted& wanted) {
+        wanted.slowText = text.toLower();
+        wanted.slowDelay = delay;
+        ++wanted.slowSerial;
+    });
 }
 
 bool FaultProxy::answerLost() const {
@@ -526,6 +536,11 @@ void FaultProxy::noticeClientPacket(Link& link, int sequence, const QByteArray& 
     }
     if (sequence != 0 || payload.isEmpty() || payload[0] != comQuery || link.loss)
         return;
+    link.answerDelay = 0ms; // a new command: the one held back has been answered
+    if (m_now.slowSerial != m_slowUsed && payload.sliced(1).toLower().contains(m_now.slowText)) {
+        m_slowUsed = m_now.slowSerial;
+        link.answerDelay = m_now.slowDelay;
+    }
     if (!m_now.lossArmed || m_now.lossSerial == m_lossUsed ||
         !payload.sliced(1).toLower().contains(m_now.lossText))
         return;
@@ -566,7 +581,8 @@ void FaultProxy::readServer(Link& link) {
         }
         return;
     }
-    link.toClient.push_back({Clock::now() + m_now.delay, QByteArray(bytes, got)});
+    link.toClient.push_back(
+        {Clock::now() + std::max(m_now.delay, link.answerDelay), QByteArray(bytes, got)});
     link.toClientBytes += got;
 }
 

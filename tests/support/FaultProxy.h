@@ -40,6 +40,9 @@ public:
     void refuse();
     // Every byte the server sends reaches its client this much later, in order; 0 ends it.
     void delayAnswers(std::chrono::milliseconds delay);
+    // Once: the answer to the next command whose statement text contains `text` (in any
+    // case) reaches its client `delay` late. The server runs the command at once.
+    void delayAnswerTo(QByteArray text, std::chrono::milliseconds delay);
 
     // Connections accepted so far: a test sees the program connect again.
     int accepted() const { return m_accepted; }
@@ -59,6 +62,9 @@ private:
         QByteArray lossText; // lower case
         bool lossSilently = false;
         std::uint64_t lossSerial = 0; // counts the arms; the thread remembers the one it used
+        QByteArray slowText;          // lower case
+        std::chrono::milliseconds slowDelay{0};
+        std::uint64_t slowSerial = 0;
         bool stop = false;
     };
 
@@ -96,6 +102,7 @@ private:
     // The thread's own.
     Wanted m_now;
     std::uint64_t m_lossUsed = 0;
+    std::uint64_t m_slowUsed = 0;
     std::vector<std::unique_ptr<Link>> m_links;
     std::thread m_thread;
 };

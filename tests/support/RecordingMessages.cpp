@@ -13,6 +13,8 @@ bool RecordingMessages::question(const QString& text, const QString& caption) {
 
 bool RecordingMessages::confirmDelete(const QString& text) {
     questions << text;
+    if (onQuestion)
+        onQuestion(text);
     return nextAnswer();
 }
 
