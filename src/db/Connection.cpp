@@ -143,7 +143,9 @@ QString statementLimit(bool mariadb, std::pair<int, int> version, unsigned readT
 QStringList sessionSetup(const QString& serverVersion, unsigned readTimeout) {
     const bool mariadb = serverVersion.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive);
     const std::pair<int, int> version = versionNumbers(serverVersion);
-    QStringList statements;
+    // A server whose default is autocommit off would keep every read of a session in one
+    // snapshot and every write uncommitted: the change watcher would follow nothing.
+    QStringList statements{QStringLiteral("SET SESSION autocommit = 1")};
     if (!mariadb && version.first >= 8)
         statements << QStringLiteral("SET SESSION information_schema_stats_expiry = 0");
     const QString limit = statementLimit(mariadb, version, readTimeout);

@@ -53,6 +53,8 @@ std::pair<QString, QString> nodeHostAndPort(const QString& node);
 // The statements also limit how long the server runs one statement to a little less than
 // `readTimeout` (seconds), the client's wait: a statement past it is ended by the server,
 // which then says so, rather than cut by the client with its outcome unknown.
+// Every session commits its single statements on its own (autocommit), whatever the
+// server's default.
 QStringList sessionSetup(const QString& serverVersion, unsigned readTimeout);
 
 // Whether a command lost with its connection is sent again on a new one: reads are,

@@ -224,7 +224,8 @@ TEST(ServerAway, AFirstConnectToAServerNotThereYetBeginsAnOutageAndARefusalDoesN
     EXPECT_EQ(connection.query("select 1").text(0, 0), "1");
 }
 
-TEST(SessionSetUp, MySql8AndLaterGetFreshTableStatisticsAndMariaDbNothing) {
+TEST(SessionSetUp, MySql8AndLaterGetFreshTableStatisticsAndMariaDbNothingMore) {
+    const QString autocommit = "SET SESSION autocommit = 1"; // every server, first
     const QStringList fresh{"SET SESSION information_schema_stats_expiry = 0"};
     const struct {
         const char* version;
@@ -241,7 +242,8 @@ TEST(SessionSetUp, MySql8AndLaterGetFreshTableStatisticsAndMariaDbNothing) {
         {"", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(db::sessionSetup(c.version, 0), c.statements) << c.version;
+        EXPECT_EQ(db::sessionSetup(c.version, 0), QStringList{autocommit} + c.statements)
+            << c.version;
 }
 
 } // namespace

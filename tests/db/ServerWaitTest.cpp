@@ -279,7 +279,9 @@ TEST(SessionLimit, TheServerEndsAStatementATenthBeforeTheClientStopsWaiting) {
         {"5.6.51", 60, {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(db::sessionSetup(c.version, c.readTimeout), c.statements) << c.version;
+        EXPECT_EQ(db::sessionSetup(c.version, c.readTimeout),
+                  QStringList{"SET SESSION autocommit = 1"} + c.statements)
+            << c.version;
 }
 
 } // namespace
