@@ -405,6 +405,17 @@ void Connection::releaseSession(quint64 generation) {
         --m_held;
 }
 
+void Connection::restoreAfterTransaction(const QString& statements) {
+    if (m_afterTransactionSession != m_generation)
+        m_afterTransaction.clear();
+    m_afterTransaction += u';' + statements;
+    m_afterTransactionSession = m_generation;
+}
+
+QString Connection::afterTransaction() const {
+    return m_afterTransactionSession == m_generation ? m_afterTransaction : QString();
+}
+
 void Connection::giveUpSession() {
     if (m_mysql) {
         // Kept until the server no longer lists it; a handful at most (a network that

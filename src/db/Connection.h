@@ -131,6 +131,14 @@ public:
     void holdSession() { ++m_held; }
     // Releases what holdSession() took in `generation`; a later session holds nothing.
     void releaseSession(quint64 generation);
+    // A session setting changed for the open transaction goes back once it ends:
+    // `statements` are sent after its COMMIT or ROLLBACK, in the same round trip. A lost
+    // session takes the setting with it, and the statements are dropped.
+    void restoreAfterTransaction(const QString& statements);
+    // What restoreAfterTransaction() asked for in this session (";..." to append), or
+    // nothing; forgotten once the transaction has sent it.
+    QString afterTransaction() const;
+    void forgetAfterTransaction() { m_afterTransaction.clear(); }
 
     // Sends a command and returns the first result with rows; every statement of the
     // command runs, and the first that fails throws with the server's message.
@@ -235,6 +243,8 @@ private:
     std::future<void> m_stopper;
     quint64 m_generation = 0;
     int m_held = 0;
+    QString m_afterTransaction; // statements sent after the transaction's end
+    quint64 m_afterTransactionSession = 0;
     quint64 m_outage = 0; // the outage in progress; 0 while online
     bool m_backslashEscapes = true;
     std::chrono::milliseconds m_idleCheck{60000};

@@ -88,16 +88,17 @@ Transaction::~Transaction() {
         return; // committed, or rolled back by the server with its lost session
     m_connection.releaseSession(m_session);
     try {
-        m_connection.execute(transactionRollback);
+        m_connection.execute(transactionRollback + m_connection.afterTransaction());
     } catch (...) {
         // A lost connection: the server has rolled back already.
     }
+    m_connection.forgetAfterTransaction();
 }
 
 void Transaction::commit(const QString& lastStatement) {
     // A failing last statement stops the command before COMMIT: the transaction stays
     // open, to be committed without it or rolled back.
-    const QString end = transactionEnd;
+    const QString end = transactionEnd + m_connection.afterTransaction();
     try {
         m_connection.execute(lastStatement.isEmpty() ? end : lastStatement + u';' + end);
     } catch (const DatabaseError& error) {
@@ -107,6 +108,7 @@ void Transaction::commit(const QString& lastStatement) {
                             error.reason(), error.server());
     }
     m_connection.releaseSession(m_session);
+    m_connection.forgetAfterTransaction();
     m_done = true;
 }
 
