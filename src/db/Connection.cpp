@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mysql.h>
 #include <optional>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 
@@ -284,11 +285,7 @@ MYSQL* Connection::connectNode(const QString& node) {
     const my_bool noReconnect = 0;
     mysql_optionsv(mysql, MYSQL_OPT_RECONNECT, &noReconnect);
     const QString address = node.left(node.lastIndexOf(u':')) + u':' + QString::number(*port);
-    if (!mysql_real_connect(mysql, cp1250::encode(host).constData(),
-                            cp1250::encode(m_params.user).constData(),
-                            cp1250::encode(m_params.password).constData(),
-                            cp1250::encode(m_params.database).constData(), *port, nullptr,
-                            CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
+    if (!connectUnlessStopped(mysql, host, *port)) {
         const unsigned code = mysql_errno(mysql);
         const QString reason = QString::fromLocal8Bit(mysql_error(mysql));
         mysql_close(mysql);
@@ -305,6 +302,56 @@ MYSQL* Connection::connectNode(const QString& node) {
         }
     }
     return mysql;
+}
+
+// Made without blocking, so that a stop of the wait (or abandon()) ends the making at once
+// rather than after the connect time-out, for each server of a list.
+bool Connection::connectUnlessStopped(MYSQL* mysql, const QString& host, unsigned port) {
+    mysql_optionsv(mysql, MYSQL_OPT_NONBLOCK, 0);
+    // The library reads these again as the making goes on: they live until it is over.
+    const QByteArray hostBytes = cp1250::encode(host), user = cp1250::encode(m_params.user),
+                     password = cp1250::encode(m_params.password),
+                     database = cp1250::encode(m_params.database);
+    MYSQL* connected = nullptr;
+    int status = mysql_real_connect_start(
+        &connected, mysql, hostBytes.constData(), user.constData(), password.constData(),
+        database.constData(), port, nullptr, CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS);
+    while (status != 0) {
+        QElapsedTimer waited;
+        waited.start();
+        const qint64 limit =
+            status & MYSQL_WAIT_TIMEOUT ? qint64(mysql_get_timeout_value_ms(mysql)) : -1;
+        int happened = 0;
+        while (happened == 0) {
+            if (m_stopped) {
+                mysql_close(mysql);
+                refuseWhenStopped();
+            }
+            pollfd socket{int(mysql_get_socket(mysql)), 0, 0};
+            if (status & MYSQL_WAIT_READ)
+                socket.events |= POLLIN;
+            if (status & MYSQL_WAIT_WRITE)
+                socket.events |= POLLOUT;
+            if (status & MYSQL_WAIT_EXCEPT)
+                socket.events |= POLLPRI;
+            // A stop is looked for every tenth of a second.
+            const qint64 left = limit < 0 ? 100 : std::min<qint64>(100, limit - waited.elapsed());
+            const int ready = ::poll(&socket, 1, int(std::max<qint64>(left, 0)));
+            if (ready > 0) {
+                if (socket.revents & (POLLIN | POLLERR | POLLHUP))
+                    happened |= MYSQL_WAIT_READ;
+                if (socket.revents & (POLLOUT | POLLERR | POLLHUP))
+                    happened |= MYSQL_WAIT_WRITE;
+                if (socket.revents & POLLPRI)
+                    happened |= MYSQL_WAIT_EXCEPT;
+                happened &= status;
+            }
+            if (happened == 0 && limit >= 0 && waited.elapsed() >= limit)
+                happened = MYSQL_WAIT_TIMEOUT;
+        }
+        status = mysql_real_connect_cont(&connected, mysql, happened);
+    }
+    return connected != nullptr;
 }
 
 void Connection::open() {
@@ -709,7 +756,7 @@ void Connection::stopWaiting() {
             return session.socket >= 0 && m_active.socket == session.socket &&
                    m_active.thread == session.thread;
         };
-        // Nothing to end while a session is being made: the command is not sent after it.
+        // A session being made is given up by the worker itself, which looks for the stop.
         if (session.thread == 0)
             return;
         if (!session.peer.isEmpty() && endOnServer(session.host, session.port, session.thread,

@@ -200,6 +200,7 @@ private:
     [[noreturn]] void fail();
     st_mysql* connect();
     st_mysql* connectNode(const QString& node);
+    bool connectUnlessStopped(st_mysql* mysql, const QString& host, unsigned port);
     void startSession(st_mysql* mysql);
     void reconnect();
     void checkAfterPause();

@@ -10,8 +10,10 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -207,6 +209,42 @@ TEST_F(WaitingForTheServer,
     EXPECT_EQ(
         database.value("select count(*) from information_schema.PROCESSLIST where ID = " + session),
         "0");
+}
+
+// Making a session may take the connect time-out for each server of a list: a stop ends
+// the making too, and the command is not sent.
+TEST_F(WaitingForTheServer, AStopWhileASessionIsBeingMadeEndsTheMakingAndSendsNothing) {
+    connection.setTimeouts(60s, 3s);
+    const struct {
+        const char* name;
+        std::function<void()> loseTheSession;
+        std::function<void()> command;
+    } cases[] = {
+        {"a command after a lost session",
+         [&] {
+             proxy.refuse();
+             EXPECT_THROW(connection.query("select 1"), db::ConnectionLost);
+             EXPECT_EQ(connection.state(), State::Away);
+             proxy.pass();
+         },
+         [&] { connection.execute("insert into t values (5, 5)"); }},
+        {"opening", [&] { connection.close(); }, [&] { connection.open(); }},
+    };
+    for (const auto& c : cases) {
+        c.loseTheSession();
+        proxy.goSilent(); // a new session hears nothing
+        waiter.stopAfter = 300ms;
+        const auto stopped = failureOf<Error>(c.command);
+        waiter.stopAfter.reset();
+        ASSERT_TRUE(stopped) << c.name;
+        EXPECT_EQ(stopped->message(), "Čekání na odpověď databázového serveru bylo přerušeno; "
+                                      "příkaz nebyl odeslán.")
+            << c.name;
+        EXPECT_FALSE(connection.isBusy()) << c.name;
+        proxy.pass();
+        connection.open();
+        EXPECT_EQ(database.value("select count(*) from t where id = 5"), "0") << c.name;
+    }
 }
 
 TEST_F(WaitingForTheServer, AStatementPastTheClientsWaitIsEndedOnTheServerAndNotSentAgain) {
