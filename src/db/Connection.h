@@ -21,6 +21,8 @@ struct st_mysql;
 
 namespace velmora::db {
 
+class DatabaseError;
+
 struct ConnectionParams {
     // One server, or a cluster's nodes as a list "host:port,host:port" (a node without
     // its own port has `port`).
@@ -124,6 +126,10 @@ public:
     // Throws ConnectionLost while the server cannot be reached, and Error when the old
     // session does not end within `wait`.
     void settleLostSession(std::chrono::milliseconds wait = std::chrono::seconds(10));
+    // A command whose answer tells nothing certain of what it did (a COMMIT interrupted by
+    // the stop may still complete): its session is given up, to be ended on the server,
+    // and ConnectionLost is thrown; settleLostSession() then makes the outcome final.
+    [[noreturn]] void loseAnswer(const DatabaseError& cause);
     // Counts each session opened; state tied to a session belongs to one generation.
     quint64 generation() const { return m_generation; }
     // A transaction or named lock now lives in the session: until released, a lost
@@ -190,6 +196,8 @@ private:
     // The waiter's stop: ends the statement on the server from a second session, or, where
     // the server cannot be reached, closes the waiting session's socket on this side.
     void stopWaiting();
+    bool endedByStop();
+    void replaceEndedByStop();
     void endWork();
     bool waitedOut() const;
     void refuseWhenStopped() const;
@@ -214,6 +222,7 @@ private:
     struct LostSession;
     void endLostSessions();
     bool isListed(const LostSession& lost);
+    bool mayStillRun(LostSession& lost);
     void setState(State state);
     st_mysql* checkedHandle() const;
 
@@ -235,7 +244,8 @@ private:
         int socket = -1;
         QString host;
         unsigned port = 0;
-        QString peer; // as the server lists the session; empty until it has said
+        QString peer;             // as the server lists the session; empty until it has said
+        bool endedByStop = false; // the stop ended the session or closed its socket
     };
     std::mutex m_activeMutex;
     std::condition_variable m_workEnded;

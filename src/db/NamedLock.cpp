@@ -44,7 +44,7 @@ void setSequenceLockWait(int seconds) { lockWait = seconds; }
 namespace velmora::db {
 
 namespace {
-constexpr unsigned noSuchSavepoint = 1305, deadlock = 1213;
+constexpr unsigned noSuchSavepoint = 1305, deadlock = 1213, queryInterrupted = 1317;
 const QLatin1String savepoint("velmora_transakce");
 // The savepoint is the transaction's own: a rollback by the server takes it away.
 const QString transactionBegin =
@@ -102,6 +102,10 @@ void Transaction::commit(const QString& lastStatement) {
     try {
         m_connection.execute(lastStatement.isEmpty() ? end : lastStatement + u';' + end);
     } catch (const DatabaseError& error) {
+        // The stop's KILL QUERY may have met the COMMIT, or a statement after it: whether
+        // the transaction went in is known once its session has ended on the server.
+        if (error.code() == queryInterrupted)
+            m_connection.loseAnswer(error);
         if (error.code() != noSuchSavepoint || !error.reason().contains(savepoint))
             throw;
         throw DatabaseError(databaseErrorText(deadlock, error.reason(), error.server()), deadlock,

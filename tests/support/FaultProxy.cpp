@@ -247,6 +247,7 @@ struct FaultProxy::Link {
     bool handshakeSeen = false;
     bool deprecateEof = false;
     std::optional<Loss> loss;
+    std::chrono::milliseconds held{0}; // every answer from the held one on comes this late
 
     bool open() const { return client >= 0; }
     bool forwarding() const { return open() && !silent; }
@@ -330,6 +331,14 @@ void FaultProxy::goSilent() {
 
 void FaultProxy::refuse() {
     change([](Wanted& wanted) { wanted.mode = Mode::Refuse; });
+}
+
+void FaultProxy::holdAnswerTo(QByteArray text, std::chrono::milliseconds delay) {
+    change([&text, delay](Wanted& wanted) {
+        wanted.holdText = text.toLower();
+        wanted.hold = delay;
+        ++wanted.holdSerial;
+    });
 }
 
 void FaultProxy::delayAnswers(std::chrono::milliseconds delay) {
@@ -526,6 +535,10 @@ void FaultProxy::noticeClientPacket(Link& link, int sequence, const QByteArray& 
     }
     if (sequence != 0 || payload.isEmpty() || payload[0] != comQuery || link.loss)
         return;
+    if (m_now.holdSerial != m_holdUsed && payload.sliced(1).toLower().contains(m_now.holdText)) {
+        m_holdUsed = m_now.holdSerial;
+        link.held = m_now.hold;
+    }
     if (!m_now.lossArmed || m_now.lossSerial == m_lossUsed ||
         !payload.sliced(1).toLower().contains(m_now.lossText))
         return;
@@ -566,7 +579,7 @@ void FaultProxy::readServer(Link& link) {
         }
         return;
     }
-    link.toClient.push_back({Clock::now() + m_now.delay, QByteArray(bytes, got)});
+    link.toClient.push_back({Clock::now() + m_now.delay + link.held, QByteArray(bytes, got)});
     link.toClientBytes += got;
 }
 
