@@ -79,8 +79,8 @@ ChangeWatch::ChangeWatch(ConnectionParams params, QString table, Timeouts timeou
 }
 
 ChangeWatch::~ChangeWatch() {
-    // A look waiting for its answer ends at once; one making its session ends within the
-    // connect time-out. The session closes on its thread with the worker.
+    // A look waiting for its answer, or making its session, ends at once. The session
+    // closes on its thread with the worker.
     m_worker->abandon();
     m_thread.quit();
     m_thread.wait();

@@ -48,8 +48,8 @@ public:
 
     ChangeWatch(ConnectionParams params, QString table, Timeouts timeouts,
                 QObject* parent = nullptr);
-    // Ends a look still running: at once when it waits for an answer, within the connect
-    // time-out when it is making its session.
+    // Ends a look still running at once, whether it waits for an answer or makes its
+    // session.
     ~ChangeWatch() override;
 
     // What a look may read besides the table's status: the caller's own statements on the

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mysql.h>
 #include <optional>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 
@@ -143,9 +144,12 @@ QString statementLimit(bool mariadb, std::pair<int, int> version, unsigned readT
 QStringList sessionSetup(const QString& serverVersion, unsigned readTimeout) {
     const bool mariadb = serverVersion.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive);
     const std::pair<int, int> version = versionNumbers(serverVersion);
-    // The program logs its changes of the register itself; the server's triggers
+    // A server whose default is autocommit off would keep every read of a session in one
+    // snapshot and every write uncommitted: the change watcher would follow nothing. The
+    // program logs its changes of the register itself; the server's triggers
     // (sql/audit.sql) log only those made outside it.
-    QStringList statements{QStringLiteral("SET @velmora_loguje = 1")};
+    QStringList statements{QStringLiteral("SET SESSION autocommit = 1"),
+                           QStringLiteral("SET @velmora_loguje = 1")};
     if (!mariadb && version.first >= 8)
         statements << QStringLiteral("SET SESSION information_schema_stats_expiry = 0");
     const QString limit = statementLimit(mariadb, version, readTimeout);
@@ -180,16 +184,17 @@ std::atomic<unsigned> defaultConnectTimeout{10}, defaultReadTimeout{60};
 // The connection whose command the current thread runs as its worker.
 thread_local const Connection* workingFor = nullptr;
 
-// Ends the statement (`what` "QUERY") or the whole session (`what` "CONNECTION") that session
-// `thread` runs, from a short-lived session of the same login on the same server: a login may
-// always end its own sessions. Only where the server lists that number with the session's
-// client address: after a restart the number may be another workstation's. Gives up after two
-// seconds; returns whether the server was reached.
-bool endOnServer(const QString& host, unsigned port, unsigned long thread, const QString& peer,
-                 const ConnectionParams& params, const char* what) {
+// Whether the server at `host`:`port` lists session `thread` with the session's client
+// address `peer`, asked from a short-lived session of the same login; nothing where the server
+// cannot be reached within two seconds. Where listed and `kill` is given ("QUERY": the
+// statement, "CONNECTION": the whole session), it is ended: a login may always end its own
+// sessions. Only so: after a restart the number may be another workstation's.
+std::optional<bool> askServer(const QString& host, unsigned port, unsigned long thread,
+                              const QString& peer, const ConnectionParams& params,
+                              const char* kill) {
     MYSQL* mysql = mysql_init(nullptr);
     if (!mysql)
-        return false;
+        return std::nullopt;
     const auto closed = qScopeGuard([mysql] { mysql_close(mysql); });
     const unsigned timeout = 2;
     const unsigned int tcp = MYSQL_PROTOCOL_TCP;
@@ -201,25 +206,32 @@ bool endOnServer(const QString& host, unsigned port, unsigned long thread, const
     if (!mysql_real_connect(mysql, host.toLocal8Bit().constData(),
                             cp1250::encode(params.user).constData(),
                             cp1250::encode(params.password).constData(), nullptr, port, nullptr, 0))
-        return false;
+        return std::nullopt;
     const bool backslashEscapes = !(mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
     const QByteArray number = QByteArray::number(qulonglong(thread));
     const QByteArray listed =
         "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + number +
         " AND HOST = '" + cp1250::encode(escapeLiteral(peer, u'\'', backslashEscapes)) + '\'';
     if (mysql_real_query(mysql, listed.constData(), static_cast<unsigned long>(listed.size())))
-        return false;
+        return std::nullopt;
     MYSQL_RES* result = mysql_store_result(mysql);
     if (!result)
-        return false;
+        return std::nullopt;
     MYSQL_ROW row = mysql_fetch_row(result);
     const bool isOurs = row && row[0] && QByteArray(row[0]) != "0";
     mysql_free_result(result);
-    if (isOurs) {
-        const QByteArray kill = QByteArray("KILL ") + what + ' ' + number;
-        mysql_real_query(mysql, kill.constData(), static_cast<unsigned long>(kill.size()));
+    if (isOurs && kill) {
+        const QByteArray statement = QByteArray("KILL ") + kill + ' ' + number;
+        mysql_real_query(mysql, statement.constData(),
+                         static_cast<unsigned long>(statement.size()));
     }
-    return true;
+    return isOurs;
+}
+
+// Ends the statement or the session as askServer() does; whether the server was reached.
+bool endOnServer(const QString& host, unsigned port, unsigned long thread, const QString& peer,
+                 const ConnectionParams& params, const char* what) {
+    return askServer(host, port, thread, peer, params, what).has_value();
 }
 
 } // namespace
@@ -284,11 +296,7 @@ MYSQL* Connection::connectNode(const QString& node) {
     const my_bool noReconnect = 0;
     mysql_optionsv(mysql, MYSQL_OPT_RECONNECT, &noReconnect);
     const QString address = node.left(node.lastIndexOf(u':')) + u':' + QString::number(*port);
-    if (!mysql_real_connect(mysql, cp1250::encode(host).constData(),
-                            cp1250::encode(m_params.user).constData(),
-                            cp1250::encode(m_params.password).constData(),
-                            cp1250::encode(m_params.database).constData(), *port, nullptr,
-                            CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
+    if (!connectUnlessStopped(mysql, host, *port)) {
         const unsigned code = mysql_errno(mysql);
         const QString reason = QString::fromLocal8Bit(mysql_error(mysql));
         mysql_close(mysql);
@@ -305,6 +313,56 @@ MYSQL* Connection::connectNode(const QString& node) {
         }
     }
     return mysql;
+}
+
+// Made without blocking, so that a stop of the wait (or abandon()) ends the making at once
+// rather than after the connect time-out, for each server of a list.
+bool Connection::connectUnlessStopped(MYSQL* mysql, const QString& host, unsigned port) {
+    mysql_optionsv(mysql, MYSQL_OPT_NONBLOCK, 0);
+    // The library reads these again as the making goes on: they live until it is over.
+    const QByteArray hostBytes = cp1250::encode(host), user = cp1250::encode(m_params.user),
+                     password = cp1250::encode(m_params.password),
+                     database = cp1250::encode(m_params.database);
+    MYSQL* connected = nullptr;
+    int status = mysql_real_connect_start(
+        &connected, mysql, hostBytes.constData(), user.constData(), password.constData(),
+        database.constData(), port, nullptr, CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS);
+    while (status != 0) {
+        QElapsedTimer waited;
+        waited.start();
+        const qint64 limit =
+            status & MYSQL_WAIT_TIMEOUT ? qint64(mysql_get_timeout_value_ms(mysql)) : -1;
+        int happened = 0;
+        while (happened == 0) {
+            if (m_stopped) {
+                mysql_close(mysql);
+                refuseWhenStopped();
+            }
+            pollfd socket{int(mysql_get_socket(mysql)), 0, 0};
+            if (status & MYSQL_WAIT_READ)
+                socket.events |= POLLIN;
+            if (status & MYSQL_WAIT_WRITE)
+                socket.events |= POLLOUT;
+            if (status & MYSQL_WAIT_EXCEPT)
+                socket.events |= POLLPRI;
+            // A stop is looked for every tenth of a second.
+            const qint64 left = limit < 0 ? 100 : std::min<qint64>(100, limit - waited.elapsed());
+            const int ready = ::poll(&socket, 1, int(std::max<qint64>(left, 0)));
+            if (ready > 0) {
+                if (socket.revents & (POLLIN | POLLERR | POLLHUP))
+                    happened |= MYSQL_WAIT_READ;
+                if (socket.revents & (POLLOUT | POLLERR | POLLHUP))
+                    happened |= MYSQL_WAIT_WRITE;
+                if (socket.revents & POLLPRI)
+                    happened |= MYSQL_WAIT_EXCEPT;
+                happened &= status;
+            }
+            if (happened == 0 && limit >= 0 && waited.elapsed() >= limit)
+                happened = MYSQL_WAIT_TIMEOUT;
+        }
+        status = mysql_real_connect_cont(&connected, mysql, happened);
+    }
+    return connected != nullptr;
 }
 
 void Connection::open() {
@@ -405,6 +463,17 @@ void Connection::releaseSession(quint64 generation) {
         --m_held;
 }
 
+void Connection::restoreAfterTransaction(const QString& statements) {
+    if (m_afterTransactionSession != m_generation)
+        m_afterTransaction.clear();
+    m_afterTransaction += u';' + statements;
+    m_afterTransactionSession = m_generation;
+}
+
+QString Connection::afterTransaction() const {
+    return m_afterTransactionSession == m_generation ? m_afterTransaction : QString();
+}
+
 void Connection::giveUpSession() {
     if (m_mysql) {
         // Kept until the server no longer lists it; a handful at most (a network that
@@ -502,6 +571,23 @@ bool Connection::isListed(const LostSession& lost) {
     return listed;
 }
 
+// Whether the server may still run a lost session, for settling: asked from the session on
+// its own server; on another server (a cluster's node the session was lost on, the new one
+// elsewhere) from a short-lived session there, ending it on the way. A server that cannot
+// be reached leaves the session possibly running.
+bool Connection::mayStillRun(LostSession& lost) {
+    if (lost.server == m_sessionServer && !lost.peer.isEmpty())
+        return isListed(lost);
+    if (lost.peer.isEmpty())
+        return false; // lost before the server said who it is: not to be told from any other
+    const auto [host, port] = nodeHostAndPort(lost.server);
+    const std::optional<bool> listed = askServer(host, port.toUInt(), lost.thread, lost.peer,
+                                                 m_params, lost.killed ? nullptr : "CONNECTION");
+    if (listed && *listed)
+        lost.killed = true;
+    return !listed || *listed;
+}
+
 void Connection::settleLostSession(std::chrono::milliseconds wait) {
     if (m_busy)
         throw Busy();
@@ -510,14 +596,14 @@ void Connection::settleLostSession(std::chrono::milliseconds wait) {
     if (m_state == State::Closed)
         checkedHandle(); // "not open"
     withServer([this, wait] {
-        if (m_state != State::Online)
+        if (m_state != State::Online || !m_mysql)
             reconnect();
         else
             endLostSessions();
         QElapsedTimer waited;
         waited.start();
         while (std::any_of(m_lost.begin(), m_lost.end(),
-                           [this](const LostSession& lost) { return isListed(lost); })) {
+                           [this](LostSession& lost) { return mayStillRun(lost); })) {
             if (waited.elapsed() > wait.count() || m_stopped)
                 throw Error(QStringLiteral("Přerušené spojení s databází na serveru stále "
                                            "běží; výsledek poslední změny zatím nelze zjistit. "
@@ -658,6 +744,7 @@ void Connection::onWorker(const std::function<void()>& work) {
     });
     const std::shared_future<void> done = task.get_future().share();
     std::vector<State> passed;
+    std::exception_ptr waitFailed;
     {
         const auto over = qScopeGuard([this, &passed] {
             m_busy = false;
@@ -665,14 +752,27 @@ void Connection::onWorker(const std::function<void()>& work) {
             passed = std::exchange(m_passedStates, {});
         });
         std::thread worker(std::move(task));
-        m_waiter->wait(done, server, [this] { stopWaiting(); });
+        try {
+            m_waiter->wait(done, server, [this] { stopWaiting(); });
+        } catch (...) {
+            // A waiter that fails leaves the command on its way: it is stopped as by the
+            // user and waited for here, so no worker outlives the call.
+            waitFailed = std::current_exception();
+            stopWaiting();
+        }
         worker.join();
-        if (m_stopper.valid()) // the stop's own short session may still be on its way
-            m_waiter->wait(m_stopper.share(), server, {});
+        if (m_stopper.valid()) { // the stop's own short session may still be on its way
+            if (waitFailed)
+                m_stopper.wait();
+            else
+                m_waiter->wait(m_stopper.share(), server, {});
+        }
     }
     for (const State state : passed)
         if (m_listener)
             m_listener(state);
+    if (waitFailed)
+        std::rethrow_exception(waitFailed);
     done.get(); // the command's result, or its exception
 }
 
@@ -698,7 +798,7 @@ void Connection::stopWaiting() {
             return session.socket >= 0 && m_active.socket == session.socket &&
                    m_active.thread == session.thread;
         };
-        // Nothing to end while a session is being made: the command is not sent after it.
+        // A session being made is given up by the worker itself, which looks for the stop.
         if (session.thread == 0)
             return;
         if (!session.peer.isEmpty() && endOnServer(session.host, session.port, session.thread,
@@ -709,6 +809,9 @@ void Connection::stopWaiting() {
             std::unique_lock lock(m_activeMutex);
             if (m_workEnded.wait_for(lock, std::chrono::seconds(5), ended) || !sameSession())
                 return;
+            // Its answer may be on its way all the same: the command then succeeds, and the
+            // next one must not be sent on the ended session.
+            m_active.endedByStop = true;
             lock.unlock();
             endOnServer(session.host, session.port, session.thread, session.peer, params,
                         "CONNECTION");
@@ -716,9 +819,34 @@ void Connection::stopWaiting() {
         // A network that carries nothing any more keeps the answer away until the read
         // time-out: the session is given up on this side instead, which ends the wait.
         std::unique_lock lock(m_activeMutex);
-        if (!m_workEnded.wait_for(lock, std::chrono::seconds(1), ended) && sameSession())
+        if (!m_workEnded.wait_for(lock, std::chrono::seconds(1), ended) && sameSession()) {
+            m_active.endedByStop = true;
             ::shutdown(session.socket, SHUT_RDWR);
+        }
     });
+}
+
+bool Connection::endedByStop() {
+    const std::lock_guard lock(m_activeMutex);
+    return m_mysql && m_active.endedByStop;
+}
+
+// A stop that came as the answer did may have ended the session after its command had
+// succeeded. The session is given up before anything is sent on it: silently, unless a
+// transaction or lock of the program lived in it.
+void Connection::replaceEndedByStop() {
+    if (m_held > 0) {
+        constexpr unsigned sessionKilled = 1927;
+        throwLost(sessionKilled, QStringLiteral("Connection was killed"));
+    }
+    giveUpSession();
+    reconnect();
+}
+
+void Connection::loseAnswer(const DatabaseError& cause) {
+    const QString server = m_sessionServer;
+    giveUpSession();
+    throw ConnectionLost::stopped(cause.code(), cause.reason(), server, 0);
 }
 
 void Connection::abandon() {
@@ -731,8 +859,10 @@ void Connection::abandon() {
 void Connection::runHere(const QString& sql, Resend resend, const Take& take) {
     if (m_state == State::Closed)
         checkedHandle(); // "not open"
-    if (m_state == State::Away || m_state == State::Refused)
-        reconnect();
+    if (m_state == State::Away || m_state == State::Refused || !m_mysql)
+        reconnect(); // lost, or given up with its outcome unknown
+    else if (endedByStop())
+        replaceEndedByStop();
     else
         checkAfterPause();
     const bool mayResend = resend == Resend::Once && m_held == 0;

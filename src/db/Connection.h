@@ -21,6 +21,8 @@ struct st_mysql;
 
 namespace velmora::db {
 
+class DatabaseError;
+
 struct ConnectionParams {
     // One server, or a cluster's nodes as a list "host:port,host:port" (a node without
     // its own port has `port`).
@@ -53,6 +55,8 @@ std::pair<QString, QString> nodeHostAndPort(const QString& node);
 // The statements also limit how long the server runs one statement to a little less than
 // `readTimeout` (seconds), the client's wait: a statement past it is ended by the server,
 // which then says so, rather than cut by the client with its outcome unknown.
+// Every session commits its single statements on its own (autocommit), whatever the
+// server's default.
 QStringList sessionSetup(const QString& serverVersion, unsigned readTimeout);
 
 // Whether a command lost with its connection is sent again on a new one: reads are,
@@ -127,6 +131,10 @@ public:
     // Throws ConnectionLost while the server cannot be reached, and Error when the old
     // session does not end within `wait`.
     void settleLostSession(std::chrono::milliseconds wait = std::chrono::seconds(10));
+    // A command whose answer tells nothing certain of what it did (a COMMIT interrupted by
+    // the stop may still complete): its session is given up, to be ended on the server,
+    // and ConnectionLost is thrown; settleLostSession() then makes the outcome final.
+    [[noreturn]] void loseAnswer(const DatabaseError& cause);
     // Counts each session opened; state tied to a session belongs to one generation.
     quint64 generation() const { return m_generation; }
     // A transaction or named lock now lives in the session: until released, a lost
@@ -134,6 +142,14 @@ public:
     void holdSession() { ++m_held; }
     // Releases what holdSession() took in `generation`; a later session holds nothing.
     void releaseSession(quint64 generation);
+    // A session setting changed for the open transaction goes back once it ends:
+    // `statements` are sent after its COMMIT or ROLLBACK, in the same round trip. A lost
+    // session takes the setting with it, and the statements are dropped.
+    void restoreAfterTransaction(const QString& statements);
+    // What restoreAfterTransaction() asked for in this session (";..." to append), or
+    // nothing; forgotten once the transaction has sent it.
+    QString afterTransaction() const;
+    void forgetAfterTransaction() { m_afterTransaction.clear(); }
 
     // Sends a command and returns the first result with rows; every statement of the
     // command runs, and the first that fails throws with the server's message.
@@ -185,6 +201,8 @@ private:
     // The waiter's stop: ends the statement on the server from a second session, or, where
     // the server cannot be reached, closes the waiting session's socket on this side.
     void stopWaiting();
+    bool endedByStop();
+    void replaceEndedByStop();
     void endWork();
     bool waitedOut() const;
     void refuseWhenStopped() const;
@@ -195,6 +213,7 @@ private:
     [[noreturn]] void fail();
     st_mysql* connect();
     st_mysql* connectNode(const QString& node);
+    bool connectUnlessStopped(st_mysql* mysql, const QString& host, unsigned port);
     void startSession(st_mysql* mysql);
     void reconnect();
     void checkAfterPause();
@@ -208,6 +227,7 @@ private:
     struct LostSession;
     void endLostSessions();
     bool isListed(const LostSession& lost);
+    bool mayStillRun(LostSession& lost);
     void setState(State state);
     st_mysql* checkedHandle() const;
 
@@ -229,7 +249,8 @@ private:
         int socket = -1;
         QString host;
         unsigned port = 0;
-        QString peer; // as the server lists the session; empty until it has said
+        QString peer;             // as the server lists the session; empty until it has said
+        bool endedByStop = false; // the stop ended the session or closed its socket
     };
     std::mutex m_activeMutex;
     std::condition_variable m_workEnded;
@@ -238,6 +259,8 @@ private:
     std::future<void> m_stopper;
     quint64 m_generation = 0;
     int m_held = 0;
+    QString m_afterTransaction; // statements sent after the transaction's end
+    quint64 m_afterTransactionSession = 0;
     quint64 m_outage = 0; // the outage in progress; 0 while online
     bool m_backslashEscapes = true;
     std::chrono::milliseconds m_idleCheck{60000};

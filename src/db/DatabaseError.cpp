@@ -16,6 +16,7 @@ enum : unsigned {
     HostNotAllowed = 1130,         // no login of the server may connect from this host
     LockWaitTimeout = 1205,        // a row stayed locked by another session
     Deadlock = 1213,               // two sessions waited for each other
+    ChangedSinceRead = 1020,       // snapshot isolation: a row changed since the first read
     QueryInterrupted = 1317,       // the statement was ended (KILL QUERY: the user stopped it)
     StatementTimeLimit = 1969,     // MariaDB: the statement ran past max_statement_time
     ExecutionTimeLimit = 3024,     // MySQL: the read ran past max_execution_time
@@ -40,6 +41,7 @@ QString statementCause(unsigned code) {
     case LockWaitTimeout:
         return QStringLiteral("Záznam právě mění jiná pracovní stanice a čekání na něj vypršelo");
     case Deadlock:
+    case ChangedSinceRead:
         return QStringLiteral("Změna se střetla se změnou z jiné pracovní stanice");
     case DataTooLong:
         return QStringLiteral("Zadaná hodnota je pro toto pole příliš dlouhá");
@@ -114,6 +116,7 @@ QString sentence(unsigned code) {
                               "jménu nastavil jiný způsob ověření nebo zapnul šifrování.");
     case LockWaitTimeout:
     case Deadlock:
+    case ChangedSinceRead:
         return statementCause(code) +
                QStringLiteral("; nic nebylo uloženo. Zkuste to prosím znovu.");
     case DataTooLong:

@@ -15,6 +15,10 @@
 namespace velmora::db {
 namespace {
 constexpr unsigned deadlock = 1213;
+// Snapshot isolation (MariaDB 11.6.2 and later by default): a locking read of a row a
+// colleague committed after the transaction's first read is refused. Read again from the
+// start, the transaction sees the new row, as after a deadlock.
+constexpr unsigned changedSinceRead = 1020;
 std::atomic<quint64> retries{0};
 } // namespace
 
@@ -41,7 +45,8 @@ void retryDeadlocks(const std::function<void()>& transaction, int attempts) {
             transaction();
             return;
         } catch (const DatabaseError& error) {
-            if (error.code() != deadlock || attempt >= attempts)
+            if ((error.code() != deadlock && error.code() != changedSinceRead) ||
+                attempt >= attempts)
                 throw;
         }
         ++retries;

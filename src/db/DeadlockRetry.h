@@ -21,7 +21,9 @@ inline constexpr int sequenceAttempts = 10;
 // After `attempts` runs the last deadlock goes to the caller, as any other error does
 // at once (a lost connection included: the connection decides what is sent again).
 // A cluster's node refusing a transaction at its commit because another node committed a
-// conflicting one first answers 1213 as well.
+// conflicting one first answers 1213 as well. So does, in effect, a server with snapshot
+// isolation (innodb_snapshot_isolation) refusing a locking read of a row committed since the
+// transaction's first read (1020): the transaction runs again from its first read.
 void retryDeadlocks(const std::function<void()>& transaction, int attempts = deadlockAttempts);
 // How many runs in this process were runs again after a deadlock or a refused commit.
 quint64 conflictRetries();

@@ -44,7 +44,7 @@ void setSequenceLockWait(int seconds) { lockWait = seconds; }
 namespace velmora::db {
 
 namespace {
-constexpr unsigned noSuchSavepoint = 1305, deadlock = 1213;
+constexpr unsigned noSuchSavepoint = 1305, deadlock = 1213, queryInterrupted = 1317;
 const QLatin1String savepoint("velmora_transakce");
 // The savepoint is the transaction's own: a rollback by the server takes it away.
 const QString transactionBegin =
@@ -88,25 +88,31 @@ Transaction::~Transaction() {
         return; // committed, or rolled back by the server with its lost session
     m_connection.releaseSession(m_session);
     try {
-        m_connection.execute(transactionRollback);
+        m_connection.execute(transactionRollback + m_connection.afterTransaction());
     } catch (...) {
         // A lost connection: the server has rolled back already.
     }
+    m_connection.forgetAfterTransaction();
 }
 
 void Transaction::commit(const QString& lastStatement) {
     // A failing last statement stops the command before COMMIT: the transaction stays
     // open, to be committed without it or rolled back.
-    const QString end = transactionEnd;
+    const QString end = transactionEnd + m_connection.afterTransaction();
     try {
         m_connection.execute(lastStatement.isEmpty() ? end : lastStatement + u';' + end);
     } catch (const DatabaseError& error) {
+        // The stop's KILL QUERY may have met the COMMIT, or a statement after it: whether
+        // the transaction went in is known once its session has ended on the server.
+        if (error.code() == queryInterrupted)
+            m_connection.loseAnswer(error);
         if (error.code() != noSuchSavepoint || !error.reason().contains(savepoint))
             throw;
         throw DatabaseError(databaseErrorText(deadlock, error.reason(), error.server()), deadlock,
                             error.reason(), error.server());
     }
     m_connection.releaseSession(m_session);
+    m_connection.forgetAfterTransaction();
     m_done = true;
 }
 

@@ -14,8 +14,13 @@ constexpr unsigned noSuchTable = 1146, tableDenied = 1142, unknownVariable = 119
 // On a cluster, every statement of the change waits until this node has applied what the
 // others committed before it began (all kinds of statement: 15), so the positions it reads
 // and shifts are the latest; a node behind the others would otherwise read old ones.
-const QString syncWait = QStringLiteral("SET SESSION wsrep_sync_wait = 15");
-const QString noSyncWait = QStringLiteral("SET SESSION wsrep_sync_wait = 0");
+// The session's own setting is kept first, to be set back once the transaction has ended
+// (the administrator may have given the server a default of its own).
+const QString syncWait = QStringLiteral(
+    "SET @velmora_sync_wait = @@SESSION.wsrep_sync_wait; SET SESSION wsrep_sync_wait = 15");
+const QString syncWaitBack = QStringLiteral(
+    "SET SESSION wsrep_sync_wait = COALESCE(@velmora_sync_wait, @@SESSION.wsrep_sync_wait); "
+    "SET @velmora_sync_wait = NULL");
 
 // The nodes seen to be a cluster's. On those the wait comes before the season's row is
 // taken: a change that held the row while its node caught up would be aborted by each of
@@ -82,9 +87,9 @@ SequenceTurn::SequenceTurn(Connection& connection, const QString& season)
     if (m_cluster) {
         if (!synced) {
             clusterNodes().add(node);
+            connection.restoreAfterTransaction(syncWaitBack);
             connection.execute(syncWait);
         }
-        m_session = connection.generation();
     }
 }
 
@@ -92,6 +97,8 @@ SequenceTurn::SequenceTurn(Connection& connection, const QString& season)
 // reach. A failed write leaves the session's waits as they were before it.
 std::optional<ResultSet> SequenceTurn::writeSeasonRow(const QString& season, bool synced) {
     const QString write = seasonRowWrite(season, m_connection.quoter(), sequenceLockWait());
+    if (synced)
+        m_connection.restoreAfterTransaction(syncWaitBack);
     try {
         return m_connection.query(synced ? syncWait + u';' + write : write, Resend::Never);
     } catch (const DatabaseError& error) {
@@ -99,8 +106,7 @@ std::optional<ResultSet> SequenceTurn::writeSeasonRow(const QString& season, boo
             return ResultSet(); // the row is written; a server without clustering (MySQL)
         if (dynamic_cast<const ConnectionLost*>(&error))
             throw; // the session and its settings are gone
-        m_connection.execute(QStringLiteral("SET SESSION innodb_lock_wait_timeout = DEFAULT") +
-                             (synced ? u';' + noSyncWait : QString()));
+        m_connection.execute(QStringLiteral("SET SESSION innodb_lock_wait_timeout = DEFAULT"));
         if (error.code() == lockWaitTimeout)
             throw Error(QStringLiteral("Pořadí sezóny právě mění jiná pracovní stanice; nic "
                                        "nebylo uloženo. Zkuste to prosím znovu."));
@@ -110,14 +116,10 @@ std::optional<ResultSet> SequenceTurn::writeSeasonRow(const QString& season, boo
     }
 }
 
-SequenceTurn::~SequenceTurn() {
-    if (!m_cluster || m_connection.generation() != m_session)
-        return; // nothing set, or the session that had it is gone
-    try {
-        m_connection.execute(noSyncWait);
-    } catch (...) {
-        // A lost session takes the setting with it.
-    }
+SequenceTurn::~SequenceTurn() = default;
+
+QString withClusterSync(const QString& read) {
+    return syncWait + u';' + read + u';' + syncWaitBack;
 }
 
 } // namespace velmora::db

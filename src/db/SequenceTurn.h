@@ -19,7 +19,8 @@ QString seasonRowWrite(const QString& season, const Quote& quote, int waitSecond
 // made on different nodes is refused at its commit (1213) and runs again from its first read
 // (retryDeadlocks). Where the row's table is missing, a single server takes turns with the
 // named lock as before; a cluster refuses the change with what the administrator must run,
-// as a named lock holds on one node only.
+// as a named lock holds on one node only. On a cluster the change's statements wait for the node to
+// catch up (wsrep_sync_wait); the session's own setting is back once the transaction ends.
 class SequenceTurn {
 public:
     SequenceTurn(Connection& connection, const QString& season);
@@ -33,11 +34,13 @@ private:
 
     Connection& m_connection;
     bool m_cluster = false;
-    quint64 m_session = 0;
     std::optional<NamedLock> m_lock;
 };
 
 // Whether the connection's server is a node of a cluster (Galera: @@wsrep_on).
 bool onCluster(Connection& connection);
+// `read` on a cluster's node, once the node has applied what the cluster committed before
+// it; the session's own wait setting is back afterwards, in the same command.
+QString withClusterSync(const QString& read);
 
 } // namespace velmora::db

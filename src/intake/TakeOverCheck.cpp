@@ -1,5 +1,6 @@
 #include "TakeOverCheck.h"
 
+#include "../db/SequenceTurn.h"
 #include "../services/Error.h"
 #include "../services/IniFile.h"
 
@@ -51,8 +52,10 @@ bool TakeOverCheck::settle() {
     if (!m_unsettled)
         return false;
     m_connection.settleLostSession();
+    // After a failover the node asked may not have applied the lost commit yet.
+    const QString lookUp = takenOverLotStatement(*m_unsettled, m_connection.quoter());
     const bool taken =
-        m_connection.query(takenOverLotStatement(*m_unsettled, m_connection.quoter()))
+        m_connection.query(db::onCluster(m_connection) ? db::withClusterSync(lookUp) : lookUp)
             .integer(0, 0) > 0;
     forget();
     return taken;

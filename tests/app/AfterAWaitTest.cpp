@@ -276,7 +276,7 @@ TEST_F(AfterAWaitBehindProxy, AColleaguesChangeDuringTheRereadOfAMoveShowsItsVal
     for (int place = 1; place <= 4; ++place)
         lots << database.addLot(2025, place, QStringLiteral("25-%1").arg(place), "MNOZCI=100");
     start();
-    proxy.delayAnswerTo("order by PORADI", 2500ms);
+    proxy.holdAnswerTo("order by PORADI", 2500ms);
     QTimer::singleShot(300, [&] {
         outsideTheProgram(QStringLiteral("update pp_vu set MNOZCI=777 where id=%1").arg(lots[3]));
     });

@@ -1,6 +1,7 @@
 // The watcher of a table's last change: its own session on its own thread, answering by
 // a queued signal, whatever the server and the network do.
 #include "support/FaultProxy.h"
+#include "support/OwnServer.h"
 #include "support/TestDatabase.h"
 
 #include <db/ChangeWatch.h>
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -178,6 +180,34 @@ TEST_F(ChangeWatchTest, EndsAtOnceWhenDestroyedDuringASilentLook) {
     watcher.reset();
     std::cout << "the watcher ended " << closing.elapsed() << " ms after it was told to\n";
     EXPECT_LT(closing.elapsed(), 1500) << "not the look's time-outs, nor a new session after it";
+}
+
+} // namespace
+
+namespace {
+
+// A server whose default is autocommit off: the watcher's session must still see each
+// colleague's commit, not stay in the snapshot of its first read.
+TEST(ChangeWatchOnAServerWithoutAutocommit, SeesEveryCommitOfAColleague) {
+    OwnServer server("--autocommit=0");
+    TestDatabase database(server.port());
+    db::ChangeWatch watcher(database.params(), QStringLiteral("pp_vu"), {2s, 5s});
+    std::atomic<int> lots{-1};
+    watcher.setReading([&lots] {
+        return [&lots](db::Connection& connection) {
+            lots = int(connection.query("select count(*) from pp_vu").integer(0, 0));
+        };
+    });
+    const auto read = [&] {
+        QSignalSpy answers(&watcher, &db::ChangeWatch::looked);
+        watcher.poll(false, true);
+        EXPECT_TRUE(answers.wait(20000)) << "no answer";
+        return lots.load();
+    };
+    EXPECT_EQ(read(), 0);
+    database.addLot(2025, 1, "25-100-00001");
+    database.execute("commit"); // the colleague's, whatever its session's autocommit
+    EXPECT_EQ(read(), 1) << "the watcher's session stayed in its first snapshot";
 }
 
 } // namespace

@@ -224,7 +224,8 @@ TEST(ServerAway, AFirstConnectToAServerNotThereYetBeginsAnOutageAndARefusalDoesN
     EXPECT_EQ(connection.query("select 1").text(0, 0), "1");
 }
 
-TEST(SessionSetUp, MySql8AndLaterGetFreshTableStatisticsAndMariaDbNothing) {
+TEST(SessionSetUp, MySql8AndLaterGetFreshTableStatisticsAndMariaDbNothingMore) {
+    const QString autocommit = "SET SESSION autocommit = 1"; // every server, first
     const QStringList fresh{"SET SESSION information_schema_stats_expiry = 0"};
     const QStringList programsOwnLog{"SET @velmora_loguje = 1"}; // on every server
     const struct {
@@ -242,7 +243,9 @@ TEST(SessionSetUp, MySql8AndLaterGetFreshTableStatisticsAndMariaDbNothing) {
         {"", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(db::sessionSetup(c.version, 0), programsOwnLog + c.statements) << c.version;
+        EXPECT_EQ(db::sessionSetup(c.version, 0),
+                  QStringList{autocommit} + programsOwnLog + c.statements)
+            << c.version;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "support/FreePort.h"
+#include "support/OwnServer.h"
 #include "support/TestDatabase.h"
 
 #include <db/DatabaseError.h>
@@ -119,6 +120,64 @@ TEST(SequenceTurns, ATransactionTheServerRolledBackMeanwhileCommitsNothingAndRun
     }
     EXPECT_EQ(database.value("select count(*) from t"), "3");
     EXPECT_EQ(connection->query("select @@autocommit").text(0, 0), "1");
+}
+
+// On a server with snapshot isolation (the default from MariaDB 11.6.2) a locking read of a
+// row a colleague committed after the transaction's first read is refused (1020): the
+// transaction runs again from its first read and then sees the colleague's value.
+TEST(SequenceTurns, ARowChangedSinceTheFirstReadUnderSnapshotIsolationRunsAgain) {
+    OwnServer server("--innodb-snapshot-isolation=ON");
+    TestDatabase database(server.port());
+    database.execute("create table t (id int primary key, v int)");
+    database.execute("insert into t values (1, 0)");
+    database.grantTable("t");
+    auto colleague = workstation(database), mine = workstation(database);
+    int run = 0;
+    db::retryDeadlocks([&] {
+        db::ResultSet first;
+        db::Transaction whole(*mine, "select v from t where id = 1", &first);
+        if (++run == 1)
+            colleague->execute("update t set v = 10 where id = 1");
+        const qint64 v = mine->query("select v from t where id = 1 for update").integer(0, 0);
+        mine->execute(QStringLiteral("update t set v = %1 where id = 1").arg(v + 1));
+        whole.commit();
+    });
+    EXPECT_EQ(run, 2);
+    EXPECT_EQ(database.value("select v from t where id = 1"), "11");
+}
+
+// A one-node cluster of the test's own whose administrator made every statement wait for
+// reads (wsrep_sync_wait = 1): a season's turn makes its statements wait for everything
+// (15) while its transaction runs, and leaves the session as it was once the transaction
+// has ended, committed or rolled back, the first turn on the node and a later one alike.
+TEST(SequenceTurns, OnAClusterTheSessionsOwnSyncWaitIsBackOnceTheTransactionEnds) {
+    const QString galeraPort = freePort();
+    OwnServer server("--wsrep-on=ON --wsrep-provider=/usr/lib/galera/libgalera_smm.so "
+                     "--wsrep-cluster-address=gcomm:// --wsrep-node-address=127.0.0.1:" +
+                     galeraPort +
+                     " --wsrep-provider-options=base_host=127.0.0.1;base_port=" + galeraPort +
+                     ";gcache.size=8M --binlog-format=ROW "
+                     "--innodb-autoinc-lock-mode=2 --wsrep-sync-wait=1");
+    TestDatabase database(server.port());
+    auto connection = workstation(database);
+    const auto syncWait = [&] {
+        return connection->query("select @@SESSION.wsrep_sync_wait").text(0, 0);
+    };
+    ASSERT_EQ(syncWait(), "1");
+    for (const bool commit : {true, false, true}) {
+        {
+            db::Transaction whole(*connection);
+            {
+                const db::SequenceTurn turn(*connection, "2025");
+                ASSERT_TRUE(turn.onCluster());
+                EXPECT_EQ(syncWait(), "15");
+            }
+            EXPECT_EQ(syncWait(), "15") << "set back while the transaction still ran";
+            if (commit)
+                whole.commit();
+        }
+        EXPECT_EQ(syncWait(), "1") << (commit ? "committed" : "rolled back");
+    }
 }
 
 // A save's first read waits for a row a colleague holds and gives up (1205): the

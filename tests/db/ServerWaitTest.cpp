@@ -7,11 +7,15 @@
 #include <db/Connection.h>
 #include <db/DatabaseError.h>
 #include <db/NamedLock.h>
+#include <intake/TakeOverCheck.h>
+#include <services/Error.h>
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -165,6 +169,60 @@ TEST_F(WaitingForTheServer, AStopEndsReadsInOneWaitAndSendsNothingAfterIt) {
     EXPECT_EQ(database.value("select count(*) from stopped_reads"), "0") << "nothing sent after";
 }
 
+// The server ran the command, but the network holds its answer back: the stop's KILL QUERY
+// finds nothing to end, its KILL CONNECTION 5 s later ends the idle session, and then the
+// answer comes, within the second before the socket would be closed. The command
+// succeeded; the next one must go out on a new session, not meet the ended one.
+TEST_F(WaitingForTheServer, ASessionTheStopEndedAfterItsCommandSucceededIsReplacedSilently) {
+    connection.setTimeouts(2s, 30s); // the answer is held past the fixture's 3 s
+    connection.open();
+    states.clear();
+    const QString session = sessionId();
+    proxy.holdAnswerTo("update t set v = 8", 5800ms);
+    waiter.stopAfter = 300ms;
+    EXPECT_NO_THROW(connection.execute("update t set v = 8 where id = 1"));
+    waiter.stopAfter.reset();
+    ASSERT_TRUE(gone(session)) << "the stop did not end the session: nothing to see";
+    EXPECT_EQ(database.value("select v from t where id = 1"), "8");
+    EXPECT_NO_THROW(connection.execute("insert into t values (6, 6)"));
+    EXPECT_EQ(database.value("select count(*) from t where id = 6"), "1");
+    EXPECT_TRUE(states.empty()) << "no outage to tell";
+}
+
+// A take-over's commit stopped while its round trip still runs after the COMMIT went
+// through (here a statement after it that takes a while): the server answers 1317, yet the
+// lot is in. The outcome is unknown until the session has ended; then the look finds it.
+TEST_F(WaitingForTheServer, AStopDuringATakeOversCommitLeavesItsOutcomeToTheCheck) {
+    SentTakeOver lot{0, "2025", "25-100-00001"};
+    TakeOverCheck check(connection);
+    waiter.stopAfter = 300ms;
+    // Told as lost, not as "interrupted, nothing saved".
+    const auto stopped = failureOf<db::ConnectionLost>([&] {
+        db::Transaction whole(connection);
+        connection.execute("insert into pp_vu set ROKS = 2025, PORADI = 1, PARTIECELA = "
+                           "'25-100-00001'");
+        lot.lotId = connection.query("select last_insert_id()", db::Resend::Never).integer(0, 0);
+        check.sent(lot);
+        connection.restoreAfterTransaction("SELECT SLEEP(10)"); // the round trip goes on after it
+        whole.commit();
+    });
+    waiter.stopAfter.reset();
+    ASSERT_TRUE(stopped);
+    EXPECT_FALSE(stopped->mayBeSentAgain());
+    EXPECT_EQ(database.value("select count(*) from pp_vu"), "1") << "committed all the same";
+    check.answerLost();
+    EXPECT_TRUE(check.settle()) << "the lot is there";
+    EXPECT_EQ(connection.query("select 1").text(0, 0), "1");
+}
+
+TEST_F(WaitingForTheServer, AWaitThatFailsStopsTheCommandAndPassesItsErrorOn) {
+    waiter.meanwhile = [] { throw std::runtime_error("the window closed meanwhile"); };
+    EXPECT_THROW(connection.query("select sleep(20)"), std::runtime_error);
+    EXPECT_FALSE(connection.isBusy());
+    EXPECT_EQ(runningStatements(), "0") << "the statement was ended on the server";
+    EXPECT_EQ(connection.query("select 1").text(0, 0), "1");
+}
+
 TEST_F(WaitingForTheServer, AWriteStoppedWhileItWaitsForALockIsRolledBackWhole) {
     // Another workstation holds the row.
     db::Connection& other = database.other();
@@ -207,6 +265,42 @@ TEST_F(WaitingForTheServer,
     EXPECT_EQ(
         database.value("select count(*) from information_schema.PROCESSLIST where ID = " + session),
         "0");
+}
+
+// Making a session may take the connect time-out for each server of a list: a stop ends
+// the making too, and the command is not sent.
+TEST_F(WaitingForTheServer, AStopWhileASessionIsBeingMadeEndsTheMakingAndSendsNothing) {
+    connection.setTimeouts(60s, 3s);
+    const struct {
+        const char* name;
+        std::function<void()> loseTheSession;
+        std::function<void()> command;
+    } cases[] = {
+        {"a command after a lost session",
+         [&] {
+             proxy.refuse();
+             EXPECT_THROW(connection.query("select 1"), db::ConnectionLost);
+             EXPECT_EQ(connection.state(), State::Away);
+             proxy.pass();
+         },
+         [&] { connection.execute("insert into t values (5, 5)"); }},
+        {"opening", [&] { connection.close(); }, [&] { connection.open(); }},
+    };
+    for (const auto& c : cases) {
+        c.loseTheSession();
+        proxy.goSilent(); // a new session hears nothing
+        waiter.stopAfter = 300ms;
+        const auto stopped = failureOf<Error>(c.command);
+        waiter.stopAfter.reset();
+        ASSERT_TRUE(stopped) << c.name;
+        EXPECT_EQ(stopped->message(), "Čekání na odpověď databázového serveru bylo přerušeno; "
+                                      "příkaz nebyl odeslán.")
+            << c.name;
+        EXPECT_FALSE(connection.isBusy()) << c.name;
+        proxy.pass();
+        connection.open();
+        EXPECT_EQ(database.value("select count(*) from t where id = 5"), "0") << c.name;
+    }
 }
 
 TEST_F(WaitingForTheServer, AStatementPastTheClientsWaitIsEndedOnTheServerAndNotSentAgain) {
@@ -280,7 +374,8 @@ TEST(SessionLimit, TheServerEndsAStatementATenthBeforeTheClientStopsWaiting) {
         {"5.6.51", 60, {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(db::sessionSetup(c.version, c.readTimeout), programsOwnLog + c.statements)
+        EXPECT_EQ(db::sessionSetup(c.version, c.readTimeout),
+                  QStringList{"SET SESSION autocommit = 1"} + programsOwnLog + c.statements)
             << c.version;
 }
 

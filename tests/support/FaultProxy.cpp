@@ -247,8 +247,9 @@ struct FaultProxy::Link {
     bool handshakeSeen = false;
     bool deprecateEof = false;
     std::optional<Loss> loss;
-    // What the server sends until the client's next command is held back this long.
-    std::chrono::milliseconds answerDelay{0};
+    // The answer to the command held back: it comes this much later. Cleared by the client's
+    // next command (that one has been answered by then).
+    std::chrono::milliseconds held{0};
 
     bool open() const { return client >= 0; }
     bool forwarding() const { return open() && !silent; }
@@ -334,16 +335,16 @@ void FaultProxy::refuse() {
     change([](Wanted& wanted) { wanted.mode = Mode::Refuse; });
 }
 
-void FaultProxy::delayAnswers(std::chrono::milliseconds delay) {
-    change([delay](Wanted& wanted) { wanted.delay = delay; });
+void FaultProxy::holdAnswerTo(QByteArray text, std::chrono::milliseconds delay) {
+    change([&text, delay](Wanted& wanted) {
+        wanted.holdText = text.toLower();
+        wanted.hold = delay;
+        ++wanted.holdSerial;
+    });
 }
 
-void FaultProxy::delayAnswerTo(QByteArray text, std::chrono::milliseconds delay) {
-    change([&](Wanted& wanted) {
-        wanted.slowText = text.toLower();
-        wanted.slowDelay = delay;
-        ++wanted.slowSerial;
-    });
+void FaultProxy::delayAnswers(std::chrono::milliseconds delay) {
+    change([delay](Wanted& wanted) { wanted.delay = delay; });
 }
 
 bool FaultProxy::answerLost() const {
@@ -536,10 +537,10 @@ void FaultProxy::noticeClientPacket(Link& link, int sequence, const QByteArray& 
     }
     if (sequence != 0 || payload.isEmpty() || payload[0] != comQuery || link.loss)
         return;
-    link.answerDelay = 0ms; // a new command: the one held back has been answered
-    if (m_now.slowSerial != m_slowUsed && payload.sliced(1).toLower().contains(m_now.slowText)) {
-        m_slowUsed = m_now.slowSerial;
-        link.answerDelay = m_now.slowDelay;
+    link.held = 0ms; // a new command: the one held back has been answered
+    if (m_now.holdSerial != m_holdUsed && payload.sliced(1).toLower().contains(m_now.holdText)) {
+        m_holdUsed = m_now.holdSerial;
+        link.held = m_now.hold;
     }
     if (!m_now.lossArmed || m_now.lossSerial == m_lossUsed ||
         !payload.sliced(1).toLower().contains(m_now.lossText))
@@ -581,8 +582,7 @@ void FaultProxy::readServer(Link& link) {
         }
         return;
     }
-    link.toClient.push_back(
-        {Clock::now() + std::max(m_now.delay, link.answerDelay), QByteArray(bytes, got)});
+    link.toClient.push_back({Clock::now() + m_now.delay + link.held, QByteArray(bytes, got)});
     link.toClientBytes += got;
 }
 

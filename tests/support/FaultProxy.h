@@ -33,6 +33,10 @@ public:
     // The same, but the connection then stays open and silent, as a network that drops
     // without a word: the client waits for its read time-out.
     void loseAnswerToSilently(QByteArray text);
+    // Once: the answer to the next command whose statement text contains `text` (in any
+    // case) reaches its client `delay` later, as on a network that holds it up; the server has
+    // run the command by then. Later answers on that connection follow it in order.
+    void holdAnswerTo(QByteArray text, std::chrono::milliseconds delay);
     // Nothing more is forwarded either way on any connection, and nothing is closed; new
     // connections are accepted and hear nothing. Connections silenced stay so after pass().
     void goSilent();
@@ -40,9 +44,6 @@ public:
     void refuse();
     // Every byte the server sends reaches its client this much later, in order; 0 ends it.
     void delayAnswers(std::chrono::milliseconds delay);
-    // Once: the answer to the next command whose statement text contains `text` (in any
-    // case) reaches its client `delay` late. The server runs the command at once.
-    void delayAnswerTo(QByteArray text, std::chrono::milliseconds delay);
 
     // Connections accepted so far: a test sees the program connect again.
     int accepted() const { return m_accepted; }
@@ -62,9 +63,9 @@ private:
         QByteArray lossText; // lower case
         bool lossSilently = false;
         std::uint64_t lossSerial = 0; // counts the arms; the thread remembers the one it used
-        QByteArray slowText;          // lower case
-        std::chrono::milliseconds slowDelay{0};
-        std::uint64_t slowSerial = 0;
+        QByteArray holdText;          // lower case
+        std::chrono::milliseconds hold{0};
+        std::uint64_t holdSerial = 0; // as lossSerial
         bool stop = false;
     };
 
@@ -102,7 +103,7 @@ private:
     // The thread's own.
     Wanted m_now;
     std::uint64_t m_lossUsed = 0;
-    std::uint64_t m_slowUsed = 0;
+    std::uint64_t m_holdUsed = 0;
     std::vector<std::unique_ptr<Link>> m_links;
     std::thread m_thread;
 };
