@@ -265,6 +265,7 @@ private:
         db::ResultSet row;
     };
     std::optional<HeldLot> m_heldLot;
+    quint64 m_heldReadings = 0; // counts the readings of the edited lot the following held
     // The edited value as the editor loaded it (its raw text; none for NULL).
     std::optional<std::optional<QByteArray>> m_editLoaded;
 };

@@ -64,11 +64,20 @@ void TForm1::vstButton3Click() {
     // Another workstation saved this value since the editor opened: the transaction is
     // rolled back, and the user decides outside it (holding no lock) whether to save over it.
     db::ResultSet changedMeanwhile;
-    while (!saveCell(save, lotId, after, changedMeanwhile))
+    quint64 heldBefore = m_heldReadings;
+    while (!saveCell(save, lotId, after, changedMeanwhile)) {
         if (!askOverwrite(changedMeanwhile))
-            return;    // the editor stays open with what the user typed
-    m_heldLot.reset(); // older than the save's own reading
+            return; // the editor stays open with what the user typed
+        heldBefore = m_heldReadings;
+    }
+    // What the following held for the editor before the save is older than the save's own
+    // reading. What it read while the save waited for the server may be newer: a colleague's
+    // change committed right after this one. The lot is then read once more.
+    const bool readWhileSaving = m_heldReadings != heldBefore;
+    m_heldLot.reset();
     refreshAfterSave(save.field, lotId, after);
+    if (readWhileSaving && save.field != QLatin1String("PORADI"))
+        FDQuery1->refreshRowOf(lotId);
     Ucas = registerUpdateTime().value_or(dayZero());
     vstButton4Click();
     // Another workstation deleted the lot while it was being edited: the update met no

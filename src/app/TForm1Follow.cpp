@@ -197,6 +197,7 @@ void TForm1::applyLots(const db::ResultSet& lots, const std::vector<FollowedChan
                 if (other != row)
                     held.row.removeRow(other);
             m_heldLot = std::move(held);
+            ++m_heldReadings;
             shown.removeRow(row);
         }
     }
@@ -212,9 +213,10 @@ void TForm1::applyLots(const db::ResultSet& lots, const std::vector<FollowedChan
     for (const qint64 lot : gone) {
         if (lot != edited)
             FDQuery1->removeRowOf(lot);
-        else if (deleted.count(lot))
+        else if (deleted.count(lot)) {
             m_heldLot = HeldLot{lot, {}}; // its row stays with the editor; a save tells
-        else
+            ++m_heldReadings;
+        } else
             readAgain = true; // once the editor closes: the user's own save may bring it back
     }
     if (readAgain)

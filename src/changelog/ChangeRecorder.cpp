@@ -24,6 +24,9 @@ bool ChangeRecorder::turnsOff(const db::DatabaseError& error) {
 
 void ChangeRecorder::setState(ChangeLogState state) {
     m_state = state;
+    // Changes this workstation cannot log are logged by the server's triggers, where the
+    // database has them, as made outside the program: the others still follow them.
+    m_connection.setOwnChangesLogged(state == ChangeLogState::On);
     if (m_listener)
         m_listener(state);
 }

@@ -49,7 +49,7 @@ public:
     ChangeWatch(ConnectionParams params, QString table, Timeouts timeouts,
                 QObject* parent = nullptr);
     // Ends a look still running at once, whether it waits for an answer or makes its
-    // session.
+    // session (the server's name being looked up excepted).
     ~ChangeWatch() override;
 
     // What a look may read besides the table's status: the caller's own statements on the

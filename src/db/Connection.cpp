@@ -141,15 +141,30 @@ QString statementLimit(bool mariadb, std::pair<int, int> version, unsigned readT
 
 } // namespace
 
+QString ownChangesStatement(bool logged) {
+    return logged ? QStringLiteral("SET @velmora_loguje = 1")
+                  : QStringLiteral("SET @velmora_loguje = NULL");
+}
+
+void Connection::setOwnChangesLogged(bool logged) {
+    if (m_ownChangesLogged == logged)
+        return;
+    m_ownChangesLogged = logged;
+    if (m_state != State::Online || m_busy)
+        return; // the next session is made so
+    try {
+        execute(ownChangesStatement(logged), Resend::Once);
+    } catch (const Error&) {
+        // The session is gone: the next one is made so.
+    }
+}
+
 QStringList sessionSetup(const QString& serverVersion, unsigned readTimeout) {
     const bool mariadb = serverVersion.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive);
     const std::pair<int, int> version = versionNumbers(serverVersion);
     // A server whose default is autocommit off would keep every read of a session in one
-    // snapshot and every write uncommitted: the change watcher would follow nothing. The
-    // program logs its changes of the register itself; the server's triggers
-    // (sql/audit.sql) log only those made outside it.
-    QStringList statements{QStringLiteral("SET SESSION autocommit = 1"),
-                           QStringLiteral("SET @velmora_loguje = 1")};
+    // snapshot and every write uncommitted: the change watcher would follow nothing.
+    QStringList statements{QStringLiteral("SET SESSION autocommit = 1"), ownChangesStatement(true)};
     if (!mariadb && version.first >= 8)
         statements << QStringLiteral("SET SESSION information_schema_stats_expiry = 0");
     const QString limit = statementLimit(mariadb, version, readTimeout);
@@ -302,8 +317,11 @@ MYSQL* Connection::connectNode(const QString& node) {
         mysql_close(mysql);
         throwDatabaseError(code, reason, address);
     }
-    for (const QString& statement :
-         sessionSetup(QString::fromLatin1(mysql_get_server_info(mysql)), m_readTimeout)) {
+    QStringList setup =
+        sessionSetup(QString::fromLatin1(mysql_get_server_info(mysql)), m_readTimeout);
+    if (!m_ownChangesLogged)
+        setup << ownChangesStatement(false);
+    for (const QString& statement : setup) {
         const QByteArray bytes = statement.toLatin1();
         if (mysql_real_query(mysql, bytes.constData(), static_cast<unsigned long>(bytes.size()))) {
             const unsigned code = mysql_errno(mysql);
@@ -652,7 +670,15 @@ void Connection::throwTimedOut(unsigned code, const QString& reason) {
     const unsigned long thread = m_mysql ? mysql_thread_id(m_mysql) : 0;
     const bool traceable = !m_sessionPeer.isEmpty();
     giveUpSession();
-    reconnect(); // ends the given-up session on the server; throws where it cannot
+    try {
+        reconnect(); // ends the given-up session on the server; throws where it cannot
+    } catch (const DatabaseError&) {
+        throw;
+    } catch (const Error&) {
+        // The user stopped the making of the new session: the statement was sent, and
+        // whether it went in stays unknown, never "not sent".
+        throw ConnectionLost::timedOut(code, reason, server, m_readTimeout, false);
+    }
     // Ended only where the new session could tell it and killed it, or found it gone.
     const bool ended = traceable && m_sessionServer == server &&
                        std::none_of(m_lost.begin(), m_lost.end(), [&](const LostSession& lost) {
@@ -877,8 +903,9 @@ void Connection::runHere(const QString& sql, Resend resend, const Take& take) {
             // Not sent again, but the next command should find a session ready.
             try {
                 reconnect();
-            } catch (const DatabaseError&) {
-                // The loss is what this command reports; the next one tries again.
+            } catch (const Error&) {
+                // The loss is what this command reports (also where the user stopped the
+                // making of the new session: the command was sent); the next one tries again.
             }
             throw;
         }

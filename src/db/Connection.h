@@ -58,6 +58,9 @@ std::pair<QString, QString> nodeHostAndPort(const QString& node);
 // Every session commits its single statements on its own (autocommit), whatever the
 // server's default.
 QStringList sessionSetup(const QString& serverVersion, unsigned readTimeout);
+// Whether a session logs its own changes of the register (the program's change log), so
+// that the server's triggers (sql/audit.sql) log only the changes made without it.
+QString ownChangesStatement(bool logged);
 
 // Whether a command lost with its connection is sent again on a new one: reads are,
 // batches never (the user sends them again).
@@ -135,6 +138,9 @@ public:
     // the stop may still complete): its session is given up, to be ended on the server,
     // and ConnectionLost is thrown; settleLostSession() then makes the outcome final.
     [[noreturn]] void loseAnswer(const DatabaseError& cause);
+    // Whether this connection's changes of the register are logged by the program (yes
+    // until told otherwise); where not, the server's triggers log them as made outside it.
+    void setOwnChangesLogged(bool logged);
     // Counts each session opened; state tied to a session belongs to one generation.
     quint64 generation() const { return m_generation; }
     // A transaction or named lock now lives in the session: until released, a lost
@@ -263,6 +269,7 @@ private:
     quint64 m_afterTransactionSession = 0;
     quint64 m_outage = 0; // the outage in progress; 0 while online
     bool m_backslashEscapes = true;
+    std::atomic<bool> m_ownChangesLogged{true};
     std::chrono::milliseconds m_idleCheck{60000};
     QElapsedTimer m_lastUse;
     unsigned m_connectTimeout, m_readTimeout; // seconds

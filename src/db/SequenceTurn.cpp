@@ -16,8 +16,10 @@ constexpr unsigned noSuchTable = 1146, tableDenied = 1142, unknownVariable = 119
 // and shifts are the latest; a node behind the others would otherwise read old ones.
 // The session's own setting is kept first, to be set back once the transaction has ended
 // (the administrator may have given the server a default of its own).
-const QString syncWait = QStringLiteral(
-    "SET @velmora_sync_wait = @@SESSION.wsrep_sync_wait; SET SESSION wsrep_sync_wait = 15");
+// A value kept by an earlier command that never got to set it back is the session's own.
+const QString syncWait =
+    QStringLiteral("SET @velmora_sync_wait = COALESCE(@velmora_sync_wait, "
+                   "@@SESSION.wsrep_sync_wait); SET SESSION wsrep_sync_wait = 15");
 const QString syncWaitBack = QStringLiteral(
     "SET SESSION wsrep_sync_wait = COALESCE(@velmora_sync_wait, @@SESSION.wsrep_sync_wait); "
     "SET @velmora_sync_wait = NULL");

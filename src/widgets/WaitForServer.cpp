@@ -106,6 +106,7 @@ void WaitForServer::wait(const std::shared_future<void>& done, const QString& se
     // The press that started the command was delivered; its release must be too, or a
     // button or a spin box's arrow would stay down and go on repeating.
     m_heldButtons = QGuiApplication::mouseButtons();
+    m_focusAtStart = QApplication::focusWidget();
     qApp->installEventFilter(this);
     QEventLoop loop;
     QTimer tick;
@@ -210,12 +211,20 @@ bool WaitForServer::isNewModal(QObject* object) const {
 }
 
 // A release ends a press, and a press held back was never seen by the control: a release
-// starts nothing, but holding it back would leave the control pressed.
-// (It reaches the window first, then the control: both let it through.)
-bool WaitForServer::endsAPress(QEvent* event) const {
-    if (event->type() == QEvent::MouseButtonRelease)
-        return m_heldButtons & static_cast<QMouseEvent*>(event)->button();
-    return event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat();
+// starts nothing, but holding it back would leave the control pressed. A mouse button's
+// release reaches the window first, then the control: once there, it is done with. A key's
+// goes to the control that had the focus when the wait began, where the key was pressed.
+bool WaitForServer::endsAPress(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        if (!(m_heldButtons & button))
+            return false;
+        if (watched->isWidgetType())
+            m_heldButtons &= ~button;
+        return true;
+    }
+    return event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat() &&
+           watched == m_focusAtStart;
 }
 
 bool WaitForServer::eventFilter(QObject* watched, QEvent* event) {
@@ -224,7 +233,7 @@ bool WaitForServer::eventFilter(QObject* watched, QEvent* event) {
         event->ignore(); // a window closed while its command waits would lose what it shows
         return true;
     }
-    if (!isInput(type) || isPanel(watched) || isNewModal(watched) || endsAPress(event) ||
+    if (!isInput(type) || isPanel(watched) || isNewModal(watched) || endsAPress(watched, event) ||
         isTyping(watched, event))
         return false;
     if (isPress(type) && !m_refused) {

@@ -42,7 +42,7 @@ private:
     void stopPressed();
     bool isPanel(QObject* object) const;
     bool isNewModal(QObject* object) const;
-    bool endsAPress(QEvent* event) const;
+    bool endsAPress(QObject* watched, QEvent* event);
 
     QWidget* m_home;
     QPointer<QDialog> m_panel;
@@ -52,8 +52,9 @@ private:
     QString m_server;
     std::function<void()> m_stopWork;
     QElapsedTimer m_waited;
-    Qt::MouseButtons m_heldButtons; // down when the wait began
-    bool m_refused = false;         // input arrived while waiting
+    Qt::MouseButtons m_heldButtons; // down when the wait began, until released
+    QPointer<QWidget> m_focusAtStart;
+    bool m_refused = false; // input arrived while waiting
     bool m_stopping = false;
 };
 

@@ -224,7 +224,9 @@ TEST_F(AfterAWait, WorkstationsSharingTheirNumberSeeEachOthersChanges) {
     // Our own save is not taken for a colleague's.
     saveCell(*form, 0, "MNOZCI", "300");
     ASSERT_TRUE(followedTwice());
-    EXPECT_TRUE(tooltip(lot, "MNOZCI").startsWith("změnila stanice DU v ")) << "still theirs";
+    EXPECT_TRUE(tooltip(lot, "MNOZCI").startsWith("změnila stanice DU v "));
+    EXPECT_FALSE(tooltip(lot, "MNOZCI").contains("300"))
+        << "still theirs: " << tooltip(lot, "MNOZCI").toStdString();
     EXPECT_EQ(shownNumber(lot, "MNOZCI"), 300);
 }
 
@@ -258,8 +260,9 @@ TEST_F(AfterAWait, AMoveOfALotBeingDeletedElsewhereIsRefusedWhole) {
     EXPECT_EQ(database.value("select count(*) from pp_vu_zmeny where cislopc='DU'"), "0");
 }
 
-// Our move reads the season again; its answer is held back while a colleague's change
-// commits and is followed: the rows read before that change must not cover it.
+// Our save waits for the server (the season read again after a move, the commit of a value)
+// while a colleague's change of the lot commits and is followed: what our save read before
+// that change must not cover it.
 class AfterAWaitBehindProxy : public AfterAWait {
 protected:
     void SetUp() override {
@@ -271,22 +274,49 @@ protected:
     FaultProxy proxy{TestDatabase::port()};
 };
 
-TEST_F(AfterAWaitBehindProxy, AColleaguesChangeDuringTheRereadOfAMoveShowsItsValue) {
+TEST_F(AfterAWaitBehindProxy, AColleaguesChangeWhileOurSaveWaitsShowsItsValue) {
     QList<int> lots;
     for (int place = 1; place <= 4; ++place)
         lots << database.addLot(2025, place, QStringLiteral("25-%1").arg(place), "MNOZCI=100");
+    const struct {
+        const char* name;
+        int row;
+        const char* field;
+        const char* value;
+        QByteArray held; // the command whose answer our save waits for meanwhile
+        const char* line;
+    } cases[] = {
+        {"a move: the season read again", 2, "PORADI", "1", "order by PORADI", "Y"},
+        {"a value: the commit", 0, "MNOZCI", "150", "release savepoint", "Z"},
+    };
     start();
-    proxy.holdAnswerTo("order by PORADI", 2500ms);
-    QTimer::singleShot(300, [&] {
-        outsideTheProgram(QStringLiteral("update pp_vu set MNOZCI=777 where id=%1").arg(lots[3]));
-    });
-    saveCell(*form, 2, "PORADI", "1");
-    ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join('\n').toStdString();
-    EXPECT_EQ(database.value(QStringLiteral("select PORADI from pp_vu where id=%1").arg(lots[2])),
-              "1");
-    EXPECT_TRUE(waitFor([&] { return shownNumber(lots[3], "MNOZCI") == 777; }, 6000))
-        << "shown: " << shownNumber(lots[3], "MNOZCI");
-    EXPECT_EQ(registerRows(*form)->current("id").integer(), lots[2]) << "on the moved lot";
+    for (const auto& c : cases) {
+        proxy.holdAnswerTo(c.held, 2500ms);
+        bool changed = false;
+        QTimer colleagueAtWork;
+        colleagueAtWork.setInterval(20);
+        QObject::connect(&colleagueAtWork, &QTimer::timeout, [&] {
+            if (!changed && proxy.holding()) {
+                changed = true;
+                outsideTheProgram(QStringLiteral("update pp_vu set LINKA1='%1' where id=%2")
+                                      .arg(c.line)
+                                      .arg(lots[2]));
+            }
+        });
+        colleagueAtWork.start();
+        saveCell(*form, c.row, c.field, c.value);
+        colleagueAtWork.stop();
+        ASSERT_TRUE(changed) << c.name;
+        ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join('\n').toStdString();
+        EXPECT_TRUE(waitFor(
+            [&] { return ourCell(rowOfLot(lots[2]), "LINKA1").toString() == c.line; }, 6000))
+            << c.name;
+        EXPECT_EQ(registerRows(*form)->current("id").integer(), lots[2]) << c.name;
+    }
+    EXPECT_EQ(
+        database.value(QStringLiteral("select concat(PORADI, ' ', MNOZCI) from pp_vu where id=%1")
+                           .arg(lots[2])),
+        "1 150.00");
 }
 
 } // namespace

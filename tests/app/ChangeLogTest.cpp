@@ -380,7 +380,14 @@ TEST_P(ChangeLogLost, TheChangeGoesThroughUnloggedAndTheStatusLineSaysWhy) {
     EXPECT_TRUE(notice()->isVisible());
     EXPECT_EQ(notice()->text(), details().notice);
     if (loss() != LogLoss::Dropped) {
-        EXPECT_EQ(database.count("pp_vu_zmeny"), 0);
+        EXPECT_EQ(database.value("select count(*) from pp_vu_zmeny where verze<>'mimo program'"),
+                  "0");
+        // Known before the change (at the start), the log's loss leaves the change to the
+        // server's triggers: the other workstations still follow it.
+        if (time() == LossTime::AtStart && details().seenAtStart) {
+            EXPECT_NE(database.value("select count(*) from pp_vu_zmeny where verze='mimo program'"),
+                      "0");
+        }
     }
 
     boxes.errors.clear();

@@ -303,6 +303,35 @@ TEST_F(WaitingForTheServer, AStopWhileASessionIsBeingMadeEndsTheMakingAndSendsNo
     }
 }
 
+// A write whose answer never came was sent: a stop while the session that would end it is
+// being made leaves its outcome unknown, never "not sent" (a take-over would be forgotten
+// and could go in twice).
+TEST_F(WaitingForTheServer, AStopAfterAWriteWasSentLeavesItsOutcomeUnknown) {
+    connection.setTimeouts(60s, 3s);
+    proxy.loseAnswerToSilently("insert into t values (6");
+    std::thread newSessionsHearNothing([this] {
+        if (proxy.waitForAnswerLost(10s))
+            proxy.goSilent();
+    });
+    waiter.stopAfter = 4500ms; // past the read's 3 s, while the new session is being made
+    QString told;
+    bool outcomeUnknown = false;
+    try {
+        connection.execute("insert into t values (6, 6)");
+    } catch (const db::ConnectionLost& lost) {
+        outcomeUnknown = true;
+        told = lost.message();
+    } catch (const Error& error) {
+        told = error.message();
+    }
+    waiter.stopAfter.reset();
+    newSessionsHearNothing.join();
+    EXPECT_TRUE(outcomeUnknown) << told.toStdString();
+    EXPECT_TRUE(told.contains("program nezjistil")) << told.toStdString();
+    proxy.pass();
+    EXPECT_EQ(database.value("select count(*) from t where id = 6"), "1") << "the server ran it";
+}
+
 TEST_F(WaitingForTheServer, AStatementPastTheClientsWaitIsEndedOnTheServerAndNotSentAgain) {
     connection.execute("SET SESSION max_statement_time = 0"); // the server's own limit off
     const QString session = sessionId();

@@ -336,6 +336,7 @@ void FaultProxy::refuse() {
 }
 
 void FaultProxy::holdAnswerTo(QByteArray text, std::chrono::milliseconds delay) {
+    m_holding = false;
     change([&text, delay](Wanted& wanted) {
         wanted.holdText = text.toLower();
         wanted.hold = delay;
@@ -541,6 +542,7 @@ void FaultProxy::noticeClientPacket(Link& link, int sequence, const QByteArray& 
     if (m_now.holdSerial != m_holdUsed && payload.sliced(1).toLower().contains(m_now.holdText)) {
         m_holdUsed = m_now.holdSerial;
         link.held = m_now.hold;
+        m_holding = true;
     }
     if (!m_now.lossArmed || m_now.lossSerial == m_lossUsed ||
         !payload.sliced(1).toLower().contains(m_now.lossText))

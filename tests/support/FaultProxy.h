@@ -37,6 +37,8 @@ public:
     // case) reaches its client `delay` later, as on a network that holds it up; the server has
     // run the command by then. Later answers on that connection follow it in order.
     void holdAnswerTo(QByteArray text, std::chrono::milliseconds delay);
+    // The command held has reached the server (its answer is on hold now).
+    bool holding() const { return m_holding; }
     // Nothing more is forwarded either way on any connection, and nothing is closed; new
     // connections are accepted and hear nothing. Connections silenced stay so after pass().
     void goSilent();
@@ -91,6 +93,7 @@ private:
     int m_listener = -1;
     int m_wake[2] = {-1, -1}; // a byte written to [1] wakes the thread's poll
     std::atomic<int> m_accepted{0};
+    std::atomic<bool> m_holding{false};
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;

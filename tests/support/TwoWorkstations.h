@@ -43,5 +43,4 @@ protected:
 
 private:
     void startWindow(const Workstation& station, bool ours);
-    QByteArray m_computerBefore;
 };
