@@ -18,8 +18,8 @@ constexpr unsigned noSuchTable = 1146, tableDenied = 1142, unknownVariable = 119
 // (the administrator may have given the server a default of its own).
 // A value kept by an earlier command that never got to set it back is the session's own.
 const QString syncWait =
-    QStringLiteral("SET @velmora_sync_wait = COALESCE(@velmora_sync_wait, "
-                   "@@SESSION.wsrep_sync_wait); SET SESSION wsrep_sync_wait = 15");
+    QStringLiteral("SET @velmora_sync_wait = CAST(COALESCE(@velmora_sync_wait, "
+                   "@@SESSION.wsrep_sync_wait) AS UNSIGNED); SET SESSION wsrep_sync_wait = 15");
 const QString syncWaitBack = QStringLiteral(
     "SET SESSION wsrep_sync_wait = COALESCE(@velmora_sync_wait, @@SESSION.wsrep_sync_wait); "
     "SET @velmora_sync_wait = NULL");
