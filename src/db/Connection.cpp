@@ -556,6 +556,10 @@ void Connection::reconnect() {
 void Connection::endLostSessions() {
     constexpr unsigned unknownThread = 1094, notOwner = 1095;
     for (auto lost = m_lost.begin(); lost != m_lost.end();) {
+        if (lost->server != m_sessionServer) {
+            ++lost; // lost on another node, which alone can tell its end: settling asks there
+            continue;
+        }
         if (!lost->killed && isListed(*lost)) {
             try {
                 send(QStringLiteral("KILL CONNECTION %1").arg(lost->thread));

@@ -1,5 +1,7 @@
 // The register on a database cluster (Galera): the test script starts a local three-node
 // cluster and names its nodes in VELMORA_TEST_CLUSTER (host:port,host:port,host:port).
+#include "support/FaultProxy.h"
+#include "support/LockWaits.h"
 #include "support/TestDatabase.h"
 
 #include <db/DatabaseError.h>
@@ -13,6 +15,7 @@
 #include <thread>
 
 using namespace velmora;
+using namespace std::chrono_literals;
 using velmora::db::Connection;
 
 namespace {
@@ -162,6 +165,51 @@ TEST_F(Cluster, ANodeThatStopsTakingCommandsIsLeftForTheNextNode) {
     } catch (const db::DatabaseError& error) {
         EXPECT_EQ(error.server(), nodes.at(2));
     }
+}
+
+// A session given up on one node while it waits there for a row lock may still commit after
+// the workstation has gone on to the next node, which does not list it: until the first node
+// says it has ended, the outcome of what it sent is not known.
+TEST_F(Cluster, ASessionLostOnAnotherNodeIsNotTakenForEndedWhileItMayStillCommit) {
+    const QStringList nodes = clusterNodes();
+    database->execute("create table t (id int primary key, v int)");
+    database->execute("insert into t values (1, 1)");
+    database->grantTable("t");
+    FaultProxy proxy(port(0)); // the plant's network in front of the first node
+    db::ConnectionParams params = database->params();
+    params.server = QStringLiteral("127.0.0.1:") + proxy.port() + u',' + nodes.at(1);
+    params.port.clear();
+    Connection connection;
+    connection.setParams(params);
+    connection.setTimeouts(1s, 3s);
+    connection.open();
+    connection.execute("SET SESSION max_statement_time = 0"); // the lock is waited for
+
+    Connection holder; // another workstation holds the row on the first node
+    holder.setParams(database->adminParams());
+    holder.open();
+    holder.execute("start transaction");
+    holder.query("select v from t where id = 1 for update");
+    std::thread networkDrops([&] {
+        waitForALockWait(database->other());
+        proxy.goSilent(); // the answer never comes, and the first node is out of reach
+    });
+    EXPECT_THROW(connection.execute("update t set v = 2 where id = 1"), db::ConnectionLost);
+    networkDrops.join();
+    EXPECT_EQ(connection.serverAddress(), nodes.at(1)) << "gone on to the next node";
+    try {
+        connection.settleLostSession(2s);
+        ADD_FAILURE() << "the lost session was taken for ended";
+    } catch (const db::ConnectionLost&) {
+        ADD_FAILURE() << "the next node is there";
+    } catch (const Error&) {
+        // not known yet: nothing is decided on it
+    }
+    // And rightly so: the lock comes free, and the lost update commits after all.
+    holder.execute("commit");
+    EXPECT_EQ(database->value("SET SESSION wsrep_sync_wait = 15; select v from t where id = 1"),
+              "2");
+    proxy.pass();
 }
 
 } // namespace
