@@ -45,11 +45,12 @@ if [ "${VELMORA_SANITIZE:-1}" != 0 ]; then
     echo "The same suite, built with the sanitizers:"
     scripts/setup.sh build-sanitize -DVELMORA_SANITIZE=ON "$werror"
     # Leaks are errors; the caches Qt and the font library keep until the process ends
-    # are suppressed. Tests that measure time or only take pictures are left to the plain
-    # run: the sanitizers slow everything down several times.
+    # are suppressed. Tests that measure time, hit a window of a second between two of the
+    # program's own time-outs, or only take pictures are left to the plain run: the
+    # sanitizers slow everything down several times.
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp
     export UBSAN_OPTIONS=print_stacktrace=1
     ctest --test-dir build-sanitize --output-on-failure -j2 \
-        -E 'Picture|StalledServer|BoundedInTime|NarrowsOnceAfterTyping' "$@"
+        -E 'Picture|StalledServer|BoundedInTime|NarrowsOnceAfterTyping|EndedAfterItsCommandSucceeded' "$@"
 fi
