@@ -189,7 +189,8 @@ private:
     void showChangeLogState(ChangeLogState now);
     // A register field as the grid names it: its column's title, else the designed one.
     QString columnTitle(const QString& field) const;
-    void recordDeletion(qint64 lotId, const std::function<void()>& deleteRow);
+    // `lot`: the deleted lot's row as the deletion locked it.
+    void recordDeletion(const db::ResultSet& lot, const std::function<void()>& deleteRow);
     TFhistorie& historyWindow();
     TFhledat* lookupDialog();
     TfrmBedny& crateSheet();

@@ -75,9 +75,7 @@ void TForm1::vstButton3Click() {
     // change committed right after this one. The lot is then read once more.
     const bool readWhileSaving = m_heldReadings != heldBefore;
     m_heldLot.reset();
-    refreshAfterSave(save.field, lotId, after);
-    if (readWhileSaving && save.field != QLatin1String("PORADI"))
-        FDQuery1->refreshRowOf(lotId);
+    refreshAfterSave(save.field, lotId, readWhileSaving ? db::ResultSet() : after);
     Ucas = registerUpdateTime().value_or(dayZero());
     vstButton4Click();
     // Another workstation deleted the lot while it was being edited: the update met no
@@ -128,7 +126,8 @@ bool TForm1::saveCell(CellSave& save, qint64 lotId, db::ResultSet& after,
 }
 
 // By the lot's key: while the save waited for the server, other workstations' changes may
-// have moved the current row.
+// have moved the current row. Without `after` (none read, or one a colleague's later
+// change may have overtaken) the lot is read again.
 void TForm1::refreshAfterSave(const QString& field, qint64 lotId, const db::ResultSet& after) {
     if (field == QLatin1String("PORADI")) {
         // Other lots moved too: the season is read as a rebuild reads it, following the log

@@ -29,11 +29,9 @@ QString TForm1::columnTitle(const QString& field) const {
     return field;
 }
 
-void TForm1::recordDeletion(qint64 lotId, const std::function<void()>& deleteRow) {
-    const db::ResultSet lot = m_changes.readLot(lotId);
+void TForm1::recordDeletion(const db::ResultSet& lot, const std::function<void()>& deleteRow) {
     deleteRow();
-    if (lot.rowCount() == 1)
-        m_changes.record({deleted(lot)});
+    m_changes.record({deleted(lot)}); // nothing where the log is off
 }
 
 TFhistorie& TForm1::historyWindow() {

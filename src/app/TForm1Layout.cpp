@@ -121,9 +121,10 @@ void TForm1::buildLayout() {
     connect(FDQuery1, &DataSet::afterScroll, this, &TForm1::rememberLot);
     connect(FDQuery1, &DataSet::rowRefreshed, this, &TForm1::showNote);
     connect(FDQuery1, &DataSet::rowRemoved, this, &TForm1::showNote);
-    FDQuery1->setDeleteHook([this](qint64 lotId, const std::function<void()>& deleteRow) {
-        recordDeletion(lotId, deleteRow);
-    });
+    FDQuery1->setDeleteHook(
+        [this](qint64, const db::ResultSet& lot, const std::function<void()>& deleteRow) {
+            recordDeletion(lot, deleteRow);
+        });
 }
 
 QAction* TForm1::addAction(QMenu* menu, const char* objectName, const QString& caption) {

@@ -48,10 +48,8 @@ std::vector<FollowedChange> changesOf(const db::ResultSet& rows) {
         change.field = rows.text(row, field);
         change.before = optionalText(rows, row, before);
         change.after = optionalText(rows, row, after);
-        change.cisloPC = rows.text(row, pc);
-        change.user = rows.text(row, user);
-        change.computer = rows.text(row, computer);
-        change.outside = rows.text(row, version) == outsideMark;
+        change.author = {rows.text(row, pc), rows.text(row, user), rows.text(row, computer),
+                         rows.text(row, version)};
         change.time = rows.dateTime(row, time);
         if (utc >= 0 && !rows.isNull(row, utc)) {
             change.timeUtc = rows.dateTime(row, utc);
@@ -98,15 +96,19 @@ bool isTakeOver(const FollowedChange& change) { return change.field == QStringLi
 
 bool isDeletion(const FollowedChange& change) { return change.field == QStringLiteral("smazáno"); }
 
+bool isOutside(const FollowedChange& change) { return change.author.version == outsideMark; }
+
 bool isOwn(const FollowedChange& change, const ChangeAuthor& own) {
-    return !change.outside && change.cisloPC == own.cisloPC && change.user == own.user &&
-           change.computer == own.computer;
+    const ChangeAuthor& by = change.author;
+    return !isOutside(change) && by.cisloPC == own.cisloPC && by.user == own.user &&
+           by.computer == own.computer;
 }
 
 QString changedBy(const FollowedChange& change) {
-    if (change.outside)
-        return QStringLiteral("mimo program (%1@%2)").arg(change.user, change.computer);
-    return QStringLiteral("stanice ") + change.cisloPC;
+    const ChangeAuthor& by = change.author;
+    if (isOutside(change))
+        return QStringLiteral("mimo program (%1@%2)").arg(by.user, by.computer);
+    return QStringLiteral("stanice ") + by.cisloPC;
 }
 
 qint64 LogCursor::last() const {

@@ -32,12 +32,11 @@ struct FollowedChange {
     QString field;  // a register field, or "převzato" / "smazáno"
     std::optional<QString> before;
     std::optional<QString> after;
-    QString cisloPC;
-    QString user;         // the system user; for a change outside the program, the login
-    QString computer;     // the computer; for a change outside the program, the login's host
-    bool outside = false; // made outside the program, logged by the server itself
-    QDateTime time;       // the server's time of the change, in its zone
-    QDateTime timeUtc;    // invalid where the row has none
+    // As the row names it; for a change outside the program the login as `user`, its host
+    // as `computer`, and "mimo program" as `version` (isOutside()).
+    ChangeAuthor author;
+    QDateTime time;    // the server's time of the change, in its zone
+    QDateTime timeUtc; // invalid where the row has none
 };
 
 // Whether a change moves other lots: a move shifts the lots between its two places, which
@@ -46,6 +45,8 @@ struct FollowedChange {
 bool movesOtherLots(const FollowedChange& change);
 bool isTakeOver(const FollowedChange& change);
 bool isDeletion(const FollowedChange& change);
+// Made outside the program: logged by the server's triggers (sql/audit.sql).
+bool isOutside(const FollowedChange& change);
 // Whether the workstation `own` (as loggedAuthor() gives it) wrote the row: its number, user
 // and computer together, for workstations often share a number (the default "DU").
 bool isOwn(const FollowedChange& change, const ChangeAuthor& own);

@@ -159,12 +159,14 @@ void Connection::setOwnChangesLogged(bool logged) {
     }
 }
 
-QStringList sessionSetup(const QString& serverVersion, unsigned readTimeout) {
+QStringList sessionSetup(const QString& serverVersion, unsigned readTimeout,
+                         bool ownChangesLogged) {
     const bool mariadb = serverVersion.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive);
     const std::pair<int, int> version = versionNumbers(serverVersion);
     // A server whose default is autocommit off would keep every read of a session in one
     // snapshot and every write uncommitted: the change watcher would follow nothing.
-    QStringList statements{QStringLiteral("SET SESSION autocommit = 1"), ownChangesStatement(true)};
+    QStringList statements{QStringLiteral("SET SESSION autocommit = 1"),
+                           ownChangesStatement(ownChangesLogged)};
     if (!mariadb && version.first >= 8)
         statements << QStringLiteral("SET SESSION information_schema_stats_expiry = 0");
     const QString limit = statementLimit(mariadb, version, readTimeout);
@@ -317,11 +319,8 @@ MYSQL* Connection::connectNode(const QString& node) {
         mysql_close(mysql);
         throwDatabaseError(code, reason, address);
     }
-    QStringList setup =
-        sessionSetup(QString::fromLatin1(mysql_get_server_info(mysql)), m_readTimeout);
-    if (!m_ownChangesLogged)
-        setup << ownChangesStatement(false);
-    for (const QString& statement : setup) {
+    for (const QString& statement : sessionSetup(QString::fromLatin1(mysql_get_server_info(mysql)),
+                                                 m_readTimeout, m_ownChangesLogged)) {
         const QByteArray bytes = statement.toLatin1();
         if (mysql_real_query(mysql, bytes.constData(), static_cast<unsigned long>(bytes.size()))) {
             const unsigned code = mysql_errno(mysql);

@@ -57,7 +57,9 @@ std::pair<QString, QString> nodeHostAndPort(const QString& node);
 // which then says so, rather than cut by the client with its outcome unknown.
 // Every session commits its single statements on its own (autocommit), whatever the
 // server's default.
-QStringList sessionSetup(const QString& serverVersion, unsigned readTimeout);
+// `ownChangesLogged`: see ownChangesStatement().
+QStringList sessionSetup(const QString& serverVersion, unsigned readTimeout,
+                         bool ownChangesLogged = true);
 // Whether a session logs its own changes of the register (the program's change log), so
 // that the server's triggers (sql/audit.sql) log only the changes made without it.
 QString ownChangesStatement(bool logged);

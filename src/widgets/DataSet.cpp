@@ -242,14 +242,14 @@ bool DataSet::deleteRowOf(qint64 key) {
         db::retryDeadlocks([&] {
             db::ResultSet locked;
             db::Transaction whole(connection,
-                                  QStringLiteral("select %1 from %2%3 for update")
-                                      .arg(m_keyField, m_table, condition),
+                                  QStringLiteral("select * from ") + m_table + condition +
+                                      QStringLiteral(" for update"),
                                   &locked);
             found = locked.rowCount() > 0;
             if (!found)
                 return; // rolled back: nothing to delete
             if (m_deleteHook)
-                m_deleteHook(key, deleteRow);
+                m_deleteHook(key, locked, deleteRow);
             else
                 deleteRow();
             whole.commit();

@@ -41,9 +41,10 @@ public:
     void setUpdateTable(const QString& table, const QString& keyField);
     // Whether rows can be re-read and deleted: only a list of one table with its key.
     bool isModifiable() const { return !m_table.isEmpty(); }
-    // What else a deletion of a row does, in the deletion's transaction: `deleteRow`
-    // deletes the row of key `key`; the hook reads what it needs before and after.
-    using DeleteHook = std::function<void(qint64 key, const std::function<void()>& deleteRow)>;
+    // What else a deletion of a row does, in the deletion's transaction: `row` is the record
+    // of key `key` as the deletion locked it ("select * … for update"), `deleteRow` deletes it.
+    using DeleteHook = std::function<void(qint64 key, const db::ResultSet& row,
+                                          const std::function<void()>& deleteRow)>;
     void setDeleteHook(DeleteHook hook) { m_deleteHook = std::move(hook); }
     // A list that reloads as the user moves through another (a few rows by its key)
     // shows no wait cursor: it would only flicker.

@@ -226,10 +226,11 @@ TEST(DataSetDeletion, RunsAgainAfterDeadlocksOnlyAFewTimesThenTellsTheUser) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         int runs = 0;
-        lots.setDeleteHook([&](qint64 lot, const std::function<void()>& deleteRow) {
-            c.meet(lot, ++runs);
-            deleteRow();
-        });
+        lots.setDeleteHook(
+            [&](qint64 lot, const db::ResultSet&, const std::function<void()>& deleteRow) {
+                c.meet(lot, ++runs);
+                deleteRow();
+            });
         boxes.errors.clear();
         boxes.answers = {true};
         lots.setCurrentRow(0);
