@@ -9,11 +9,10 @@ cd "$(dirname "$0")/.."
 # mariadb-server-core has the server binaries the scripts start themselves, without the
 # system service that mariadb-server would enable (a second server on port 3306).
 # fonts-liberation2: Liberation Sans, closest to the Tahoma the windows were designed in.
-# qt6-charts-dev needs libqt6opengl6-dev to be found by CMake but does not depend on it.
 # poppler-utils: the tests read the season report's PDF back as text and as a picture.
 # openssl: the version-check tests make a certificate for their https server.
 # desktop-file-utils: a test validates the installed desktop entry.
-packages=(build-essential cmake pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev
+packages=(build-essential cmake pkg-config qt6-base-dev
           libmariadb-dev mariadb-server-core mariadb-client libsimpleini-dev libicu-dev
           libcurl4-openssl-dev libxlsxwriter-dev libgtest-dev
           python3 openssl desktop-file-utils xvfb xauth fonts-dejavu-core fonts-liberation2 locales poppler-utils)

@@ -14,8 +14,8 @@ class ListWindow;
 struct ExportNames;
 struct ReportHeading;
 
-// The reports that need the big libraries: the season overview's chart, the print preview
-// and the Excel workbook. The program keeps them in a module of its own
+// The reports that need the big libraries, the print preview and the Excel workbook, and
+// the season overview beside them. The program keeps them in a module of its own
 // (libvelmora_reports.so), loaded at their first use, so that its start does not wait for
 // those libraries; tests and benchmarks link them in.
 struct ReportModule {

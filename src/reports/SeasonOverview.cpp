@@ -6,16 +6,10 @@
 #include "../widgets/ListWindow.h"
 #include "../widgets/WindowLook.h"
 #include "SeasonTotals.h"
+#include "YieldChart.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
-#include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QVBoxLayout>
-#include <QValueAxis>
-#include <cmath>
 
 namespace velmora {
 namespace {
@@ -53,11 +47,9 @@ SeasonOverview::SeasonOverview(ListWindow& lots, std::function<QString()> season
     DBGridPrehled->setAccessibleName(QStringLiteral("součty sezóny podle druhů"));
     DBGridPrehled->setColumns(overviewColumns());
 
-    GrafVynosu = new QChartView(this);
+    GrafVynosu = new YieldChart(this);
     GrafVynosu->setObjectName(QStringLiteral("GrafVynosu"));
     GrafVynosu->setAccessibleName(QStringLiteral("graf výnosu podle druhů"));
-    GrafVynosu->setRenderHint(QPainter::Antialiasing);
-    GrafVynosu->setFocusPolicy(Qt::NoFocus);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -103,50 +95,17 @@ void SeasonOverview::drawChart() {
     const db::ResultSet& rows = FDQueryPrehled->records();
     const int species = rows.fieldIndex(QStringLiteral("NAZ_DRU"));
     const int yield = rows.fieldIndex(QStringLiteral("PR"));
-    auto* bars = new QBarSet(QStringLiteral("výnos %"));
-    QStringList names;
-    double highest = 100;
-    // The last row totals all species. A horizontal chart draws its first category at
-    // the bottom, so the species are added from the last to read top down. A species
-    // without a yield (nothing finished) has no bar, as the grid has no figure.
-    for (int row = rows.rowCount() - 2; row >= 0; --row) {
-        if (rows.isNull(row, yield))
-            continue;
-        names << rows.text(row, species);
-        const double value = rows.number(row, yield);
-        *bars << value;
-        highest = std::max(highest, value);
-    }
-
-    auto* series = new QHorizontalBarSeries;
-    series->append(bars);
-    series->setLabelsVisible(true);
-    series->setLabelsPrecision(4);
-    series->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
-    auto* chart = new QChart;
-    chart->setLocalizeNumbers(true);
-    chart->setLocale(QLocale());
-    chart->addSeries(series);
-    chart->setTitle(rows.rowCount() <= 1 ? QStringLiteral("Výnos podle druhů: žádné partie")
-                    : names.isEmpty()
-                        ? QStringLiteral("Výnos podle druhů: žádná ukončená partie s výnosem")
-                        : QStringLiteral("Výnos podle druhů (ukončené partie)"));
-    chart->legend()->hide();
-    auto* speciesAxis = new QBarCategoryAxis;
-    speciesAxis->append(names);
-    chart->addAxis(speciesAxis, Qt::AlignLeft);
-    series->attachAxis(speciesAxis);
-    auto* percentAxis = new QValueAxis;
-    percentAxis->setRange(0, std::ceil(highest / 10) * 10);
-    percentAxis->setTickCount(int(std::ceil(highest / 10)) + 1);
-    percentAxis->setLabelFormat(QStringLiteral("%.0f"));
-    percentAxis->setTitleText(QStringLiteral("výnos %"));
-    chart->addAxis(percentAxis, Qt::AlignBottom);
-    series->attachAxis(percentAxis);
-
-    QChart* previous = GrafVynosu->chart();
-    GrafVynosu->setChart(chart);
-    delete previous; // the view gives the previous chart back to its caller
+    // The last row totals all species. A species without a yield (nothing finished) has
+    // no bar, as the grid has no figure.
+    QList<YieldBar> bars;
+    for (int row = 0; row + 1 < rows.rowCount(); ++row)
+        if (!rows.isNull(row, yield))
+            bars.append({rows.text(row, species), rows.number(row, yield)});
+    const QString title = rows.rowCount() <= 1 ? QStringLiteral("Výnos podle druhů: žádné partie")
+                          : bars.isEmpty()
+                              ? QStringLiteral("Výnos podle druhů: žádná ukončená partie s výnosem")
+                              : QStringLiteral("Výnos podle druhů (ukončené partie)");
+    GrafVynosu->setData(title, std::move(bars));
 }
 
 } // namespace velmora

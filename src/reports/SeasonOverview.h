@@ -2,7 +2,6 @@
 #include <QWidget>
 #include <functional>
 
-class QChartView;
 class QLabel;
 
 namespace velmora {
@@ -10,6 +9,7 @@ namespace velmora {
 class DataGrid;
 class DataSet;
 class ListWindow;
+class YieldChart;
 
 // "Přehled sezóny": the totals per species of the lots the register lists (its season
 // and filter) and a bar chart of each species' yield, read in one grouped statement.
@@ -27,7 +27,7 @@ public:
     DataSet* FDQueryPrehled;
     DataGrid* DBGridPrehled;
     QLabel* LabelNadpis;
-    QChartView* GrafVynosu;
+    YieldChart* GrafVynosu;
 
 protected:
     void showEvent(QShowEvent* event) override;

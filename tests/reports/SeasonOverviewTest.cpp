@@ -1,3 +1,4 @@
+#include "BarPicture.h"
 #include "support/FormFixture.h"
 #include "support/FormParts.h"
 
@@ -5,16 +6,12 @@
 #include <app/TForm1.h>
 #include <reports/SeasonOverview.h>
 #include <reports/SeasonTotals.h>
+#include <reports/YieldChart.h>
 #include <widgets/DataGrid.h>
 #include <widgets/Formats.h>
 
 #include <QAction>
 #include <QApplication>
-#include <QBarCategoryAxis>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
-#include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -62,17 +59,16 @@ protected:
         return rows;
     }
 
+    // The yield chart, found as a screen reader's tool finds it.
+    static YieldChart& chart(SeasonOverview& overview) {
+        return *partOf<YieldChart>(overview, "GrafVynosu");
+    }
+
     // The chart's bars from the top down, as "species value".
     static QStringList bars(SeasonOverview& overview) {
-        QChart* chart = overview.GrafVynosu->chart();
-        auto* series = qobject_cast<QHorizontalBarSeries*>(chart->series().value(0));
-        auto* axis = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Vertical).value(0));
-        if (!series || !axis)
-            return {"no chart"};
         QStringList shown;
-        const QStringList names = axis->categories();
-        for (int index = int(names.size()) - 1; index >= 0; --index)
-            shown << names[index] + " " + QString::number(series->barSets()[0]->at(index));
+        for (const YieldBar& bar : chart(overview).bars())
+            shown << bar.name + " " + QString::number(bar.value);
         return shown;
     }
 };
@@ -88,6 +84,11 @@ TEST_F(SeasonOverviewTest, TotalsPerSpeciesOfTheSeasonInOneStatement) {
                                                 "pšenice ozimá | 3 | 2 | 1 800,5 | 1 150 | 76,67",
                                                 "celkem | 4 | 3 | 1 810,75 | 1 159,75 | 76,67"}));
     EXPECT_EQ(bars(overview), (QStringList{"pšenice ozimá 76.67"})) << "no bar without a yield";
+    EXPECT_EQ(chart(overview).axis().top, 100);
+    EXPECT_EQ(chart(overview).axis().tickCount, 11);
+    EXPECT_EQ(accessibleName(&chart(overview)), "graf výnosu podle druhů");
+    EXPECT_EQ(chart(overview).accessibleDescription(),
+              "Výnos podle druhů (ukončené partie): pšenice ozimá 76,67 %");
     EXPECT_EQ(overview.LabelNadpis->text(), "Sezóna 2025, bez filtru");
     savePicture(overview, "season-overview-fixture");
 }
@@ -130,7 +131,75 @@ TEST_F(SeasonOverviewTest, FollowsTheRegistersSeasonFilterAndSavedFigures) {
     form->findChild<QAction*>("PrehledSezony1")->trigger();
     EXPECT_EQ(shownRows(overview), QStringList());
     EXPECT_EQ(bars(overview), QStringList());
-    EXPECT_EQ(overview.GrafVynosu->chart()->title(), "Výnos podle druhů: žádné partie");
+    EXPECT_EQ(chart(overview).title(), "Výnos podle druhů: žádné partie");
+}
+
+// The title says why a season has no bar.
+TEST_F(SeasonOverviewTest, TheChartsTitleSaysWhatItShows) {
+    addSeason();
+    database.addLot(2028, 1, "28-A", "NAZ_DRU='oves', UKONCENO=NULL, PR=90");
+    database.addLot(2028, 2, "28-B", "NAZ_DRU='žito', UKONCENO='2028-08-01', SUMAPP=0, PR=90");
+    start();
+    SeasonOverview& overview = openOverview();
+    const struct {
+        int season;
+        const char* title;
+        int bars;
+    } cases[] = {
+        {2025, "Výnos podle druhů (ukončené partie)", 1},
+        {2028, "Výnos podle druhů: žádná ukončená partie s výnosem", 0},
+        {2027, "Výnos podle druhů: žádné partie", 0},
+    };
+    for (const auto& each : cases) {
+        seasonSelector(*form)->setValue(each.season);
+        EXPECT_EQ(chart(overview).title(), each.title) << each.season;
+        EXPECT_EQ(chart(overview).bars().size(), each.bars) << each.season;
+        EXPECT_EQ(chart(overview).axis().top, 100) << each.season;
+    }
+}
+
+// The chart as the window shows it, measured in pixels: a bar's length is its yield's share
+// of the percent axis, worked out by hand, and the bars come top down in the grid's order.
+TEST_F(SeasonOverviewTest, TheChartsBarsMeasureTheYieldsWorkedOutByHand) {
+    // Mustard is still being cleaned: no yield, no bar. Barley (92·300 + 80·100) / 400 = 89,
+    // oats 60.5, wheat 87.35, triticale (45.5·200 + 50·200) / 400 = 47.75.
+    database.addLot(2025, 1, "25-A", "NAZ_DRU='hořčice bílá', UKONCENO=NULL, PR=70");
+    const QString finished = "UKONCENO='2025-08-01', ";
+    database.addLot(2025, 2, "25-B", finished + "NAZ_DRU='ječmen jarní', SUMAPP=300, PR=92");
+    database.addLot(2025, 3, "25-C", finished + "NAZ_DRU='ječmen jarní', SUMAPP=100, PR=80");
+    database.addLot(2025, 4, "25-D", finished + "NAZ_DRU='oves', PR=60.5");
+    database.addLot(2025, 5, "25-E", finished + "NAZ_DRU='pšenice ozimá', PR=87.35");
+    database.addLot(2025, 6, "25-F", finished + "NAZ_DRU='tritikale', SUMAPP=200, PR=45.5");
+    database.addLot(2025, 7, "25-G", finished + "NAZ_DRU='tritikale', SUMAPP=200, PR=50");
+    start();
+    SeasonOverview& overview = openOverview();
+    ASSERT_EQ(shownRows(overview).size(), 6);
+    EXPECT_TRUE(shownRows(overview)[0].startsWith("hořčice bílá | 1 | 0 |"));
+    ASSERT_EQ(bars(overview), (QStringList{"ječmen jarní 89", "oves 60.5", "pšenice ozimá 87.35",
+                                           "tritikale 47.75"}));
+    EXPECT_EQ(chart(overview).accessibleDescription(),
+              "Výnos podle druhů (ukončené partie): ječmen jarní 89 %; oves 60,5 %; "
+              "pšenice ozimá 87,35 %; tritikale 47,75 %");
+
+    // The window at its designed size gives the chart its three fifths of the height.
+    EXPECT_EQ(overview.size(), QSize(760, 620));
+    EXPECT_GT(chart(overview).height(), 330);
+    savePicture(chart(overview), "season-overview-chart");
+    const QImage picture = chart(overview).grab().toImage();
+    const BarPicture measured(picture);
+    ASSERT_GT(measured.axisLength, 400) << "a readable axis";
+    const double yields[] = {89, 60.5, 87.35, 47.75};
+    ASSERT_EQ(measured.bars.size(), std::size(yields)) << "one bar per species with a yield";
+    for (size_t index = 0; index < measured.bars.size(); ++index) {
+        const MeasuredBar& bar = measured.bars[index];
+        EXPECT_EQ(bar.left, measured.zeroX) << index;
+        EXPECT_NEAR(bar.length, measured.axisLength * yields[index] / 100, 1) << index;
+        if (index > 0) { // evenly spaced: no gap where the mustard would be
+            EXPECT_NEAR(bar.top - measured.bars[index - 1].top,
+                        measured.bars[1].top - measured.bars[0].top, 1)
+                << index;
+        }
+    }
 }
 
 // The report adds up the rows it prints itself; the overview asks the server. Both must
