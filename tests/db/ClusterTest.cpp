@@ -205,10 +205,17 @@ TEST_F(Cluster, ASessionLostOnAnotherNodeIsNotTakenForEndedWhileItMayStillCommit
     } catch (const Error&) {
         // not known yet: nothing is decided on it
     }
-    // And rightly so: the lock comes free, and the lost update commits after all.
+    // And rightly so: the lock comes free, and the lost update commits after all. It does
+    // so in its own time, after the holder's commit has returned.
     holder.execute("commit");
-    EXPECT_EQ(database->value("SET SESSION wsrep_sync_wait = 15; select v from t where id = 1"),
-              "2");
+    QString value;
+    for (int look = 0; look < 500; ++look) {
+        value = database->value("SET SESSION wsrep_sync_wait = 15; select v from t where id = 1");
+        if (value == "2")
+            break;
+        QThread::msleep(20);
+    }
+    EXPECT_EQ(value, "2");
     proxy.pass();
 }
 
