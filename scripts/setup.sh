@@ -33,7 +33,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     mkdir -p build
     log=$PWD/build/apt.log
     echo "Installing ${#missing[@]} Debian packages (a few minutes; details in $log): ${missing[*]}"
+    # The Windows build (scripts/windows.sh) may be installing at the same time: wait for it.
     if ! { $sudo apt-get update -q && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q \
+        -o DPkg::Lock::Timeout=900 \
         --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
         tail -n 20 "$log" >&2
         echo "Installing the packages failed; see $log" >&2

@@ -7,6 +7,7 @@
 #include "TForm1.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QProgressDialog>
 
 namespace velmora {
@@ -51,8 +52,11 @@ void TForm1::Kontrolanovverze1Click() {
             return;
         }
         // The setup program installs the new build into this folder and starts it again.
-        if (!desktop().startProgram(setupFile, {QStringLiteral("/DIR=\"") + folder + u'"'})) {
-            messages().error(QStringLiteral("Instalační program ") + setupFile +
+        if (!desktop().startProgram(
+                QDir::toNativeSeparators(setupFile),
+                {QStringLiteral("/DIR=\"") + QDir::toNativeSeparators(folder) + u'"'})) {
+            messages().error(QStringLiteral("Instalační program ") +
+                             QDir::toNativeSeparators(setupFile) +
                              QStringLiteral(" se nepodařilo spustit; program zůstává, jak je."));
             return;
         }

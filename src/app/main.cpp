@@ -12,8 +12,23 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
+
+// A Windows program without a console window writes nowhere. Started from a command
+// prompt (the installation's check, the start benchmark), it writes to that prompt's
+// console; started from the Start menu it has none, and writes nothing.
+void writeToParentConsole() {
+#ifdef _WIN32
+    if (GetStdHandle(STD_OUTPUT_HANDLE) == nullptr && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        std::freopen("CONOUT$", "w", stdout);
+        std::freopen("CONOUT$", "w", stderr);
+    }
+#endif
+}
 
 // For the start benchmark: once the register's grid has painted rows, says how long the
 // program took to get there and ends it.
@@ -63,6 +78,7 @@ int checkInstallation(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
     QElapsedTimer started;
     started.start();
+    writeToParentConsole();
     velmora::keepFreedMemoryForReuse();
     for (int i = 1; i < argc; ++i)
         if (qstrcmp(argv[i], "--check-installation") == 0)

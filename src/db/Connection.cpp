@@ -12,12 +12,28 @@
 #include <cstring>
 #include <mysql.h>
 #include <optional>
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <poll.h>
 #include <sys/socket.h>
+#endif
 #include <thread>
 
 namespace velmora::db {
 namespace {
+
+// The two socket calls the connection makes itself, on both platforms.
+#ifdef _WIN32
+int waitOnSocket(pollfd& socket, int milliseconds) {
+    socket.events &= ~POLLPRI; // Windows refuses the whole wait for it
+    return WSAPoll(&socket, 1, milliseconds);
+}
+void closeBothWays(qintptr socket) { ::shutdown(SOCKET(socket), SD_BOTH); }
+#else
+int waitOnSocket(pollfd& socket, int milliseconds) { return ::poll(&socket, 1, milliseconds); }
+void closeBothWays(qintptr socket) { ::shutdown(int(socket), SHUT_RDWR); }
+#endif
 
 FieldInfo fieldInfo(const MYSQL_FIELD& field) {
     FieldInfo info;
@@ -355,7 +371,7 @@ bool Connection::connectUnlessStopped(MYSQL* mysql, const QString& host, unsigne
                 mysql_close(mysql);
                 refuseWhenStopped();
             }
-            pollfd socket{int(mysql_get_socket(mysql)), 0, 0};
+            pollfd socket{mysql_get_socket(mysql), 0, 0};
             if (status & MYSQL_WAIT_READ)
                 socket.events |= POLLIN;
             if (status & MYSQL_WAIT_WRITE)
@@ -364,7 +380,7 @@ bool Connection::connectUnlessStopped(MYSQL* mysql, const QString& host, unsigne
                 socket.events |= POLLPRI;
             // A stop is looked for every tenth of a second.
             const qint64 left = limit < 0 ? 100 : std::min<qint64>(100, limit - waited.elapsed());
-            const int ready = ::poll(&socket, 1, int(std::max<qint64>(left, 0)));
+            const int ready = waitOnSocket(socket, int(std::max<qint64>(left, 0)));
             if (ready > 0) {
                 if (socket.revents & (POLLIN | POLLERR | POLLHUP))
                     happened |= MYSQL_WAIT_READ;
@@ -469,7 +485,7 @@ void Connection::setState(State state) {
 void Connection::setActiveSession(bool open) {
     const std::lock_guard lock(m_activeMutex);
     if (open && m_mysql)
-        m_active = {mysql_thread_id(m_mysql), int(mysql_get_socket(m_mysql)),
+        m_active = {mysql_thread_id(m_mysql), qintptr(mysql_get_socket(m_mysql)),
                     QString::fromLocal8Bit(m_mysql->host), m_mysql->port, m_sessionPeer};
     else
         m_active = {};
@@ -850,7 +866,7 @@ void Connection::stopWaiting() {
         std::unique_lock lock(m_activeMutex);
         if (!m_workEnded.wait_for(lock, std::chrono::seconds(1), ended) && sameSession()) {
             m_active.endedByStop = true;
-            ::shutdown(session.socket, SHUT_RDWR);
+            closeBothWays(session.socket);
         }
     });
 }
@@ -882,7 +898,7 @@ void Connection::abandon() {
     m_stopped = true;
     const std::lock_guard lock(m_activeMutex);
     if (m_active.socket >= 0)
-        ::shutdown(m_active.socket, SHUT_RDWR);
+        closeBothWays(m_active.socket);
 }
 
 void Connection::runHere(const QString& sql, Resend resend, const Take& take) {

@@ -254,7 +254,7 @@ private:
     // (a stop comes from the waiting thread).
     struct ActiveSession {
         unsigned long thread = 0;
-        int socket = -1;
+        qintptr socket = -1; // the platform's socket handle; -1 none
         QString host;
         unsigned port = 0;
         QString peer;             // as the server lists the session; empty until it has said

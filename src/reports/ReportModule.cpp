@@ -14,12 +14,18 @@ namespace {
 
 const ReportModule* module = nullptr;
 
-// The module beside the program (a build), then where an installation puts it.
+// The module beside the program (a build, and every Windows installation), then where an
+// installation on Linux puts it. Never a folder of the search path: a module of that name
+// elsewhere is not the program's.
 QStringList moduleCandidates() {
     const QDir programFolder(QCoreApplication::applicationDirPath());
-    return {programFolder.filePath(reportModuleFileName()),
-            QDir::cleanPath(programFolder.filePath(
-                QStringLiteral(VELMORA_MODULE_DIR_FROM_PROGRAM "/") + reportModuleFileName()))};
+    QStringList candidates{
+        QDir::toNativeSeparators(programFolder.filePath(reportModuleFileName()))};
+#ifndef _WIN32
+    candidates << QDir::cleanPath(programFolder.filePath(
+        QStringLiteral(VELMORA_MODULE_DIR_FROM_PROGRAM "/") + reportModuleFileName()));
+#endif
+    return candidates;
 }
 
 QString refusal(const QString& reason) {
@@ -29,7 +35,13 @@ QString refusal(const QString& reason) {
 
 } // namespace
 
-QString reportModuleFileName() { return QStringLiteral("libvelmora_reports.so"); }
+QString reportModuleFileName() {
+#ifdef _WIN32
+    return QStringLiteral("velmora_reports.dll");
+#else
+    return QStringLiteral("libvelmora_reports.so");
+#endif
+}
 
 void useReportModule(const ReportModule& linked) { module = &linked; }
 

@@ -17,7 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 #include <utility>
 #include <xlsxwriter.h>
 
@@ -125,6 +129,11 @@ lxw_format_alignments horizontalAlignment(Qt::Alignment alignment) {
 
 // What a new file gets: read and write as the user's file-creation mask allows.
 QFileDevice::Permissions newFilePermissions() {
+#ifdef _WIN32
+    // Windows keeps only "read-only" of these; access is the folder's to grant.
+    return QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+           QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+#else
     const mode_t mask = ::umask(0);
     ::umask(mask);
     const mode_t mode = 0666 & ~mask;
@@ -142,6 +151,7 @@ QFileDevice::Permissions newFilePermissions() {
     if (mode & 0002)
         permissions |= QFileDevice::WriteOther;
     return permissions;
+#endif
 }
 
 } // namespace
@@ -172,7 +182,8 @@ struct XlsxSheet::Book {
     QString path;
     const db::ResultSet& rows;
     std::vector<Column> columns;
-    QTemporaryFile file; // where the workbook is written first
+    QString temporary;   // where the workbook is written first
+    bool placed = false; // the temporary file became the target
     lxw_workbook* workbook = nullptr;
     lxw_worksheet* sheet = nullptr;
     QHash<QString, lxw_format*> madeFormats;
@@ -184,6 +195,8 @@ struct XlsxSheet::Book {
     ~Book() {
         if (workbook) // unfinished: nothing is written, the temporary file goes
             lxw_workbook_free(workbook);
+        if (!placed && !temporary.isEmpty())
+            QFile::remove(temporary);
     }
 
     void check(lxw_error error) const {
@@ -249,14 +262,19 @@ XlsxSheet::XlsxSheet(const QString& path, const SheetHeading& heading, const db:
     if (columns.empty())
         throw fileWriteError(path, QStringLiteral("seznam nemá žádný sloupec"));
     refuseWriteProtected(path);
-    const QFileInfo target(path);
-    book.file.setFileTemplate(
-        target.dir().filePath(u'.' + target.fileName() + QStringLiteral(".XXXXXX")));
-    if (!book.file.open())
-        throw fileWriteError(path, book.file.errorString());
-    book.file.close(); // the library writes the file by its name
+    {
+        // A private file of a name of its own beside the target, whose handle closes at
+        // once: the library writes the file by its name, and Windows moves no open file.
+        const QFileInfo target(path);
+        QTemporaryFile reserved(
+            target.dir().filePath(u'.' + target.fileName() + QStringLiteral(".XXXXXX")));
+        reserved.setAutoRemove(false);
+        if (!reserved.open())
+            throw fileWriteError(path, reserved.errorString());
+        book.temporary = reserved.fileName();
+    }
 
-    const QByteArray temporary = QFile::encodeName(book.file.fileName());
+    const QByteArray temporary = QFile::encodeName(book.temporary);
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     book.workbook = workbook_new_opt(temporary.constData(), &options);
@@ -402,13 +420,22 @@ void XlsxSheet::Book::putInPlace() {
     check(workbook_close(std::exchange(workbook, nullptr)));
     // The temporary file was made private; the export gets what the file it replaces had,
     // or what a new file of the user gets.
-    file.setPermissions(QFile::exists(path) ? QFile::permissions(path) : newFilePermissions());
-    const QByteArray from = QFile::encodeName(file.fileName());
+    QFile::setPermissions(temporary,
+                          QFile::exists(path) ? QFile::permissions(path) : newFilePermissions());
+#ifdef _WIN32
+    // Windows' rename() refuses a target that exists; this replaces it in one step too.
+    if (!MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(temporary).utf16()),
+                     reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw fileWriteError(path, qt_error_string());
+#else
+    const QByteArray from = QFile::encodeName(temporary);
     const QByteArray to = QFile::encodeName(path);
     // rename() puts the finished file in the target's place in one step.
     if (std::rename(from.constData(), to.constData()) != 0)
         throw fileWriteError(path, QString::fromLocal8Bit(std::strerror(errno)));
-    file.setAutoRemove(false);
+#endif
+    placed = true;
 }
 
 } // namespace velmora

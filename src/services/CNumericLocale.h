@@ -1,6 +1,7 @@
 #pragma once
 #include <clocale>
 #include <locale.h>
+#include <string>
 
 namespace velmora {
 
@@ -17,8 +18,15 @@ public:
     CNumericLocale& operator=(const CNumericLocale&) = delete;
 
 private:
+#ifdef _WIN32
+    // Windows' C library has no locale objects: the thread gets a locale of its own, whose
+    // numbers are set to "C" and back.
+    int m_previousMode = 0;
+    std::string m_previousNumbers;
+#else
     locale_t m_numbers = locale_t(nullptr);
     locale_t m_previous = locale_t(nullptr);
+#endif
 };
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,7 +35,12 @@ template <typename Function> bool resolve(QLibrary& library, const char* name, F
 
 CurlLibrary loadCurl() {
     CurlLibrary curl;
+#ifdef _WIN32
+    // libcurl.dll, installed beside the program (the program's folder comes first).
+    QLibrary library(QCoreApplication::applicationDirPath() + QStringLiteral("/libcurl.dll"));
+#else
     QLibrary library(QStringLiteral("curl"), 4); // libcurl.so.4, never unloaded
+#endif
     if (!library.load()) {
         curl.problem = library.errorString();
         return curl;

@@ -4,14 +4,28 @@
 #include "XProcs.h"
 #include "velmora_config.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <unistd.h>
+#endif
 
 namespace velmora {
 
 QString LocalIP() {
-    char host[64] = {};
+#ifdef _WIN32
+    // Windows' sockets want their start once per process; later calls only count.
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started)
+        return {};
+#endif
+    char host[256] = {};
     if (gethostname(host, sizeof host - 1) != 0)
         return {};
     addrinfo hints{};
@@ -33,6 +47,13 @@ QString LocalIP() {
 
 void GetBuildInfo(std::uint16_t& major, std::uint16_t& minor, std::uint16_t& release,
                   std::uint16_t& build) {
+    if (const auto version = platform::programFileVersion()) {
+        major = (*version)[0];
+        minor = (*version)[1];
+        release = (*version)[2];
+        build = (*version)[3];
+        return;
+    }
     major = VELMORA_VERSION_MAJOR;
     minor = VELMORA_VERSION_MINOR;
     release = VELMORA_VERSION_PATCH;

@@ -18,8 +18,8 @@ QString ZapisHistorieM(const QString& pc, const QString& stredisko, const QStrin
 // the name does not resolve.
 QString LocalIP();
 
-// The program's four-part version, fixed by the build; outputs stay untouched when the
-// build carries none.
+// The program's four-part version: the program file's version resource where it has one
+// (Windows), else the numbers of the build; outputs stay untouched when there is neither.
 void GetBuildInfo(std::uint16_t& major, std::uint16_t& minor, std::uint16_t& release,
                   std::uint16_t& build);
 // The same as the program writes it: "1.2.3.4".

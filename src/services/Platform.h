@@ -1,5 +1,8 @@
 #pragma once
 #include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
 
 // What the workstation tells about itself. The plant's workstations run Windows, where
 // USERNAME and COMPUTERNAME are always set; elsewhere the login and host names stand in.
@@ -13,6 +16,9 @@ QString userName();
 QString computerName();
 // Full path of the running program file.
 QString programFilePath();
+// The version the running program file carries in its version resource (Windows), or
+// nothing where program files carry none.
+std::optional<std::array<std::uint16_t, 4>> programFileVersion();
 // Where a save dialog proposes a file of the user's: `name` in the documents folder.
 QString documentsFile(const QString& name);
 

@@ -25,7 +25,16 @@ void QtDesktop::printPreview(QPrinter& printer, const QString& name, const QStri
 }
 
 bool QtDesktop::startProgram(const QString& program, const QStringList& arguments) {
+#ifdef _WIN32
+    // A Windows program parses its command line itself: the arguments reach it as they
+    // are written (/DIR="C:\Tarkon\Velmora\"), not requoted.
+    QProcess process;
+    process.setProgram(program);
+    process.setNativeArguments(arguments.join(u' '));
+    return process.startDetached();
+#else
     return QProcess::startDetached(program, arguments);
+#endif
 }
 
 } // namespace velmora

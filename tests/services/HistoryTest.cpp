@@ -15,7 +15,7 @@ class Environment {
 public:
     void set(const char* name, const QString& value) {
         remember(name);
-        qputenv(name, value.toUtf8());
+        qputenv(name, value.toLocal8Bit()); // Windows reads it in its ANSI code page
     }
     void unset(const char* name) {
         remember(name);
@@ -34,6 +34,14 @@ private:
     std::vector<std::pair<QByteArray, QByteArray>> m_saved;
 };
 
+// The version the history row carries: the build's, or on Windows the test program's own
+// version resource (tests/WindowsTests.cmake), which the build's numbers cannot pass for.
+#ifdef _WIN32
+const QString programVersion = QStringLiteral("7.6.5.4");
+#else
+const QString programVersion = QStringLiteral("1.26.1.3");
+#endif
+
 LiteralEscaper escaperOf(db::Connection& connection) {
     return [&connection](const QString& text, QChar delimiter) {
         return connection.escape(text, delimiter);
@@ -50,9 +58,9 @@ TEST(HistoryRecord, StatementHasTheSharedTablesIrregularShape) {
     const QRegularExpression shape(
         QStringLiteral("^insert into historiem set modul = \"Velmora\", pc = \"DU\", stredisko = "
                        "\"\",datumcas = \"%1\",ipadr = \"[0-9.]*\", computeruser = \"anna\", "
-                       "computername = \"PC7\",mdatumcas = \"%1\", mverze=\"1\\.26\\.1\\.3\","
+                       "computername = \"PC7\",mdatumcas = \"%1\", mverze=\"%2\","
                        "misto=\"\";$")
-            .arg(dateTime));
+            .arg(dateTime, QRegularExpression::escape(programVersion)));
     EXPECT_TRUE(shape.match(sql).hasMatch()) << sql.toStdString();
 }
 
@@ -66,7 +74,7 @@ TEST(HistoryRecord, RowHoldsTheWorkstationAndBuild) {
         "select modul, pc, stredisko, ipadr, computeruser, computername, mverze, misto, "
         "timestampdiff(second, datumcas, now()), second(mdatumcas) % 2 from historiem");
     ASSERT_EQ(row.rowCount(), 1);
-    const QStringList expected{"Velmora", "DU", "", LocalIP(), "anna", "PC7", "1.26.1.3", ""};
+    const QStringList expected{"Velmora", "DU", "", LocalIP(), "anna", "PC7", programVersion, ""};
     for (int column = 0; column < expected.size(); ++column)
         EXPECT_EQ(row.text(0, column), expected[column]) << "column " << column;
     EXPECT_LE(row.integer(0, 8), 5) << "datumcas is the time of composing";
@@ -103,17 +111,19 @@ TEST(HistoryRecord, PlatformNamesStandInForUnsetWindowsVariables) {
     environment.unset("COMPUTERNAME");
     EXPECT_FALSE(platform::userName().isEmpty());
     EXPECT_FALSE(platform::computerName().isEmpty());
+#ifndef _WIN32 // Windows keeps no empty variable: setting one empty removes it
     environment.set("USERNAME", "");
     EXPECT_EQ(platform::userName(), "") << "a variable set empty stays empty";
+#endif
 }
 
-TEST(HistoryRecord, BuildVersionComesFromTheBuild) {
+// On Windows the version is the program file's version resource; the test program carries
+// one of its own (7.6.5.4), so that the build's numbers cannot pass for it.
+TEST(HistoryRecord, BuildVersionComesFromTheProgramFile) {
     std::uint16_t parts[4] = {9, 9, 9, 9};
     GetBuildInfo(parts[0], parts[1], parts[2], parts[3]);
-    EXPECT_EQ(parts[0], 1);
-    EXPECT_EQ(parts[1], 26);
-    EXPECT_EQ(parts[2], 1);
-    EXPECT_EQ(parts[3], 3);
+    EXPECT_EQ(QStringLiteral("%1.%2.%3.%4").arg(parts[0]).arg(parts[1]).arg(parts[2]).arg(parts[3]),
+              programVersion);
 }
 
 } // namespace

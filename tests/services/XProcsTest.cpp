@@ -88,7 +88,11 @@ TEST(FileRoutines, FileTimeHasEvenSecondsAndZeroWhenMissing) {
 
 TEST(FileRoutines, ExecReportsWhetherTheProgramStarted) {
     EXPECT_FALSE(fileExec("/nonexistent/veverizeve.exe /S", true, true));
+#ifdef _WIN32
+    EXPECT_TRUE(fileExec("cmd /c exit 0", true, true));
+#else
     EXPECT_TRUE(fileExec("true", true, true));
+#endif
     EXPECT_FALSE(fileExec("", false, false));
 }
 

@@ -20,16 +20,26 @@ struct CzechLocale {
 // The locale before it comes back at the end.
 struct CzechCNumbers {
     CzechCNumbers() : previous(std::setlocale(LC_NUMERIC, nullptr)) {
+#ifdef _WIN32
+        std::setlocale(LC_NUMERIC, "Czech");
+#else
         std::setlocale(LC_NUMERIC, "cs_CZ.UTF-8");
+#endif
     }
     ~CzechCNumbers() { std::setlocale(LC_NUMERIC, previous.constData()); }
     CzechCNumbers(const CzechCNumbers&) = delete;
     CzechCNumbers& operator=(const CzechCNumbers&) = delete;
 
-    // A half as printf writes it on this thread now: "0,5" under the Czech locale.
+    // A half as printf writes it on this thread now: "0,5" under the Czech locale. On
+    // Windows the C library's own printf, which C libraries such as libxlsxwriter call
+    // (C++ gets MinGW's, which keeps a decimal point).
     static std::string half() {
         char text[16];
+#ifdef _WIN32
+        _snprintf(text, sizeof text, "%g", 0.5);
+#else
         std::snprintf(text, sizeof text, "%g", 0.5);
+#endif
         return text;
     }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-#include <unistd.h>
 
 using velmora::db::Connection;
 using velmora::db::ConnectionParams;
@@ -42,7 +41,7 @@ void TestDatabase::grantTable(const QString& table) {
 
 TestDatabase::TestDatabase(const QString& serverPort) : m_port(serverPort) {
     static int serial = 0;
-    m_name = QStringLiteral("vt_%1_%2").arg(getpid()).arg(++serial);
+    m_name = QStringLiteral("vt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++serial);
     Connection server;
     server.setParams(serverParams(m_port, QString()));
     server.open();

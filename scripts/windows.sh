@@ -1,0 +1,223 @@
+#!/usr/bin/env bash
+# Builds Velmora for the plant's Windows workstations on Debian, and its installer:
+#   scripts/windows.sh [build folder [CMake options...]]   (default build-windows/)
+# makes <folder>/velmora-setup-<version>.exe. The libraries the program needs (Qt's base,
+# MariaDB Connector/C, libxlsxwriter, libcurl, GoogleTest for the tests) are cross-built
+# from Debian's own source packages with MinGW-w64, into a prefix under
+# $VELMORA_WINDOWS_CACHE (default ~/.cache/velmora-windows) named after their versions:
+# the first run takes about 40 minutes on two cores (Qt about 30), a later run reuses the
+# prefix and only builds the program. A change of a version below, or of `recipe`, makes a
+# new prefix.
+#   scripts/windows.sh --packages-only       installs the Debian packages it needs only
+#   scripts/windows.sh --deps-only           builds or checks the prefix only
+# scripts/windows-check.sh then tries the build under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+project=$PWD
+
+only=
+case "${1:-}" in
+--packages-only | --deps-only)
+    only=$1
+    shift
+    ;;
+esac
+folder=${1:-build-windows}
+shift || true
+
+# The sources, as Debian bookworm publishes them.
+qt_version=6.4.2+dfsg-10
+mariadb_version=1:10.11.18-0+deb12u1
+xlsxwriter_version=1.1.4-2
+curl_version=7.88.1-10+deb12u15
+recipe=1 # raise when the way the libraries are built changes
+
+# The host's Qt gives the cross build its tools (moc, rcc); the last line is what
+# scripts/windows-check.sh needs to try the build.
+packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 nsis
+          dpkg-dev cmake ninja-build pkg-config qt6-base-dev libgtest-dev libsimpleini-dev
+          mariadb-server-core mariadb-client python3 libreoffice-calc-nogui locales xvfb xauth)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+        missing+=("$package")
+done
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing ${#missing[@]} Debian packages for the Windows build: ${missing[*]}"
+    # The Linux build (scripts/setup.sh) may be installing at the same time: wait for it.
+    $sudo apt-get update -q >/dev/null
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends \
+        -o DPkg::Lock::Timeout=900 "${missing[@]}" >/dev/null
+fi
+[ "$only" = --packages-only ] && exit 0
+
+gtest_version=$(dpkg-query -W -f='${Version}' libgtest-dev)
+simpleini_version=$(dpkg-query -W -f='${Version}' libsimpleini-dev)
+cache=${VELMORA_WINDOWS_CACHE:-$HOME/.cache/velmora-windows}
+key=$(echo "$qt_version $mariadb_version $xlsxwriter_version $curl_version $gtest_version" \
+    "$simpleini_version $recipe" | sha256sum | cut -c1-12)
+prefix=$cache/prefix-$key
+export VELMORA_WINDOWS_PREFIX=$prefix
+toolchain=$project/cmake/mingw-w64-x86_64.cmake
+mkdir -p "$cache/sources" "$cache/build" "$prefix"
+log=$cache/build.log
+
+# Debian's source packages through an apt configuration of our own: the system's lists
+# stay as they are.
+apt_options=(-o Dir::Etc::sourcelist="$cache/sources.list" -o Dir::Etc::sourceparts=-
+             -o Dir::State::Lists="$cache/lists")
+fetch_source() { # package=version
+    local name=${1%%=*}
+    if ! ls "$cache/sources/${name}_"*.dsc >/dev/null 2>&1; then
+        if [ ! -f "$cache/lists/.updated" ]; then
+            mkdir -p "$cache/lists/partial"
+            local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+            printf 'deb-src [signed-by=%s] http://deb.debian.org/debian bookworm main\n' \
+                "$keyring" >"$cache/sources.list"
+            printf 'deb-src [signed-by=%s] http://deb.debian.org/debian-security bookworm-security main\n' \
+                "$keyring" >>"$cache/sources.list"
+            apt-get "${apt_options[@]}" update -q >>"$log" 2>&1
+            touch "$cache/lists/.updated"
+        fi
+        (cd "$cache/sources" && apt-get "${apt_options[@]}" source -q --download-only "$1" >>"$log" 2>&1)
+    fi
+}
+
+# Runs a library's step once per prefix: $1 names it, the rest is the command.
+step() {
+    local name=$1
+    shift
+    [ -f "$prefix/.built-$name" ] && return 0
+    echo "Building $name for Windows (details in $log)"
+    local started=$SECONDS
+    if ! "$@" >>"$log" 2>&1; then
+        tail -n 30 "$log" >&2
+        echo "Building $name for Windows failed; see $log" >&2
+        exit 1
+    fi
+    touch "$prefix/.built-$name"
+    echo "  $name: $((SECONDS - started)) s"
+}
+
+cross_cmake() { # source folder, build folder, options...
+    local source=$1 build=$2
+    shift 2
+    rm -rf "$build"
+    cmake -G Ninja -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@"
+    cmake --build "$build" -j"$(nproc)"
+    cmake --install "$build"
+}
+
+build_qt() {
+    fetch_source "qt6-base=$qt_version"
+    local source=$cache/build/qt6-base-source
+    rm -rf "$source"
+    dpkg-source -x "$cache/sources/qt6-base_${qt_version}.dsc" "$source"
+    # Only what the program uses: Core, Gui, Widgets, PrintSupport, Test and the windows
+    # and offscreen platforms. Direct2D stays on: the DirectWrite font engine and printing
+    # need it. Debian's source has no Wacom headers (tablet events). FreeType serves the
+    # offscreen platform the tests use.
+    cross_cmake "$source" "$cache/build/qt6-base" \
+        -DBUILD_SHARED_LIBS=ON -DQT_HOST_PATH=/usr \
+        -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+        -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_network=OFF -DFEATURE_xml=OFF \
+        -DFEATURE_concurrent=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_vulkan=OFF \
+        -DFEATURE_zstd=OFF -DFEATURE_tabletevent=OFF -DFEATURE_system_zlib=OFF \
+        -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF -DFEATURE_jpeg=OFF \
+        -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
+        -DFEATURE_system_doubleconversion=OFF -DFEATURE_freetype=ON \
+        -DFEATURE_system_freetype=OFF -DFEATURE_fontconfig=OFF -DFEATURE_direct2d=ON \
+        -DFEATURE_icu=OFF -DFEATURE_glib=OFF
+    rm -rf "$source" "$cache/build/qt6-base"
+}
+
+build_connector() {
+    fetch_source "mariadb=$mariadb_version"
+    local upstream=${mariadb_version#*:}
+    upstream=${upstream%%-*}
+    local source=$cache/build/mariadb-source
+    rm -rf "$source"
+    mkdir -p "$source"
+    # Only Connector/C, the client library in the server's source.
+    tar -xzf "$cache/sources/mariadb_${upstream}.orig.tar.gz" -C "$source" --strip-components=1 \
+        "mariadb-${upstream}/libmariadb"
+    # TLS through Windows' own schannel; zlib from MinGW's package.
+    cross_cmake "$source/libmariadb" "$cache/build/libmariadb" \
+        -DWITH_SSL=SCHANNEL -DWITH_UNIT_TESTS=OFF -DWITH_CURL=OFF -DWITH_EXTERNAL_ZLIB=ON \
+        -DINSTALL_LIBDIR=lib -DINSTALL_INCLUDEDIR=include/mariadb -DINSTALL_PLUGINDIR=lib/plugin
+    # It installs no pkg-config file; the program's build finds it through one.
+    mkdir -p "$prefix/lib/pkgconfig"
+    cat >"$prefix/lib/pkgconfig/libmariadb.pc" <<EOF
+prefix=$prefix
+Name: libmariadb
+Description: MariaDB Connector/C
+Version: $upstream
+Cflags: -I\${prefix}/include/mariadb
+Libs: -L\${prefix}/lib -llibmariadb
+EOF
+    rm -rf "$source" "$cache/build/libmariadb"
+}
+
+build_xlsxwriter() {
+    fetch_source "libxlsxwriter=$xlsxwriter_version"
+    local source=$cache/build/libxlsxwriter-source
+    rm -rf "$source"
+    dpkg-source -x "$cache/sources/libxlsxwriter_${xlsxwriter_version}.dsc" "$source"
+    cross_cmake "$source" "$cache/build/libxlsxwriter" -DBUILD_SHARED_LIBS=ON \
+        -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DUSE_SYSTEM_MINIZIP=OFF
+    rm -rf "$source" "$cache/build/libxlsxwriter"
+}
+
+build_curl() {
+    fetch_source "curl=$curl_version"
+    local source=$cache/build/curl-source
+    rm -rf "$source"
+    dpkg-source -x "$cache/sources/curl_${curl_version}.dsc" "$source"
+    # http(s) only, TLS and its certificate check through schannel.
+    cross_cmake "$source" "$cache/build/curl" -DBUILD_SHARED_LIBS=ON -DBUILD_CURL_EXE=OFF \
+        -DBUILD_TESTING=OFF -DHTTP_ONLY=ON -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF \
+        -DCURL_USE_LIBSSH2=OFF -DUSE_LIBIDN2=OFF -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF \
+        -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF -DENABLE_MANUAL=OFF -DCURL_DISABLE_LDAP=ON
+    rm -rf "$source" "$cache/build/curl"
+}
+
+build_gtest() {
+    cross_cmake /usr/src/googletest "$cache/build/googletest" -DBUILD_SHARED_LIBS=OFF \
+        -Dgtest_disable_pthreads=OFF
+    rm -rf "$cache/build/googletest"
+}
+
+copy_simpleini() {
+    mkdir -p "$prefix/include" "$prefix/lib/pkgconfig"
+    cp /usr/include/SimpleIni.h "$prefix/include/"
+    cat >"$prefix/lib/pkgconfig/simpleini.pc" <<EOF
+prefix=$prefix
+Name: simpleini
+Description: SimpleIni, header only
+Version: ${simpleini_version%%+*}
+Cflags: -I\${prefix}/include
+EOF
+}
+
+step simpleini copy_simpleini
+step libmariadb build_connector
+step libxlsxwriter build_xlsxwriter
+step curl build_curl
+step googletest build_gtest
+step qt6-base build_qt
+echo "Windows libraries: $prefix"
+[ "$only" = --deps-only ] && exit 0
+
+# The program, from the same CMakeLists.txt.
+export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_SYSROOT_DIR=
+cmake -G Ninja -S . -B "$folder" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_PREFIX_PATH="$prefix" -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    "$@" >/dev/null
+cmake --build "$folder" -j"$(nproc)"
+cmake --build "$folder" --target velmora_installer
+ls "$folder"/velmora-setup-*.exe
