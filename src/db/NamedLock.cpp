@@ -49,8 +49,13 @@ const QLatin1String savepoint("velmora_transakce");
 // The savepoint is the transaction's own: a rollback by the server takes it away.
 const QString transactionBegin =
     QStringLiteral("SET SESSION autocommit = 0; START TRANSACTION; SAVEPOINT ") + savepoint;
-const QString transactionEnd = QStringLiteral("RELEASE SAVEPOINT ") + savepoint +
-                               QStringLiteral("; COMMIT; SET SESSION autocommit = 1");
+// COMMIT ends its round trip. A cluster node that refuses the transaction at COMMIT (a
+// change on another node committed first) was seen to answer "done" for the whole round
+// trip when statements followed the COMMIT in it: the refused change passed for saved.
+// The session's settings go back in a round trip of their own.
+const QString transactionEnd =
+    QStringLiteral("RELEASE SAVEPOINT ") + savepoint + QStringLiteral("; COMMIT");
+const QString sessionBack = QStringLiteral("SET SESSION autocommit = 1");
 const QString transactionRollback = QStringLiteral("ROLLBACK; SET SESSION autocommit = 1");
 } // namespace
 
@@ -98,7 +103,7 @@ Transaction::~Transaction() {
 void Transaction::commit(const QString& lastStatement) {
     // A failing last statement stops the command before COMMIT: the transaction stays
     // open, to be committed without it or rolled back.
-    const QString end = transactionEnd + m_connection.afterTransaction();
+    const QString& end = transactionEnd;
     try {
         m_connection.execute(lastStatement.isEmpty() ? end : lastStatement + u';' + end);
     } catch (const DatabaseError& error) {
@@ -112,8 +117,21 @@ void Transaction::commit(const QString& lastStatement) {
                             error.reason(), error.server());
     }
     m_connection.releaseSession(m_session);
-    m_connection.forgetAfterTransaction();
     m_done = true;
+    const QString back = sessionBack + m_connection.afterTransaction();
+    m_connection.forgetAfterTransaction();
+    try {
+        m_connection.execute(back);
+    } catch (const ConnectionLost&) {
+        // A new session starts with settings of its own.
+    } catch (const DatabaseError& error) {
+        // Saved all the same. A session whose settings stay changed (no autocommit) is
+        // given up, so that no later statement waits in a transaction nobody commits.
+        try {
+            m_connection.loseAnswer(error);
+        } catch (const ConnectionLost&) {
+        }
+    }
 }
 
 } // namespace velmora::db

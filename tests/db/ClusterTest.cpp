@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace velmora;
@@ -129,6 +130,39 @@ TEST_F(Cluster, WithoutTheSeasonsTableASequenceChangeIsRefusedWithWhatToRun) {
             << error.what();
     }
     EXPECT_EQ(database->value("select count(*) from pp_vu"), "0");
+}
+
+// Changes of one season on two nodes at once, each on a session of its own as a
+// workstation's first change after its start: the later of two that meet on the season's
+// row is refused at its COMMIT and runs again. Every change told saved is there, once,
+// and none is there that was not told saved.
+TEST_F(Cluster, EveryChangeToldSavedIsThereOnce) {
+    database->execute("create table t (id int primary key, v int)");
+    database->execute("insert into t values (1, 0)");
+    database->grantTable("t");
+    waitUntilEveryNodeHasTheDatabase();
+    std::atomic<int> saved{0};
+    const auto change = [&](Connection& connection) {
+        db::retryDeadlocks(
+            [&] {
+                db::Transaction whole(connection);
+                const db::SequenceTurn turn(connection, QStringLiteral("2025"));
+                connection.execute("update t set v = v + 1 where id = 1");
+                whole.commit();
+            },
+            db::sequenceAttempts);
+        ++saved;
+    };
+    constexpr int rounds = 15;
+    for (int round = 0; round < rounds; ++round) {
+        auto first = workstationOn(0), second = workstationOn(1);
+        std::thread other([&] { change(*second); });
+        change(*first);
+        other.join();
+    }
+    EXPECT_EQ(saved, 2 * rounds);
+    EXPECT_EQ(database->value("SET SESSION wsrep_sync_wait = 15; select v from t where id = 1"),
+              QString::number(saved));
 }
 
 // A node leaving the cluster answers 1047 ("WSREP has not yet prepared node..."): the

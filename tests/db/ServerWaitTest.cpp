@@ -189,30 +189,25 @@ TEST_F(WaitingForTheServer, ASessionTheStopEndedAfterItsCommandSucceededIsReplac
     EXPECT_TRUE(states.empty()) << "no outage to tell";
 }
 
-// A take-over's commit stopped while its round trip still runs after the COMMIT went
-// through (here a statement after it that takes a while): the server answers 1317, yet the
-// lot is in. The outcome is unknown until the session has ended; then the look finds it.
-TEST_F(WaitingForTheServer, AStopDuringATakeOversCommitLeavesItsOutcomeToTheCheck) {
-    SentTakeOver lot{0, "2025", "25-100-00001"};
-    TakeOverCheck check(connection);
+// A stop that comes once the COMMIT went through, while the session's settings go back
+// in their own round trip (here one that takes a while): the take-over is saved and told
+// so. The session, whose settings may not be back, is given up; the next command runs on
+// a new one, which commits on its own.
+TEST_F(WaitingForTheServer, AStopAfterATakeOversCommitTellsItSaved) {
     waiter.stopAfter = 300ms;
-    // Told as lost, not as "interrupted, nothing saved".
-    const auto stopped = failureOf<db::ConnectionLost>([&] {
+    const auto stopped = failureOf<db::DatabaseError>([&] {
         db::Transaction whole(connection);
         connection.execute("insert into pp_vu set ROKS = 2025, PORADI = 1, PARTIECELA = "
                            "'25-100-00001'");
-        lot.lotId = connection.query("select last_insert_id()", db::Resend::Never).integer(0, 0);
-        check.sent(lot);
-        connection.restoreAfterTransaction("SELECT SLEEP(10)"); // the round trip goes on after it
+        connection.restoreAfterTransaction("SELECT SLEEP(10)");
         whole.commit();
     });
     waiter.stopAfter.reset();
-    ASSERT_TRUE(stopped);
-    EXPECT_FALSE(stopped->mayBeSentAgain());
-    EXPECT_EQ(database.value("select count(*) from pp_vu"), "1") << "committed all the same";
-    check.answerLost();
-    EXPECT_TRUE(check.settle()) << "the lot is there";
-    EXPECT_EQ(connection.query("select 1").text(0, 0), "1");
+    EXPECT_FALSE(stopped) << stopped->message().toStdString();
+    EXPECT_EQ(database.value("select count(*) from pp_vu"), "1");
+    EXPECT_EQ(connection.query("select @@autocommit").text(0, 0), "1");
+    connection.execute("insert into t values (7, 7)");
+    EXPECT_EQ(database.value("select count(*) from t where id = 7"), "1") << "committed on its own";
 }
 
 TEST_F(WaitingForTheServer, AWaitThatFailsStopsTheCommandAndPassesItsErrorOn) {
