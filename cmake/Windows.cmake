@@ -66,6 +66,19 @@ install(FILES ${VELMORA_STYLE_PLUGINS} DESTINATION styles)
 # The setup program the update fetches: NSIS packs the installed folder.
 find_program(VELMORA_MAKENSIS makensis REQUIRED)
 set(VELMORA_SETUP ${CMAKE_BINARY_DIR}/velmora-setup-${PROJECT_VERSION}.exe)
+# The uninstaller removes exactly the files the setup brings.
+set(VELMORA_UNINSTALL_FILES "")
+foreach(file velmora.exe velmora_reports.dll ${VELMORA_RUNTIME_FILES} ${VELMORA_PLATFORM_PLUGINS}
+        ${VELMORA_STYLE_PLUGINS})
+    get_filename_component(name ${file} NAME)
+    set(folder "")
+    if(file IN_LIST VELMORA_PLATFORM_PLUGINS)
+        set(folder "platforms\\")
+    elseif(file IN_LIST VELMORA_STYLE_PLUGINS)
+        set(folder "styles\\")
+    endif()
+    string(APPEND VELMORA_UNINSTALL_FILES "    Delete \"$INSTDIR\\${folder}${name}\"\n")
+endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/data/velmora.nsi.in ${CMAKE_BINARY_DIR}/velmora.nsi @ONLY)
 add_custom_target(velmora_installer
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/setup-files

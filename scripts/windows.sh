@@ -6,8 +6,8 @@
 # from Debian's own source packages with MinGW-w64, into a prefix under
 # $VELMORA_WINDOWS_CACHE (default ~/.cache/velmora-windows) named after their versions:
 # the first run takes about 40 minutes on two cores (Qt about 30), a later run reuses the
-# prefix and only builds the program. A change of a version below, or of `recipe`, makes a
-# new prefix.
+# prefix and only builds the program. A change of a version below makes a new prefix; a
+# change of the way one library is built (its recipe number below) builds that one again.
 #   scripts/windows.sh --packages-only       installs the Debian packages it needs only
 #   scripts/windows.sh --deps-only           builds or checks the prefix only
 # scripts/windows-check.sh then tries the build under Wine.
@@ -30,7 +30,9 @@ qt_version=6.4.2+dfsg-10
 mariadb_version=1:10.11.18-0+deb12u1
 xlsxwriter_version=1.1.4-2
 curl_version=7.88.1-10+deb12u15
-recipe=1 # raise when the way the libraries are built changes
+# Raise a library's number when the way it is built changes.
+declare -A recipe=([simpleini]=1 [libmariadb]=2 [libxlsxwriter]=1 [curl]=2 [googletest]=1
+                   [qt6-base]=1)
 
 # The host's Qt gives the cross build its tools (moc, rcc); the last line is what
 # scripts/windows-check.sh needs to try the build.
@@ -46,7 +48,6 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing ${#missing[@]} Debian packages for the Windows build: ${missing[*]}"
-    # The Linux build (scripts/setup.sh) may be installing at the same time: wait for it.
     $sudo apt-get update -q >/dev/null
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends \
         -o DPkg::Lock::Timeout=900 "${missing[@]}" >/dev/null
@@ -56,55 +57,64 @@ fi
 gtest_version=$(dpkg-query -W -f='${Version}' libgtest-dev)
 simpleini_version=$(dpkg-query -W -f='${Version}' libsimpleini-dev)
 cache=${VELMORA_WINDOWS_CACHE:-$HOME/.cache/velmora-windows}
+compiler=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
 key=$(echo "$qt_version $mariadb_version $xlsxwriter_version $curl_version $gtest_version" \
-    "$simpleini_version $recipe" | sha256sum | cut -c1-12)
+    "$simpleini_version $compiler" | sha256sum | cut -c1-12)
 prefix=$cache/prefix-$key
 export VELMORA_WINDOWS_PREFIX=$prefix
 toolchain=$project/cmake/mingw-w64-x86_64.cmake
 mkdir -p "$cache/sources" "$cache/build" "$prefix"
 log=$cache/build.log
+# One build of the libraries at a time (CI's background build, a developer's run).
+exec 9>"$cache/lock"
+flock 9
 
 # Debian's source packages through an apt configuration of our own: the system's lists
 # stay as they are.
 apt_options=(-o Dir::Etc::sourcelist="$cache/sources.list" -o Dir::Etc::sourceparts=-
              -o Dir::State::Lists="$cache/lists")
-fetch_source() { # package=version
-    local name=${1%%=*}
-    if ! ls "$cache/sources/${name}_"*.dsc >/dev/null 2>&1; then
-        if [ ! -f "$cache/lists/.updated" ]; then
-            mkdir -p "$cache/lists/partial"
-            local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-            printf 'deb-src [signed-by=%s] http://deb.debian.org/debian bookworm main\n' \
-                "$keyring" >"$cache/sources.list"
-            printf 'deb-src [signed-by=%s] http://deb.debian.org/debian-security bookworm-security main\n' \
-                "$keyring" >>"$cache/sources.list"
-            apt-get "${apt_options[@]}" update -q >>"$log" 2>&1
-            touch "$cache/lists/.updated"
-        fi
-        (cd "$cache/sources" && apt-get "${apt_options[@]}" source -q --download-only "$1" >>"$log" 2>&1)
-    fi
+fetch_source() { # package version
+    local dsc=$cache/sources/${1}_${2#*:}.dsc
+    [ -f "$dsc" ] && return 0
+    # The lists are read again whenever a version is not there yet.
+    mkdir -p "$cache/lists/partial"
+    local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    printf 'deb-src [signed-by=%s] http://deb.debian.org/debian bookworm main\n' \
+        "$keyring" >"$cache/sources.list"
+    printf 'deb-src [signed-by=%s] http://deb.debian.org/debian-security bookworm-security main\n' \
+        "$keyring" >>"$cache/sources.list"
+    apt-get "${apt_options[@]}" update -q
+    (cd "$cache/sources" && apt-get "${apt_options[@]}" source -q --download-only "$1=$2")
+    [ -f "$dsc" ]
 }
 
-# Runs a library's step once per prefix: $1 names it, the rest is the command.
+# Runs a library's step once per prefix and recipe: $1 names it, the rest is the command.
+# The command runs on its own, where a failing line stops it (in an "if" it would not).
 step() {
     local name=$1
     shift
-    [ -f "$prefix/.built-$name" ] && return 0
+    local stamp=$prefix/.built-$name-${recipe[$name]}
+    [ -f "$stamp" ] && return 0
     echo "Building $name for Windows (details in $log)"
     local started=$SECONDS
-    if ! "$@" >>"$log" 2>&1; then
+    (
+        set -e
+        "$@"
+    ) >>"$log" 2>&1 &
+    if ! wait $!; then
         tail -n 30 "$log" >&2
         echo "Building $name for Windows failed; see $log" >&2
         exit 1
     fi
-    touch "$prefix/.built-$name"
+    touch "$stamp"
     echo "  $name: $((SECONDS - started)) s"
 }
 
+# Configures, builds and installs; a build folder left by a run that was stopped is
+# built on from where it was.
 cross_cmake() { # source folder, build folder, options...
     local source=$1 build=$2
     shift 2
-    rm -rf "$build"
     cmake -G Ninja -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@"
     cmake --build "$build" -j"$(nproc)"
@@ -112,10 +122,9 @@ cross_cmake() { # source folder, build folder, options...
 }
 
 build_qt() {
-    fetch_source "qt6-base=$qt_version"
+    fetch_source qt6-base "$qt_version"
     local source=$cache/build/qt6-base-source
-    rm -rf "$source"
-    dpkg-source -x "$cache/sources/qt6-base_${qt_version}.dsc" "$source"
+    [ -d "$source" ] || dpkg-source -x "$cache/sources/qt6-base_${qt_version}.dsc" "$source"
     # Only what the program uses: Core, Gui, Widgets, PrintSupport, Test and the windows
     # and offscreen platforms. Direct2D stays on: the DirectWrite font engine and printing
     # need it. Debian's source has no Wacom headers (tablet events). FreeType serves the
@@ -136,7 +145,7 @@ build_qt() {
 }
 
 build_connector() {
-    fetch_source "mariadb=$mariadb_version"
+    fetch_source mariadb "$mariadb_version"
     local upstream=${mariadb_version#*:}
     upstream=${upstream%%-*}
     local source=$cache/build/mariadb-source
@@ -145,9 +154,17 @@ build_connector() {
     # Only Connector/C, the client library in the server's source.
     tar -xzf "$cache/sources/mariadb_${upstream}.orig.tar.gz" -C "$source" --strip-components=1 \
         "mariadb-${upstream}/libmariadb"
-    # TLS through Windows' own schannel; zlib from MinGW's package.
+    # TLS through Windows' own schannel; zlib from MinGW's package. The login methods
+    # of MySQL 8 and MariaDB are built in: the library loads no plugin file by a name the
+    # server gives (the program also points its plugin folder at its own).
+    rm -rf "$cache/build/libmariadb"
     cross_cmake "$source/libmariadb" "$cache/build/libmariadb" \
-        -DWITH_SSL=SCHANNEL -DWITH_UNIT_TESTS=OFF -DWITH_CURL=OFF -DWITH_EXTERNAL_ZLIB=ON \
+        -DWITH_SSL=SCHANNEL -DWITH_UNIT_TESTS=OFF -DWITH_CURL=OFF -DCMAKE_DISABLE_FIND_PACKAGE_CURL=ON \
+        -DWITH_EXTERNAL_ZLIB=ON \
+        -DCLIENT_PLUGIN_CACHING_SHA2_PASSWORD=STATIC -DCLIENT_PLUGIN_SHA256_PASSWORD=STATIC \
+        -DCLIENT_PLUGIN_CLIENT_ED25519=STATIC -DCLIENT_PLUGIN_DIALOG=OFF \
+        -DCLIENT_PLUGIN_MYSQL_CLEAR_PASSWORD=OFF -DCLIENT_PLUGIN_AUTH_GSSAPI_CLIENT=OFF \
+        -DCLIENT_PLUGIN_PVIO_SHMEM=STATIC \
         -DINSTALL_LIBDIR=lib -DINSTALL_INCLUDEDIR=include/mariadb -DINSTALL_PLUGINDIR=lib/plugin
     # It installs no pkg-config file; the program's build finds it through one.
     mkdir -p "$prefix/lib/pkgconfig"
@@ -163,9 +180,9 @@ EOF
 }
 
 build_xlsxwriter() {
-    fetch_source "libxlsxwriter=$xlsxwriter_version"
+    fetch_source libxlsxwriter "$xlsxwriter_version"
     local source=$cache/build/libxlsxwriter-source
-    rm -rf "$source"
+    rm -rf "$source" "$cache/build/libxlsxwriter"
     dpkg-source -x "$cache/sources/libxlsxwriter_${xlsxwriter_version}.dsc" "$source"
     cross_cmake "$source" "$cache/build/libxlsxwriter" -DBUILD_SHARED_LIBS=ON \
         -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DUSE_SYSTEM_MINIZIP=OFF
@@ -173,12 +190,14 @@ build_xlsxwriter() {
 }
 
 build_curl() {
-    fetch_source "curl=$curl_version"
+    fetch_source curl "$curl_version"
     local source=$cache/build/curl-source
-    rm -rf "$source"
+    rm -rf "$source" "$cache/build/curl"
     dpkg-source -x "$cache/sources/curl_${curl_version}.dsc" "$source"
-    # http(s) only, TLS and its certificate check through schannel.
+    # http(s) only, TLS and its certificate check through schannel and Windows' own
+    # certificate store (no bundle file of the build machine's).
     cross_cmake "$source" "$cache/build/curl" -DBUILD_SHARED_LIBS=ON -DBUILD_CURL_EXE=OFF \
+        -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none \
         -DBUILD_TESTING=OFF -DHTTP_ONLY=ON -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF \
         -DCURL_USE_LIBSSH2=OFF -DUSE_LIBIDN2=OFF -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF \
         -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF -DENABLE_MANUAL=OFF -DCURL_DISABLE_LDAP=ON
@@ -186,6 +205,7 @@ build_curl() {
 }
 
 build_gtest() {
+    rm -rf "$cache/build/googletest"
     cross_cmake /usr/src/googletest "$cache/build/googletest" -DBUILD_SHARED_LIBS=OFF \
         -Dgtest_disable_pthreads=OFF
     rm -rf "$cache/build/googletest"

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <mysql.h>
@@ -23,16 +24,65 @@
 namespace velmora::db {
 namespace {
 
-// The two socket calls the connection makes itself, on both platforms.
+// The socket calls the connection makes itself, on both platforms. A wait that fails
+// reports the socket as failed: the client library's next step then says why.
 #ifdef _WIN32
+// select(), not WSAPoll(): before Windows 10's 2004 release WSAPoll() does not report a
+// refused connection, and each server of a list would cost the whole connect time-out.
+// A failed connection shows among the "exceptions".
 int waitOnSocket(pollfd& socket, int milliseconds) {
-    socket.events &= ~POLLPRI; // Windows refuses the whole wait for it
-    return WSAPoll(&socket, 1, milliseconds);
+    fd_set readable, writable, failed;
+    FD_ZERO(&readable);
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    if (socket.events & POLLIN)
+        FD_SET(socket.fd, &readable);
+    if (socket.events & POLLOUT)
+        FD_SET(socket.fd, &writable);
+    FD_SET(socket.fd, &failed);
+    timeval wait{milliseconds / 1000, (milliseconds % 1000) * 1000};
+    const int ready = ::select(0, &readable, &writable, &failed, &wait);
+    socket.revents = 0;
+    if (ready == SOCKET_ERROR) {
+        socket.revents = POLLERR;
+        return 1;
+    }
+    if (FD_ISSET(socket.fd, &readable))
+        socket.revents |= POLLIN;
+    if (FD_ISSET(socket.fd, &writable))
+        socket.revents |= POLLOUT;
+    if (FD_ISSET(socket.fd, &failed))
+        socket.revents |= POLLERR | (socket.events & POLLPRI);
+    return ready;
 }
-void closeBothWays(qintptr socket) { ::shutdown(SOCKET(socket), SD_BOTH); }
+// A read waiting in the client library ends at once: shutdown() alone may leave it
+// waiting for its time-out on Windows.
+void closeBothWays(qintptr socket) {
+    ::shutdown(SOCKET(socket), SD_BOTH);
+    CancelIoEx(reinterpret_cast<HANDLE>(socket), nullptr);
+}
+// Login methods are built into the client library. One that a server names and the
+// library lacks would be loaded as a DLL of that name: only from the program's own folder
+// for such files, never along the search path.
+void keepPluginsInProgramFolder(MYSQL* mysql) {
+    wchar_t path[MAX_PATH + 1] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    QString folder = QString::fromWCharArray(path, int(length));
+    folder.truncate(folder.lastIndexOf(u'\\') + 1);
+    const QByteArray plugins = (folder + QStringLiteral("plugins\\mariadb")).toLocal8Bit();
+    mysql_optionsv(mysql, MYSQL_PLUGIN_DIR, plugins.constData());
+}
 #else
-int waitOnSocket(pollfd& socket, int milliseconds) { return ::poll(&socket, 1, milliseconds); }
+int waitOnSocket(pollfd& socket, int milliseconds) {
+    const int ready = ::poll(&socket, 1, milliseconds);
+    if (ready < 0 && errno != EINTR) {
+        socket.revents = POLLERR;
+        return 1;
+    }
+    return ready;
+}
 void closeBothWays(qintptr socket) { ::shutdown(int(socket), SHUT_RDWR); }
+void keepPluginsInProgramFolder(MYSQL*) {} // the library's own folder of its package
 #endif
 
 FieldInfo fieldInfo(const MYSQL_FIELD& field) {
@@ -236,6 +286,7 @@ std::optional<bool> askServer(const QString& host, unsigned port, unsigned long 
     mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     mysql_optionsv(mysql, MYSQL_OPT_READ_TIMEOUT, &timeout);
     mysql_optionsv(mysql, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
+    keepPluginsInProgramFolder(mysql);
     if (!mysql_real_connect(mysql, host.toLocal8Bit().constData(),
                             cp1250::encode(params.user).constData(),
                             cp1250::encode(params.password).constData(), nullptr, port, nullptr, 0))
@@ -325,6 +376,7 @@ MYSQL* Connection::connectNode(const QString& node) {
     mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &m_connectTimeout);
     mysql_optionsv(mysql, MYSQL_OPT_READ_TIMEOUT, &m_readTimeout);
     mysql_optionsv(mysql, MYSQL_OPT_WRITE_TIMEOUT, &m_readTimeout);
+    keepPluginsInProgramFolder(mysql);
     // Reconnection is ours: the library's own would drop the session state silently.
     const my_bool noReconnect = 0;
     mysql_optionsv(mysql, MYSQL_OPT_RECONNECT, &noReconnect);

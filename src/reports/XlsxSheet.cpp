@@ -127,6 +127,20 @@ lxw_format_alignments horizontalAlignment(Qt::Alignment alignment) {
     return LXW_ALIGN_LEFT;
 }
 
+#ifdef _WIN32
+// Windows' own text of an error, in the language of the user's Windows.
+QString windowsErrorText(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const QString message = length ? QString::fromWCharArray(text, int(length)).trimmed()
+                                   : QStringLiteral("chyba %1").arg(code);
+    LocalFree(text);
+    return message;
+}
+#endif
+
 // What a new file gets: read and write as the user's file-creation mask allows.
 QFileDevice::Permissions newFilePermissions() {
 #ifdef _WIN32
@@ -263,7 +277,8 @@ XlsxSheet::XlsxSheet(const QString& path, const SheetHeading& heading, const db:
         throw fileWriteError(path, QStringLiteral("seznam nemá žádný sloupec"));
     refuseWriteProtected(path);
     {
-        // A private file of a name of its own beside the target, whose handle closes at
+        // A file of a name of its own beside the target (private to the user where the
+        // system has such rights), whose handle closes at
         // once: the library writes the file by its name, and Windows moves no open file.
         const QFileInfo target(path);
         QTemporaryFile reserved(
@@ -418,8 +433,8 @@ void XlsxSheet::Book::setColumnWidths() {
 
 void XlsxSheet::Book::putInPlace() {
     check(workbook_close(std::exchange(workbook, nullptr)));
-    // The temporary file was made private; the export gets what the file it replaces had,
-    // or what a new file of the user gets.
+    // The temporary file was made for the user alone; the export gets what the file it replaces
+    // had, or what a new file of the user gets.
     QFile::setPermissions(temporary,
                           QFile::exists(path) ? QFile::permissions(path) : newFilePermissions());
 #ifdef _WIN32
@@ -427,7 +442,7 @@ void XlsxSheet::Book::putInPlace() {
     if (!MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(temporary).utf16()),
                      reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw fileWriteError(path, qt_error_string());
+        throw fileWriteError(path, windowsErrorText(GetLastError()));
 #else
     const QByteArray from = QFile::encodeName(temporary);
     const QByteArray to = QFile::encodeName(path);

@@ -36,7 +36,7 @@ template <typename Function> bool resolve(QLibrary& library, const char* name, F
 CurlLibrary loadCurl() {
     CurlLibrary curl;
 #ifdef _WIN32
-    // libcurl.dll, installed beside the program (the program's folder comes first).
+    // libcurl.dll, by its full name in the program's folder: never one found elsewhere.
     QLibrary library(QCoreApplication::applicationDirPath() + QStringLiteral("/libcurl.dll"));
 #else
     QLibrary library(QStringLiteral("curl"), 4); // libcurl.so.4, never unloaded
@@ -188,6 +188,12 @@ Fetcher::Result CurlFetcher::fetch(const QString& url, const QString& path,
     library.easySetopt(curl, CURLOPT_HTTPHEADER, headers);
     library.easySetopt(curl, CURLOPT_USERAGENT, "Velmora");
     library.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+#ifdef _WIN32
+    // Windows' TLS asks whether the certificate was revoked and by default refuses it when
+    // the list cannot be reached, as on a plant's closed network: there it checks what
+    // it can (the certificate itself is still checked in full).
+    library.easySetopt(curl, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_REVOKE_BEST_EFFORT));
+#endif
     library.easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
     const QByteArray caFile = QFile::encodeName(m_caFile);
     if (!m_caFile.isEmpty())

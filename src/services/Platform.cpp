@@ -50,7 +50,7 @@ std::optional<std::array<std::uint16_t, 4>> programFileVersion() {
 #ifdef _WIN32
     // The version resource the build puts into the program file (src/app/velmora.rc.in),
     // as Explorer shows it.
-    const std::wstring path = programFilePath().toStdWString();
+    const std::wstring path = QDir::toNativeSeparators(programFilePath()).toStdWString();
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
     if (size == 0)
