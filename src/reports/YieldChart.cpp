@@ -79,8 +79,11 @@ ChartGeometry chartGeometry(QSize size, const ChartMetrics& metrics, int barCoun
     geometry.nameStep = stepFor(geometry.band, metrics.labelHeight, barCount);
     const double tickSpacing =
         axis.tickCount > 1 ? double(geometry.axisLength) / (axis.tickCount - 1) : 0;
-    geometry.tickStep = stepFor(tickSpacing, metrics.tickWidth + 2 * gap, axis.tickCount);
     geometry.gridStep = stepFor(tickSpacing, 4, axis.tickCount);
+    // Figures stand at ticks that have their line: a whole number of grid steps apart.
+    const int labelSpace = stepFor(tickSpacing, metrics.tickWidth + 2 * gap, axis.tickCount);
+    geometry.tickStep =
+        (labelSpace + geometry.gridStep - 1) / geometry.gridStep * geometry.gridStep;
     return geometry;
 }
 

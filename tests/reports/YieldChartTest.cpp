@@ -73,6 +73,24 @@ TEST(YieldChart, FiguresReadInTheUsersLocale) {
 
 // The layout at the window's size, at a small size and at the widget's smallest, for no,
 // a few and many species: names, ticks and bars never overlap, and everything stays inside.
+// A mistyped yield stretches the axis to thousands of percent: the axis still carries
+// figures along its length, not only its "0".
+TEST(YieldChart, AVeryLongAxisKeepsItsFigures) {
+    YieldChart chart;
+    for (const double highest : {950.0, 5000.0, 10000.0}) {
+        chart.setData(QStringLiteral("Výnos podle druhů (ukončené partie)"),
+                      {{QStringLiteral("oves"), 60.5}, {QStringLiteral("ječmen"), highest}});
+        for (const QSize size : {QSize(744, 372), QSize(420, 240)}) {
+            chart.resize(size);
+            const ChartGeometry geometry = chart.geometryNow();
+            int labelled = 0;
+            for (int tick = 0; tick < chart.axis().tickCount; tick += geometry.gridStep)
+                labelled += tick % geometry.tickStep == 0;
+            EXPECT_GE(labelled, 3) << highest << " % at " << size.width();
+        }
+    }
+}
+
 TEST(YieldChart, NothingOverlapsHoweverManySpecies) {
     const CzechLocale czech;
     YieldChart chart;
