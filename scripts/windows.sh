@@ -63,11 +63,16 @@ key=$(echo "$qt_version $mariadb_version $xlsxwriter_version $curl_version $gtes
 prefix=$cache/prefix-$key
 export VELMORA_WINDOWS_PREFIX=$prefix
 toolchain=$project/cmake/mingw-w64-x86_64.cmake
-mkdir -p "$cache/sources" "$cache/build" "$prefix"
+# The work folders belong to this prefix; each library's to its recipe number.
+work=$cache/build/$key
+mkdir -p "$cache/sources" "$work" "$prefix"
 log=$cache/build.log
 # One build of the libraries at a time (CI's background build, a developer's run).
 exec 9>"$cache/lock"
-flock 9
+if ! flock -n 9; then
+    echo "Waiting for another build of the Windows libraries (lock $cache/lock)..."
+    flock 9
+fi
 
 # Debian's source packages through an apt configuration of our own: the system's lists
 # stay as they are.
@@ -89,19 +94,23 @@ fetch_source() { # package version
 }
 
 # Runs a library's step once per prefix and recipe: $1 names it, the rest is the command.
-# The command runs on its own, where a failing line stops it (in an "if" it would not).
+# The command runs in a subshell of its own where a failing line stops it (inside an "if"
+# or behind "||" it would not).
 step() {
     local name=$1
     shift
     local stamp=$prefix/.built-$name-${recipe[$name]}
     [ -f "$stamp" ] && return 0
     echo "Building $name for Windows (details in $log)"
-    local started=$SECONDS
+    local started=$SECONDS status=0
+    set +e
     (
         set -e
         "$@"
-    ) >>"$log" 2>&1 &
-    if ! wait $!; then
+    ) >>"$log" 2>&1
+    status=$?
+    set -e
+    if [ "$status" != 0 ]; then
         tail -n 30 "$log" >&2
         echo "Building $name for Windows failed; see $log" >&2
         exit 1
@@ -121,15 +130,24 @@ cross_cmake() { # source folder, build folder, options...
     cmake --install "$build"
 }
 
+# Unpacks a source package once for this prefix (into a temporary name first, so that an
+# unpacking that was stopped is never taken for a whole tree).
+unpack() { # package version folder
+    [ -d "$3" ] && return 0
+    rm -rf "$3.unpacking"
+    dpkg-source -x "$cache/sources/${1}_${2#*:}.dsc" "$3.unpacking"
+    mv "$3.unpacking" "$3"
+}
+
 build_qt() {
     fetch_source qt6-base "$qt_version"
-    local source=$cache/build/qt6-base-source
-    [ -d "$source" ] || dpkg-source -x "$cache/sources/qt6-base_${qt_version}.dsc" "$source"
+    local source=$work/qt6-base-source
+    unpack qt6-base "$qt_version" "$source"
     # Only what the program uses: Core, Gui, Widgets, PrintSupport, Test and the windows
     # and offscreen platforms. Direct2D stays on: the DirectWrite font engine and printing
     # need it. Debian's source has no Wacom headers (tablet events). FreeType serves the
     # offscreen platform the tests use.
-    cross_cmake "$source" "$cache/build/qt6-base" \
+    cross_cmake "$source" "$work/qt6-base-${recipe[qt6-base]}" \
         -DBUILD_SHARED_LIBS=ON -DQT_HOST_PATH=/usr \
         -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
@@ -141,14 +159,14 @@ build_qt() {
         -DFEATURE_system_doubleconversion=OFF -DFEATURE_freetype=ON \
         -DFEATURE_system_freetype=OFF -DFEATURE_fontconfig=OFF -DFEATURE_direct2d=ON \
         -DFEATURE_icu=OFF -DFEATURE_glib=OFF
-    rm -rf "$source" "$cache/build/qt6-base"
+    rm -rf "$source" "$work/qt6-base-${recipe[qt6-base]}"
 }
 
 build_connector() {
     fetch_source mariadb "$mariadb_version"
     local upstream=${mariadb_version#*:}
     upstream=${upstream%%-*}
-    local source=$cache/build/mariadb-source
+    local source=$work/mariadb-source
     rm -rf "$source"
     mkdir -p "$source"
     # Only Connector/C, the client library in the server's source.
@@ -157,8 +175,8 @@ build_connector() {
     # TLS through Windows' own schannel; zlib from MinGW's package. The login methods
     # of MySQL 8 and MariaDB are built in: the library loads no plugin file by a name the
     # server gives (the program also points its plugin folder at its own).
-    rm -rf "$cache/build/libmariadb"
-    cross_cmake "$source/libmariadb" "$cache/build/libmariadb" \
+    rm -rf "$work/libmariadb"
+    cross_cmake "$source/libmariadb" "$work/libmariadb" \
         -DWITH_SSL=SCHANNEL -DWITH_UNIT_TESTS=OFF -DWITH_CURL=OFF -DCMAKE_DISABLE_FIND_PACKAGE_CURL=ON \
         -DWITH_EXTERNAL_ZLIB=ON \
         -DCLIENT_PLUGIN_CACHING_SHA2_PASSWORD=STATIC -DCLIENT_PLUGIN_SHA256_PASSWORD=STATIC \
@@ -176,39 +194,39 @@ Version: $upstream
 Cflags: -I\${prefix}/include/mariadb
 Libs: -L\${prefix}/lib -llibmariadb
 EOF
-    rm -rf "$source" "$cache/build/libmariadb"
+    rm -rf "$source" "$work/libmariadb"
 }
 
 build_xlsxwriter() {
     fetch_source libxlsxwriter "$xlsxwriter_version"
-    local source=$cache/build/libxlsxwriter-source
-    rm -rf "$source" "$cache/build/libxlsxwriter"
+    local source=$work/libxlsxwriter-source
+    rm -rf "$source" "$work/libxlsxwriter"
     dpkg-source -x "$cache/sources/libxlsxwriter_${xlsxwriter_version}.dsc" "$source"
-    cross_cmake "$source" "$cache/build/libxlsxwriter" -DBUILD_SHARED_LIBS=ON \
+    cross_cmake "$source" "$work/libxlsxwriter" -DBUILD_SHARED_LIBS=ON \
         -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DUSE_SYSTEM_MINIZIP=OFF
-    rm -rf "$source" "$cache/build/libxlsxwriter"
+    rm -rf "$source" "$work/libxlsxwriter"
 }
 
 build_curl() {
     fetch_source curl "$curl_version"
-    local source=$cache/build/curl-source
-    rm -rf "$source" "$cache/build/curl"
+    local source=$work/curl-source
+    rm -rf "$source" "$work/curl"
     dpkg-source -x "$cache/sources/curl_${curl_version}.dsc" "$source"
     # http(s) only, TLS and its certificate check through schannel and Windows' own
     # certificate store (no bundle file of the build machine's).
-    cross_cmake "$source" "$cache/build/curl" -DBUILD_SHARED_LIBS=ON -DBUILD_CURL_EXE=OFF \
+    cross_cmake "$source" "$work/curl" -DBUILD_SHARED_LIBS=ON -DBUILD_CURL_EXE=OFF \
         -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none \
         -DBUILD_TESTING=OFF -DHTTP_ONLY=ON -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF \
         -DCURL_USE_LIBSSH2=OFF -DUSE_LIBIDN2=OFF -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF \
         -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF -DENABLE_MANUAL=OFF -DCURL_DISABLE_LDAP=ON
-    rm -rf "$source" "$cache/build/curl"
+    rm -rf "$source" "$work/curl"
 }
 
 build_gtest() {
-    rm -rf "$cache/build/googletest"
-    cross_cmake /usr/src/googletest "$cache/build/googletest" -DBUILD_SHARED_LIBS=OFF \
+    rm -rf "$work/googletest"
+    cross_cmake /usr/src/googletest "$work/googletest" -DBUILD_SHARED_LIBS=OFF \
         -Dgtest_disable_pthreads=OFF
-    rm -rf "$cache/build/googletest"
+    rm -rf "$work/googletest"
 }
 
 copy_simpleini() {

@@ -140,6 +140,9 @@ public:
     // the stop may still complete): its session is given up, to be ended on the server,
     // and ConnectionLost is thrown; settleLostSession() then makes the outcome final.
     [[noreturn]] void loseAnswer(const DatabaseError& cause);
+    // Gives the session up quietly, to be ended on the server: one whose settings may not
+    // be what the program's commands expect. The next command makes a new one.
+    void dropSession() { giveUpSession(); }
     // Whether this connection's changes of the register are logged by the program (yes
     // until told otherwise); where not, the server's triggers log them as made outside it.
     void setOwnChangesLogged(bool logged);
@@ -151,8 +154,9 @@ public:
     // Releases what holdSession() took in `generation`; a later session holds nothing.
     void releaseSession(quint64 generation);
     // A session setting changed for the open transaction goes back once it ends:
-    // `statements` are sent after its COMMIT or ROLLBACK, in the same round trip. A lost
-    // session takes the setting with it, and the statements are dropped.
+    // `statements` are sent after its ROLLBACK in the same round trip, after its COMMIT in
+    // a round trip of their own. A lost session takes the setting with it, and the
+    // statements are dropped.
     void restoreAfterTransaction(const QString& statements);
     // What restoreAfterTransaction() asked for in this session (";..." to append), or
     // nothing; forgotten once the transaction has sent it.

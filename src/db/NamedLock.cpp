@@ -57,6 +57,13 @@ const QString transactionEnd =
     QStringLiteral("RELEASE SAVEPOINT ") + savepoint + QStringLiteral("; COMMIT");
 const QString sessionBack = QStringLiteral("SET SESSION autocommit = 1");
 const QString transactionRollback = QStringLiteral("ROLLBACK; SET SESSION autocommit = 1");
+
+// A session whose settings may not be back (autocommit off: its next statements would wait
+// in a transaction nobody commits) is given up, unless a command still runs on it.
+void dropUnlessBusy(Connection& connection) {
+    if (!connection.isBusy())
+        connection.dropSession();
+}
 } // namespace
 
 Transaction::Transaction(Connection& connection) : Transaction(connection, {}, nullptr) {}
@@ -79,8 +86,10 @@ Transaction::Transaction(Connection& connection, const QString& firstRead, Resul
         // session's next statements must not stay uncommitted in it.
         try {
             connection.execute(transactionRollback);
-        } catch (const DatabaseError&) {
+        } catch (const ConnectionLost&) {
             // A session lost meanwhile took the transaction with it.
+        } catch (...) {
+            dropUnlessBusy(connection);
         }
         throw;
     }
@@ -94,8 +103,10 @@ Transaction::~Transaction() {
     m_connection.releaseSession(m_session);
     try {
         m_connection.execute(transactionRollback + m_connection.afterTransaction());
+    } catch (const ConnectionLost&) {
+        // The server has rolled back already.
     } catch (...) {
-        // A lost connection: the server has rolled back already.
+        dropUnlessBusy(m_connection);
     }
     m_connection.forgetAfterTransaction();
 }
@@ -107,8 +118,8 @@ void Transaction::commit(const QString& lastStatement) {
     try {
         m_connection.execute(lastStatement.isEmpty() ? end : lastStatement + u';' + end);
     } catch (const DatabaseError& error) {
-        // The stop's KILL QUERY may have met the COMMIT, or a statement after it: whether
-        // the transaction went in is known once its session has ended on the server.
+        // The stop's KILL QUERY may have met the COMMIT: whether the transaction went in
+        // is known once its session has ended on the server.
         if (error.code() == queryInterrupted)
             m_connection.loseAnswer(error);
         if (error.code() != noSuchSavepoint || !error.reason().contains(savepoint))
@@ -120,17 +131,13 @@ void Transaction::commit(const QString& lastStatement) {
     m_done = true;
     const QString back = sessionBack + m_connection.afterTransaction();
     m_connection.forgetAfterTransaction();
+    // Saved whatever happens now: nothing after this point is told as a failure.
     try {
         m_connection.execute(back);
     } catch (const ConnectionLost&) {
         // A new session starts with settings of its own.
-    } catch (const DatabaseError& error) {
-        // Saved all the same. A session whose settings stay changed (no autocommit) is
-        // given up, so that no later statement waits in a transaction nobody commits.
-        try {
-            m_connection.loseAnswer(error);
-        } catch (const ConnectionLost&) {
-        }
+    } catch (...) {
+        dropUnlessBusy(m_connection);
     }
 }
 

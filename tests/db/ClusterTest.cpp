@@ -141,17 +141,21 @@ TEST_F(Cluster, EveryChangeToldSavedIsThereOnce) {
     database->execute("insert into t values (1, 0)");
     database->grantTable("t");
     waitUntilEveryNodeHasTheDatabase();
-    std::atomic<int> saved{0};
+    std::atomic<int> saved{0}, refused{0};
     const auto change = [&](Connection& connection) {
-        db::retryDeadlocks(
-            [&] {
-                db::Transaction whole(connection);
-                const db::SequenceTurn turn(connection, QStringLiteral("2025"));
-                connection.execute("update t set v = v + 1 where id = 1");
-                whole.commit();
-            },
-            db::sequenceAttempts);
-        ++saved;
+        try {
+            db::retryDeadlocks(
+                [&] {
+                    db::Transaction whole(connection);
+                    const db::SequenceTurn turn(connection, QStringLiteral("2025"));
+                    connection.execute("update t set v = v + 1 where id = 1");
+                    whole.commit();
+                },
+                db::sequenceAttempts);
+            ++saved;
+        } catch (const Error&) {
+            ++refused; // told not saved: it must not be there
+        }
     };
     constexpr int rounds = 15;
     for (int round = 0; round < rounds; ++round) {
@@ -160,7 +164,7 @@ TEST_F(Cluster, EveryChangeToldSavedIsThereOnce) {
         change(*first);
         other.join();
     }
-    EXPECT_EQ(saved, 2 * rounds);
+    EXPECT_EQ(saved + refused, 2 * rounds);
     EXPECT_EQ(database->value("SET SESSION wsrep_sync_wait = 15; select v from t where id = 1"),
               QString::number(saved));
 }

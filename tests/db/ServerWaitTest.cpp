@@ -189,11 +189,37 @@ TEST_F(WaitingForTheServer, ASessionTheStopEndedAfterItsCommandSucceededIsReplac
     EXPECT_TRUE(states.empty()) << "no outage to tell";
 }
 
+// A take-over's commit stopped while its round trip still runs (here a last statement
+// before the COMMIT that takes a while): the server answers 1317. The outcome is unknown
+// until the session has ended; then the look finds the lot is not there.
+TEST_F(WaitingForTheServer, AStopDuringATakeOversCommitLeavesItsOutcomeToTheCheck) {
+    SentTakeOver lot{0, "2025", "25-100-00001"};
+    TakeOverCheck check(connection);
+    waiter.stopAfter = 300ms;
+    // Told as lost, not as "interrupted, nothing saved".
+    const auto stopped = failureOf<db::ConnectionLost>([&] {
+        db::Transaction whole(connection);
+        connection.execute("insert into pp_vu set ROKS = 2025, PORADI = 1, PARTIECELA = "
+                           "'25-100-00001'");
+        lot.lotId = connection.query("select last_insert_id()", db::Resend::Never).integer(0, 0);
+        check.sent(lot);
+        whole.commit("SELECT SLEEP(10)");
+    });
+    waiter.stopAfter.reset();
+    ASSERT_TRUE(stopped);
+    EXPECT_FALSE(stopped->mayBeSentAgain());
+    check.answerLost();
+    EXPECT_FALSE(check.settle()) << "the lot is not there";
+    EXPECT_EQ(database.value("select count(*) from pp_vu"), "0");
+    EXPECT_EQ(connection.query("select 1").text(0, 0), "1");
+}
+
 // A stop that comes once the COMMIT went through, while the session's settings go back
-// in their own round trip (here one that takes a while): the take-over is saved and told
+// in their own round trip (here one that takes a while): the change is saved and told
 // so. The session, whose settings may not be back, is given up; the next command runs on
 // a new one, which commits on its own.
-TEST_F(WaitingForTheServer, AStopAfterATakeOversCommitTellsItSaved) {
+TEST_F(WaitingForTheServer, AStopAfterACommitTellsItSavedAndGivesTheSessionUp) {
+    const QString before = sessionId();
     waiter.stopAfter = 300ms;
     const auto stopped = failureOf<db::DatabaseError>([&] {
         db::Transaction whole(connection);
@@ -205,6 +231,7 @@ TEST_F(WaitingForTheServer, AStopAfterATakeOversCommitTellsItSaved) {
     waiter.stopAfter.reset();
     EXPECT_FALSE(stopped) << stopped->message().toStdString();
     EXPECT_EQ(database.value("select count(*) from pp_vu"), "1");
+    EXPECT_NE(sessionId(), before) << "the session whose settings were going back is given up";
     EXPECT_EQ(connection.query("select @@autocommit").text(0, 0), "1");
     connection.execute("insert into t values (7, 7)");
     EXPECT_EQ(database.value("select count(*) from t where id = 7"), "1") << "committed on its own";

@@ -71,8 +71,6 @@ TEST(YieldChart, FiguresReadInTheUsersLocale) {
     EXPECT_EQ(yieldDescription("Výnos: žádné partie", {}, czech), "Výnos: žádné partie");
 }
 
-// The layout at the window's size, at a small size and at the widget's smallest, for no,
-// a few and many species: names, ticks and bars never overlap, and everything stays inside.
 // A mistyped yield stretches the axis to thousands of percent: the axis still carries
 // figures along its length, not only its "0".
 TEST(YieldChart, AVeryLongAxisKeepsItsFigures) {
@@ -91,6 +89,8 @@ TEST(YieldChart, AVeryLongAxisKeepsItsFigures) {
     }
 }
 
+// The layout at the window's size, at a small size and at the widget's smallest, for no,
+// a few and many species: names, ticks and bars never overlap, and everything stays inside.
 TEST(YieldChart, NothingOverlapsHoweverManySpecies) {
     const CzechLocale czech;
     YieldChart chart;
