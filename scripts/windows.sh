@@ -75,14 +75,14 @@ if ! flock -n 9; then
 fi
 
 # Debian's source packages through an apt configuration of our own: the system's lists
-# stay as they are.
+# and package caches stay as they are (CI installs packages meanwhile).
 apt_options=(-o Dir::Etc::sourcelist="$cache/sources.list" -o Dir::Etc::sourceparts=-
-             -o Dir::State::Lists="$cache/lists")
+             -o Dir::State::Lists="$cache/lists" -o Dir::Cache="$cache/apt-cache")
 fetch_source() { # package version
     local dsc=$cache/sources/${1}_${2#*:}.dsc
     [ -f "$dsc" ] && return 0
     # The lists are read again whenever a version is not there yet.
-    mkdir -p "$cache/lists/partial"
+    mkdir -p "$cache/lists/partial" "$cache/apt-cache/archives/partial"
     local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
     printf 'deb-src [signed-by=%s] http://deb.debian.org/debian bookworm main\n' \
         "$keyring" >"$cache/sources.list"
