@@ -22,33 +22,10 @@ packages=(build-essential cmake pkg-config qt6-base-dev
 if [ "${VELMORA_TEST_PACKAGES:-0}" = 1 ]; then
     packages+=(libreoffice-calc-nogui galera-4 iproute2)
 fi
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-        missing+=("$package")
-done
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
-if [ ${#missing[@]} -gt 0 ]; then
-    mkdir -p build
-    log=$PWD/build/apt.log
-    echo "Installing ${#missing[@]} Debian packages (a few minutes; details in $log): ${missing[*]}"
-    # The Windows build (scripts/windows.sh) may be installing at the same time: wait for it.
-    if ! { $sudo apt-get update -q && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q \
-        -o DPkg::Lock::Timeout=900 \
-        --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
-        tail -n 20 "$log" >&2
-        echo "Installing the packages failed; see $log" >&2
-        exit 1
-    fi
-fi
-
+source scripts/packages.sh
+install_packages "$PWD/build/apt.log" "${packages[@]}"
 # The plant's users work under the Czech locale; the demo runs in it.
-if ! locale -a 2>/dev/null | grep -qi '^cs_CZ\.utf-\?8$'; then
-    $sudo sed -i 's/^# *\(cs_CZ\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-    grep -q '^cs_CZ.UTF-8 UTF-8' /etc/locale.gen || echo 'cs_CZ.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
-    $sudo locale-gen >/dev/null
-fi
+ensure_czech_locale
 
 # The build folder (default build/) and extra CMake settings may be given:
 #   setup.sh build-sanitize -DVELMORA_SANITIZE=ON

@@ -46,10 +46,9 @@ rm -rf "$exports"
 mkdir -p "$exports"
 # A Windows path: the tests work in a folder on another drive.
 VELMORA_TEST_PORT=$port VELMORA_WINDOWS_EXPORTS="Z:${exports//\//\\}" \
-    ctest --test-dir "$build" --output-on-failure --timeout 900
-# The workbook the Windows program wrote, read by LibreOffice: the saved figure and the
-# lots, in the register's order.
-# Values as stored, not as shown, with a decimal point.
+    ctest --test-dir "$build" --output-on-failure --timeout 300
+# The workbook the Windows program wrote, read by LibreOffice (values as stored, not as
+# shown, with a decimal point): the saved figure and the lots.
 LC_ALL=C.UTF-8 LANG=C.UTF-8 run 300 soffice --headless \
     --convert-to 'csv:Text - txt - csv (StarCalc):59,34,76,1,,1033,false,true,false' \
     --outdir "$exports/read" "$exports/register.xlsx" >/dev/null 2>&1 ||
@@ -66,8 +65,11 @@ python3 sql/demodata.py --lots 40 --seasons 2025,2026 | "${client[@]}" tarkon
 "${client[@]}" tarkon <sql/audit.sql
 "${client[@]}" tarkon <sql/season_lock.sql
 # The plant's login: grants on the program's tables, not root.
-"${client[@]}" tarkon -e "DROP USER IF EXISTS 'stanice'@'%'; CREATE USER 'stanice'@'%' IDENTIFIED BY 'zkouska-Windows';
-    GRANT SELECT, INSERT, UPDATE, DELETE ON tarkon.* TO 'stanice'@'%'"
+grants="DROP USER IF EXISTS 'stanice'@'%'; CREATE USER 'stanice'@'%' IDENTIFIED BY 'zkouska-Windows';"
+for table in pp_vu pp prihpre sklpalety sklmista historiem pp_vu_zmeny poradi_sezony; do
+    grants+=" GRANT SELECT, INSERT, UPDATE, DELETE ON tarkon.$table TO 'stanice'@'%';"
+done
+"${client[@]}" tarkon -e "$grants"
 plant=$build/plant
 rm -rf "$plant"
 mkdir -p "$plant/work"

@@ -39,19 +39,9 @@ declare -A recipe=([simpleini]=1 [libmariadb]=2 [libxlsxwriter]=1 [curl]=2 [goog
 packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 nsis
           dpkg-dev cmake ninja-build pkg-config qt6-base-dev libgtest-dev libsimpleini-dev
           mariadb-server-core mariadb-client python3 libreoffice-calc-nogui locales xvfb xauth)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-        missing+=("$package")
-done
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing ${#missing[@]} Debian packages for the Windows build: ${missing[*]}"
-    $sudo apt-get update -q >/dev/null
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends \
-        -o DPkg::Lock::Timeout=900 "${missing[@]}" >/dev/null
-fi
+source scripts/packages.sh
+install_packages "$project/build-windows/apt.log" "${packages[@]}"
+ensure_czech_locale # scripts/windows-check.sh tries the program under it
 [ "$only" = --packages-only ] && exit 0
 
 gtest_version=$(dpkg-query -W -f='${Version}' libgtest-dev)

@@ -52,11 +52,10 @@ void TForm1::Kontrolanovverze1Click() {
             return;
         }
         // The setup program installs the new build into this folder and starts it again.
+        const QString setup = QDir::toNativeSeparators(setupFile);
         if (!desktop().startProgram(
-                QDir::toNativeSeparators(setupFile),
-                {QStringLiteral("/DIR=\"") + QDir::toNativeSeparators(folder) + u'"'})) {
-            messages().error(QStringLiteral("Instalační program ") +
-                             QDir::toNativeSeparators(setupFile) +
+                setup, {QStringLiteral("/DIR=\"") + QDir::toNativeSeparators(folder) + u'"'})) {
+            messages().error(QStringLiteral("Instalační program ") + setup +
                              QStringLiteral(" se nepodařilo spustit; program zůstává, jak je."));
             return;
         }

@@ -278,8 +278,8 @@ XlsxSheet::XlsxSheet(const QString& path, const SheetHeading& heading, const db:
     refuseWriteProtected(path);
     {
         // A file of a name of its own beside the target (private to the user where the
-        // system has such rights), whose handle closes at
-        // once: the library writes the file by its name, and Windows moves no open file.
+        // system has such rights), whose handle closes at once: the library writes the
+        // file by its name, and Windows moves no open file.
         const QFileInfo target(path);
         QTemporaryFile reserved(
             target.dir().filePath(u'.' + target.fileName() + QStringLiteral(".XXXXXX")));

@@ -74,7 +74,7 @@ class YieldChart : public QWidget {
 public:
     explicit YieldChart(QWidget* parent = nullptr);
 
-    // Species top down with their yields; a species without a yield is left out.
+    // Species top down with their yields (the caller leaves out a species without one).
     void setData(const QString& title, QList<YieldBar> bars);
 
     const QString& title() const { return m_title; }

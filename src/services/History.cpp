@@ -47,7 +47,9 @@ QString LocalIP() {
 
 void GetBuildInfo(std::uint16_t& major, std::uint16_t& minor, std::uint16_t& release,
                   std::uint16_t& build) {
-    if (const auto version = platform::programFileVersion()) {
+    // Read from the file once: an export names the version too.
+    static const auto fileVersion = platform::programFileVersion();
+    if (const auto& version = fileVersion) {
         major = (*version)[0];
         minor = (*version)[1];
         release = (*version)[2];
