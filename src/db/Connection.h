@@ -107,7 +107,7 @@ public:
     // Throws Busy while a command waits: a handler asks before it changes anything.
     void requireIdle() const {
         if (m_busy)
-            throw Busy();
+            throw Busy(Busy::Source::Ask);
     }
     // For an owner that is closing, from any thread: a command waiting for the server ends
     // at once (its session given up on this side), and no command is sent after it.

@@ -24,11 +24,20 @@ public:
 // A command refused because the connection still waits for the answer to an earlier one:
 // only something started by a timer or a queued signal while a command waits can meet it,
 // and it is tried again once the wait is over.
+// A handler asks first (Connection::requireIdle(), Source::Ask) and changes nothing before
+// it may run; a refusal of the command itself (Source::Command) reached a handler that
+// did not ask, and which may have changed something the command was to go with.
 class Busy : public Error {
 public:
-    Busy()
+    enum class Source { Ask, Command };
+    explicit Busy(Source source = Source::Command)
         : Error(QStringLiteral("Program ještě čeká na odpověď databázového serveru na předchozí "
-                               "příkaz; zkuste to prosím za chvíli.")) {}
+                               "příkaz; zkuste to prosím za chvíli.")),
+          m_source(source) {}
+    bool asked() const { return m_source == Source::Ask; }
+
+private:
+    Source m_source;
 };
 
 } // namespace velmora::db

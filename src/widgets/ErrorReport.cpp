@@ -7,6 +7,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <utility>
 
 namespace velmora {
 
@@ -16,7 +17,16 @@ namespace {
 // window shows that the server is away).
 quint64 toldOutage = 0;
 
+std::function<void()>& unaskedBusyListener() {
+    static std::function<void()> listener;
+    return listener;
+}
+
 } // namespace
+
+std::function<void()> setUnaskedBusyListener(std::function<void()> listener) {
+    return std::exchange(unaskedBusyListener(), std::move(listener));
+}
 
 bool reportErrors(const std::function<void()>& action) {
     QString text;
@@ -24,9 +34,11 @@ bool reportErrors(const std::function<void()>& action) {
     try {
         action();
         return true;
-    } catch (const db::Busy&) {
+    } catch (const db::Busy& busy) {
         // Only a timer or a queued signal reaches a command while another waits (input is
         // held back then); what it does is done again by its next turn.
+        if (!busy.asked() && unaskedBusyListener())
+            unaskedBusyListener()();
         return false;
     } catch (const db::ConnectionLost& lost) {
         told = lost.outage() == toldOutage && !lost.hasNews();

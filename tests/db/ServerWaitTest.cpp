@@ -9,6 +9,7 @@
 #include <db/NamedLock.h>
 #include <intake/TakeOverCheck.h>
 #include <services/Error.h>
+#include <widgets/ErrorReport.h>
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -132,6 +133,27 @@ TEST_F(WaitingForTheServer, ACommandRunsWhileItsCallerWaitsAndASecondOneMeanwhil
     EXPECT_EQ(connection.query("select 1").text(0, 0), "1");
     EXPECT_EQ(states, (std::vector{State::Away, State::Online}));
     EXPECT_TRUE(toldOnCallersThread);
+}
+
+// The rule every handler keeps while a command waits: it asks first and changes nothing
+// before it may run. A handler that meets the wait only in its own command is told apart,
+// so that the tests fail on it (tests/main.cpp).
+TEST_F(WaitingForTheServer, AHandlerThatMeetsTheWaitInItsCommandIsToldApartFromOneThatAsked) {
+    int unasked = 0;
+    const auto testsListener = setUnaskedBusyListener([&] { ++unasked; });
+    std::vector<bool> ranToItsEnd;
+    waiter.meanwhile = [&] {
+        ranToItsEnd.push_back(reportErrors([&] {
+            connection.requireIdle();
+            connection.execute("select 1");
+        }));
+        EXPECT_EQ(unasked, 0) << "it asked first";
+        ranToItsEnd.push_back(reportErrors([&] { connection.execute("select 1"); }));
+    };
+    connection.query("select 1");
+    setUnaskedBusyListener(testsListener);
+    EXPECT_EQ(ranToItsEnd, (std::vector{false, false}));
+    EXPECT_EQ(unasked, 1);
 }
 
 TEST_F(WaitingForTheServer, AStopEndsTheStatementOnTheServerAndTheSessionGoesOn) {
