@@ -7,7 +7,7 @@
 -- the server reads the whole table row by row and groups in a temporary table. With it
 -- the server reads only the range, and only the index: every column the list shows is in
 -- it, so no row of the table itself is read. It costs disk space of about the table's
--- own size and makes each insert into pp write one more index entry (see README).
+-- own size and makes each insert into pp write one more index entry (see docs/administrator.md).
 SET @velmora_index_missing = (SELECT COUNT(*) = 0 FROM information_schema.statistics
                               WHERE table_schema = DATABASE() AND table_name = 'pp'
                                 AND index_name = 'pp_den_seznam');
