@@ -59,7 +59,7 @@ public: // what the table of user actions below calls
         return -1;
     }
     QByteArray saved() {
-        form->findChild<QAction*>("Ulozitnastavenisloupcu1")->trigger();
+        trigger(*form, "Ulozitnastavenisloupcu1");
         return work.readFile("velmora.slo");
     }
     void restart() {
@@ -264,8 +264,8 @@ TEST_F(ColumnChooserTest, ThePpListArrangesItsColumnsForTheSession) {
     emit header->customContextMenuRequested(QPoint(5, 5));
     auto* menu = list.findChild<QMenu*>("Sloupce");
     ASSERT_TRUE(menu && menu->isVisible());
-    EXPECT_FALSE(menu->findChild<QAction*>("Sloupec_PARTIE")->isEnabled());
-    menu->findChild<QAction*>("Sloupec_SIDLO")->trigger();
+    EXPECT_FALSE(partOf<QAction>(*menu, "Sloupec_PARTIE")->isEnabled());
+    trigger(*menu, "Sloupec_SIDLO");
     EXPECT_FALSE(list.findChild<DataGrid*>("DBGrid1")->isFieldShown("SIDLO"));
     list.close();
     EXPECT_FALSE(QFile::exists(work.filePath("velmora.slo")));
@@ -278,7 +278,7 @@ TEST_F(ColumnChooserTest, ASaveThatCannotBeWrittenKeepsTheOldFile) {
     start();
     {
         const FileSizeLimit fullDisk(64);
-        form->findChild<QAction*>("Ulozitnastavenisloupcu1")->trigger();
+        trigger(*form, "Ulozitnastavenisloupcu1");
     }
     ASSERT_EQ(boxes.errors.size(), 1);
     EXPECT_TRUE(boxes.errors[0].contains("velmora.slo")) << boxes.errors[0].toStdString();
@@ -332,7 +332,7 @@ TEST_F(ColumnChooserTest, ALayoutFileIsCheckedWhenRead) {
     }
     // The register's tools work on every column left: the filter on the last one.
     select(0, "MNOZCI");
-    form->findChild<QAction*>("Nf1")->trigger();
+    trigger(*form, "Nf1");
     EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
     EXPECT_EQ(shownLots(), QStringList{"25-100-00001"});
     EXPECT_EQ(saved(), head + "PORADI;40;center;left;1;\nPARTIECELA;90;auto;left;1;\n"
@@ -350,7 +350,7 @@ TEST_F(ColumnChooserTest, ThePpListKeepsItsArrangementBetweenOpenings) {
             action(*list);
             list->Button1->click();
         });
-        form->findChild<QAction*>("Pidat1")->trigger();
+        trigger(*form, "Pidat1");
     };
     inTheList([](TFpp& list) {
         DataGrid* grid = list.findChild<DataGrid*>("DBGrid1");

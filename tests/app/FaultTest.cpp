@@ -36,8 +36,7 @@ TEST_F(FormFixture, AConnectionKilledInsideASaveLeavesTheSequenceWhole) {
                                     "set @pause = sleep(if(NEW.id = %1, 3, 0))")
                          .arg(ids[1]));
     start();
-    select(1, "PORADI");
-    form->findChild<QAction*>("Zmnit1")->trigger();
+    change(1, "PORADI");
     QTest::keyClicks(QApplication::focusWidget(), "4");
     const QString session = form->connection().query("select connection_id()").text(0, 0);
     std::thread killer([this, session] {
@@ -85,8 +84,7 @@ protected:
             database.execute("start transaction; insert into poradi_sezony (ROKS, ZMENY) "
                              "values (2025, 1) on duplicate key update ZMENY = ZMENY + 1");
 
-        select(0, "PORADI");
-        form->findChild<QAction*>("Zmnit1")->trigger();
+        change(0, "PORADI");
         QTest::keyClicks(QApplication::focusWidget(), "3");
         editorStrip(*form)->vstButton3->click();
         ASSERT_EQ(boxes.errors.size(), 1);
@@ -137,8 +135,7 @@ TEST_F(FormFixture, ALotDeletedWhileEditedIsNotReportedAsSaved) {
     for (int place = 1; place <= 3; ++place)
         database.addLot(2025, place, QStringLiteral("25-100-0000%1").arg(place));
     start();
-    select(0, "LINKA1");
-    form->findChild<QAction*>("Zmnit1")->trigger();
+    change(0, "LINKA1");
     QTest::keyClicks(QApplication::focusWidget(), "L7");
     database.execute("delete from pp_vu where PORADI=1");
     editorStrip(*form)->vstButton3->click();
@@ -147,8 +144,7 @@ TEST_F(FormFixture, ALotDeletedWhileEditedIsNotReportedAsSaved) {
                                "změna nebyla uložena.");
     EXPECT_EQ(shownLots(), (QStringList{"25-100-00002", "25-100-00003"}));
 
-    select(0, "PORADI");
-    form->findChild<QAction*>("Zmnit1")->trigger();
+    change(0, "PORADI");
     QTest::keyClicks(QApplication::focusWidget(), "3");
     database.execute("delete from pp_vu where PORADI=2");
     editorStrip(*form)->vstButton3->click();

@@ -81,7 +81,7 @@ protected:
                     list->reject();
             }
         });
-        theirs().findChild<QAction*>("Pidat1")->trigger();
+        trigger(theirs(), "Pidat1");
         return database.value(QStringLiteral("select id from pp_vu where PARTIE='%1'").arg(partie))
             .toLongLong();
     }
@@ -385,11 +385,10 @@ TEST_F(Following, ALotTakenOverElsewhereComesInWhereTheRegistersOrderPutsIt) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.field).arg(c.weight).toStdString());
         if (c.filtered) {
             select(0, "LINKA1");
-            form->findChild<QAction*>("Nf1")->trigger(); // "="
+            trigger(*form, "Nf1"); // "="
         }
         select(0, c.field);
-        form->findChild<QAction*>(c.descending ? "Setditsestupn1" : "Setditpodlesloupce1")
-            ->trigger();
+        trigger(*form, c.descending ? "Setditsestupn1" : "Setditpodlesloupce1");
         grid.verticalScrollBar()->setValue(40);
         select(60, "LINKA1");
         const qint64 top = topLot(), current = currentLot();
@@ -435,7 +434,7 @@ TEST_F(Following, ALotTakenOverAtTheFirstRowOnTheScreenKeepsTheLotsOnTheScreen) 
     startBoth();
     DataGrid& grid = *registerGrid(*form);
     select(0, "SUMAPP");
-    form->findChild<QAction*>("Setditsestupn1")->trigger();
+    trigger(*form, "Setditsestupn1");
     grid.verticalScrollBar()->setValue(40);
     select(60, "LINKA1");
     const qint64 top = topLot();

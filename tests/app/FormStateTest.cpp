@@ -92,7 +92,7 @@ TEST_F(FormState, StoredLayoutReplacesTheDesignedColumns) {
     EXPECT_EQ(registerGrid(*form)->columnWidth(0), 120);
     EXPECT_EQ(cell(0, "LINKA1"), "L1");
     registerGrid(*form)->setCurrentIndex(registerGrid(*form)->model()->index(0, 1));
-    form->findChild<QAction*>("Zmnit1")->trigger();
+    trigger(*form, "Zmnit1");
     EXPECT_EQ(editorStrip(*form)->vstLabel->text(), "linka")
         << "editing works on the shown columns";
     EXPECT_TRUE(boxes.errors.isEmpty());
@@ -110,7 +110,7 @@ TEST_F(FormState, ColumnCommandsSaveAndForgetTheLayout) {
     start();
     registerGrid(*form)->setColumnWidth(1, 150);
     registerGrid(*form)->setColumnHidden(3, true);
-    form->findChild<QAction*>("Ulozitnastavenisloupcu1")->trigger();
+    trigger(*form, "Ulozitnastavenisloupcu1");
     EXPECT_EQ(boxes.informations.size(), 1);
     restart();
     EXPECT_EQ(registerGrid(*form)->columnWidth(1), 150);
@@ -118,7 +118,7 @@ TEST_F(FormState, ColumnCommandsSaveAndForgetTheLayout) {
     EXPECT_FALSE(shownFields().contains("NAZ_ODRU"));
 
     QFile(work.filePath("saldo.slo")).open(QIODevice::WriteOnly);
-    form->findChild<QAction*>("Smazatnastavenisloupcu1")->trigger();
+    trigger(*form, "Smazatnastavenisloupcu1");
     EXPECT_TRUE(QFile::exists(work.filePath("velmora.slo"))) << "deleted only at close";
     restart();
     EXPECT_FALSE(QFile::exists(work.filePath("velmora.slo")));
@@ -133,7 +133,7 @@ namespace {
 TEST_F(FormState, ALayoutThatCannotBeSavedIsNamedAndNothingElseChanges) {
     start();
     QDir(work.path()).mkdir("velmora.slo"); // a folder where the file should be
-    form->findChild<QAction*>("Ulozitnastavenisloupcu1")->trigger();
+    trigger(*form, "Ulozitnastavenisloupcu1");
     ASSERT_EQ(boxes.errors.size(), 1);
     EXPECT_TRUE(boxes.errors[0].contains("velmora.slo")) << boxes.errors[0].toStdString();
     EXPECT_TRUE(boxes.informations.isEmpty()) << "no word of success";

@@ -49,14 +49,13 @@ TEST_F(FormFixture, ASessionEndedWhileIdleIsInvisibleToEveryCommand) {
     } commands[] = {
         {"change detection", [&] { detectChanges(*form); }},
         {"crate panel", [&] { cratePanel(*form)->CheckBox1->toggle(); }},
-        {"sort", [&] { form->findChild<QAction*>("Setditpodlesloupce1")->trigger(); }},
+        {"sort", [&] { trigger(*form, "Setditpodlesloupce1"); }},
         {"refresh", [&] { changeNotice(*form)->click(); }},
         {"season", [&] { seasonSelector(*form)->setValue(2026); }},
         {"cell save",
          [&] {
              seasonSelector(*form)->setValue(2025);
-             select(0, "LINKA1");
-             form->findChild<QAction*>("Zmnit1")->trigger();
+             change(0, "LINKA1");
              QTest::keyClicks(QApplication::focusWidget(), "L7");
              endSession(); // while the editor is open
              editorStrip(*form)->vstButton3->click();
@@ -159,8 +158,7 @@ TEST_F(ServerRestart, DuringASaveCostsOneMessageAndNoTypedValue) {
     addLots(3);
     slowUpdates();
     start();
-    select(0, "LINKA1");
-    form->findChild<QAction*>("Zmnit1")->trigger();
+    change(0, "LINKA1");
     QTest::keyClicks(QApplication::focusWidget(), "L7");
     std::thread stopper = stopSoon();
     editorStrip(*form)->vstButton3->click();

@@ -100,13 +100,11 @@ protected:
         start();
         switch (command()) {
         case Command::CellSave:
-            select(0, "LINKA1");
-            form->findChild<QAction*>("Zmnit1")->trigger();
+            change(0, "LINKA1");
             type("L7");
             break;
         case Command::Move:
-            select(0, "PORADI");
-            form->findChild<QAction*>("Zmnit1")->trigger();
+            change(0, "PORADI");
             type("3");
             break;
         case Command::TakeOver:

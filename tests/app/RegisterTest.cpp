@@ -248,7 +248,7 @@ TEST_F(Register, SelectedColumnSurvivesEveryRebuild) {
         {"sequence save",
          [&] {
              registerGrid(*form)->setCurrentIndex(registerGrid(*form)->model()->index(1, 0));
-             form->findChild<QAction*>("Zmnit1")->trigger();
+             trigger(*form, "Zmnit1");
              editorStrip(*form)->vstButton3->click();
          }},
     };
@@ -264,7 +264,7 @@ TEST_F(Register, SelectedColumnSurvivesEveryRebuild) {
     EXPECT_EQ(currentId(), ids[1]) << "the sequence save returns to the lot";
     selectMnozvu(2);
     form->Button1Click();
-    form->findChild<QAction*>("Zmnit1")->trigger();
+    trigger(*form, "Zmnit1");
     EXPECT_EQ(editorStrip(*form)->vstLabel->text(), "do velmrora")
         << "the editor of the kept column";
     EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
@@ -313,13 +313,9 @@ TEST_F(Register, WindowFitsTheScreenAndNumbersFitTheirColumns) {
 TEST_F(Register, EveryControlAUserReachesHasAnAccessibleName) {
     seedSeason();
     start();
-    form->findChild<QAction*>("Zmnit1")->trigger(); // nothing editable: the strip stays shut
+    trigger(*form, "Zmnit1"); // nothing editable: the strip stays shut
     for (const char* field : {"DAT_VU", "MNOZVU", "ODHADPR", "LINKA1"}) {
-        int column = 0;
-        while (registerGrid(*form)->columns()[size_t(column)].field != field)
-            ++column;
-        registerGrid(*form)->setCurrentIndex(registerGrid(*form)->model()->index(0, column));
-        form->findChild<QAction*>("Zmnit1")->trigger();
+        change(0, field);
         QWidget* focused = QApplication::focusWidget();
         ASSERT_NE(focused, nullptr) << field;
         EXPECT_EQ(accessibleName(focused), editorStrip(*form)->vstLabel->text()) << field;

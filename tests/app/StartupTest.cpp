@@ -61,7 +61,7 @@ TEST_F(Startup, NoServerAtTheAddressIsOneOutageFromTheStartOn) {
     // Later commands of the same outage end quietly, and the window still closes.
     seasonSelector(*form)->setValue(2026);
     EXPECT_EQ(boxes.errors.size(), 1);
-    form->findChild<QAction*>("Opravdu1")->trigger();
+    trigger(*form, "Opravdu1");
     EXPECT_FALSE(form->isVisible());
 }
 
@@ -188,16 +188,15 @@ TEST_F(Startup, TheMainWindowAloneMakesTheCrateSheetAndTheLookupWhenFirstAskedFo
     QTimer::singleShot(0, [&ppSearch] {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* list = qobject_cast<TFpp*>(modal))
-            ppSearch = titleOfModal<TFhledat>(
-                [list] { list->findChild<QAction*>("Vyhledatvesloupci1")->trigger(); });
+            ppSearch = titleOfModal<TFhledat>([list] { trigger(*list, "Vyhledatvesloupci1"); });
         if (modal)
             modal->close();
     });
-    main.findChild<QAction*>("Pidat1")->trigger();
+    trigger(main, "Pidat1");
     EXPECT_TRUE(ppSearch.startsWith("    vyhledat v ")) << ppSearch.toStdString();
     for (int search = 0; search < 2; ++search)
         EXPECT_TRUE(titleOfModal<TFhledat>([&] {
-                        main.findChild<QAction*>("Vyhledatvesloupci1")->trigger();
+                        trigger(main, "Vyhledatvesloupci1");
                     }).startsWith("    vyhledat v "));
     EXPECT_EQ(main.findChildren<TFhledat*>().size(), 1) << "one dialog, kept for the next search";
     EXPECT_EQ(sheets(), sheetsBefore + 1);

@@ -255,10 +255,10 @@ TEST_F(VersionCheck, AStalledServerEndsTheWaitSoon) {
 TEST_F(VersionCheck, TheMenuCommandStartsTheSetupAndEndsTheProgram) {
     startOnTheUpdateServer();
     const QStringList& started = desktop.started;
-    const auto trigger = [&] { form->findChild<QAction*>("Kontrolanovverze1")->trigger(); };
+    const auto checkForUpdate = [&] { trigger(*form, "Kontrolanovverze1"); };
 
     publishVersion("velmora.exe 2020-01-01 00:00:00.000");
-    trigger();
+    checkForUpdate();
     EXPECT_EQ(boxes.informations.last(), "Není nová verze.  ");
 
     setupSum = QByteArray(64, 'a');
@@ -266,7 +266,7 @@ TEST_F(VersionCheck, TheMenuCommandStartsTheSetupAndEndsTheProgram) {
     QFile old(folder + "veverizeve.exe"); // left by an earlier update
     old.open(QIODevice::WriteOnly);
     old.close();
-    trigger(); // the setup program is not published
+    checkForUpdate(); // the setup program is not published
     EXPECT_TRUE(boxes.errors.last().startsWith("Chyba připojení. "))
         << boxes.errors.last().toStdString();
     EXPECT_TRUE(started.isEmpty()) << "a stale copy is never started";
@@ -275,7 +275,7 @@ TEST_F(VersionCheck, TheMenuCommandStartsTheSetupAndEndsTheProgram) {
     publishSetup(setupProgram);
     publishVersion("velmora.exe 2026-01-01 00:00:00.000");
     seasonSelector(*form)->setValue(2027);
-    trigger();
+    checkForUpdate();
     EXPECT_EQ(boxes.informations.last(),
               "Nyní bude aktualizován program Velmora. \rBude proveden restart programu!");
     EXPECT_EQ(started, QStringList{folder + "veverizeve.exe /DIR=\"" + folder + "\""});
@@ -390,7 +390,7 @@ TEST_F(VersionCheck, TheMenuCommandTellsACancelAndStartsOnlyTheFileItChecked) {
         swapped.open(QIODevice::WriteOnly);
         swapped.write("#!/bin/sh\necho something else\n");
     };
-    form->findChild<QAction*>("Kontrolanovverze1")->trigger();
+    trigger(*form, "Kontrolanovverze1");
     boxes.onInformation = nullptr;
     EXPECT_TRUE(started.isEmpty());
     ASSERT_FALSE(boxes.errors.isEmpty());
@@ -405,7 +405,7 @@ TEST_F(VersionCheck, TheMenuCommandTellsACancelAndStartsOnlyTheFileItChecked) {
                 progress->cancel();
     });
     server.mark("veverizeve.exe", "trickle");
-    form->findChild<QAction*>("Kontrolanovverze1")->trigger();
+    trigger(*form, "Kontrolanovverze1");
     EXPECT_EQ(boxes.informations.last(),
               "Stahování nové verze bylo zrušeno; program zůstává, jak je.");
     EXPECT_TRUE(started.isEmpty());
@@ -413,7 +413,7 @@ TEST_F(VersionCheck, TheMenuCommandTellsACancelAndStartsOnlyTheFileItChecked) {
     // A setup program the desktop cannot start ends nothing.
     server.unmark("veverizeve.exe", "trickle");
     desktop.startSucceeds = false;
-    form->findChild<QAction*>("Kontrolanovverze1")->trigger();
+    trigger(*form, "Kontrolanovverze1");
     EXPECT_EQ(started, QStringList{folder + "veverizeve.exe /DIR=\"" + folder + "\""});
     EXPECT_EQ(boxes.errors.last(), "Instalační program " + folder +
                                        "veverizeve.exe se nepodařilo spustit; program zůstává, "

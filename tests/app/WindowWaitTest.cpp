@@ -127,8 +127,7 @@ protected:
     void prepare() {
         start();
         if (command() == Command::CellSave) {
-            select(0, "LINKA1");
-            form->findChild<QAction*>("Zmnit1")->trigger();
+            change(0, "LINKA1");
             type("L7");
             return;
         }

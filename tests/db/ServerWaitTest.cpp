@@ -3,6 +3,7 @@
 // client's wait is ended there too, never sent again; the server's own limit answers first.
 #include "support/FaultProxy.h"
 #include "support/TestDatabase.h"
+#include "support/WaitFor.h"
 
 #include <db/Connection.h>
 #include <db/DatabaseError.h>
@@ -87,13 +88,8 @@ protected:
         const QString count = "select count(*) from information_schema.PROCESSLIST where "
                               "USER = '" +
                               database.name() + "' and COMMAND = 'Query'";
-        QElapsedTimer waited;
-        waited.start();
-        QString running = database.value(count);
-        while (running != "0" && waited.elapsed() < 2000) {
-            QThread::msleep(20);
-            running = database.value(count);
-        }
+        QString running;
+        waitFor([&] { return (running = database.value(count)) == "0"; }, 2000);
         return running;
     }
     template <typename Failure> std::optional<Failure> failureOf(const std::function<void()>& c) {

@@ -32,7 +32,6 @@ protected:
         start();
     }
 
-    void trigger(const char* action) { form->findChild<QAction*>(action)->trigger(); }
     QByteArray system(const QString& text) {
         return QStringEncoder(QStringConverter::System).encode(text);
     }
@@ -43,12 +42,12 @@ protected:
 TEST_F(ListCommandsTest, TwoStepsGiveTheWorkedExampleAndStepBackAndClearUndoThem) {
     select(0, "NAZ_DRU");
     emit form->findChild<QMenu*>("Filtr1")->aboutToShow(); // the submenu opens
-    EXPECT_EQ(form->findChild<QAction*>("Nf1")->text(), "NAZ_DRU =  pšenice");
-    EXPECT_EQ(form->findChild<QAction*>("Nf4")->text(), "NAZ_DRU >= pšenice");
-    trigger("Nf1");
+    EXPECT_EQ(partOf<QAction>(*form, "Nf1")->text(), "NAZ_DRU =  pšenice");
+    EXPECT_EQ(partOf<QAction>(*form, "Nf4")->text(), "NAZ_DRU >= pšenice");
+    trigger(*form, "Nf1");
     EXPECT_EQ(shownLots().size(), 3);
     select(1, "PORADI");
-    trigger("Nf3");
+    trigger(*form, "Nf3");
     EXPECT_EQ(shownLots(), QStringList{"25-100-00007"});
     EXPECT_EQ(work.readFile("velmora.Fi_"),
               system(" and NAZ_DRU = 'pšenice'\r\n and NAZ_DRU = 'pšenice' AND PORADI > 5\r\n"));
@@ -57,38 +56,38 @@ TEST_F(ListCommandsTest, TwoStepsGiveTheWorkedExampleAndStepBackAndClearUndoThem
     EXPECT_TRUE(work.readFile("a.txt").contains(
         system(" where ROKS = 2025 and NAZ_DRU = 'pšenice' AND PORADI > 5\r\n")));
 
-    trigger("zobrazitfiltr1");
+    trigger(*form, "zobrazitfiltr1");
     EXPECT_EQ(boxes.informations.last(), "NAZ_DRU = pšenice, pořadí > 5");
-    trigger("smazatposledn1");
+    trigger(*form, "smazatposledn1");
     EXPECT_EQ(shownLots().size(), 3) << "the list of the first condition";
     EXPECT_EQ(form->listState().textFiltr, "NAZ_DRU = pšenice");
-    trigger("smazatposledn1");
+    trigger(*form, "smazatposledn1");
     EXPECT_EQ(shownLots().size(), 4);
     EXPECT_EQ(form->listState().filtrSQL1, "");
     EXPECT_EQ(form->listState().textFiltr, "Žádný filtr");
     EXPECT_EQ(work.readFile("velmora.Fi_"), QByteArray());
     EXPECT_EQ(work.readFile("velmora.Te_"), QByteArray());
-    trigger("zobrazitfiltr1");
+    trigger(*form, "zobrazitfiltr1");
     EXPECT_EQ(boxes.informations.last(), "Žádný filtr");
     EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
 }
 
 TEST_F(ListCommandsTest, DecimalsCompareAsNumbersAndEmptyCellsAsEmpty) {
     select(0, "VYNOS"); // 12,5
-    trigger("Nf4");
+    trigger(*form, "Nf4");
     EXPECT_EQ(form->listState().filtrSQL1, " and VYNOS >= 12.50");
     EXPECT_EQ(form->listState().textFiltr, "výnos kg >= 12,5");
     EXPECT_EQ(shownLots(), (QStringList{"25-100-00001", "25-100-00005"}))
         << "12,4 is below 12,5, which the server would have read as 12";
-    trigger("smazatcelfiltr1");
+    trigger(*form, "smazatcelfiltr1");
 
     select(0, "UKONCENO"); // NULL
-    trigger("Nf1");
+    trigger(*form, "Nf1");
     EXPECT_EQ(form->listState().filtrSQL1, " and UKONCENO is null");
     EXPECT_EQ(shownLots().size(), 4);
     select(0, "UKONCENO");
     boxes.errors.clear();
-    trigger("Nf3");
+    trigger(*form, "Nf3");
     ASSERT_EQ(boxes.errors.size(), 1);
     EXPECT_TRUE(boxes.errors[0].contains("nelze porovnávat"));
     EXPECT_EQ(form->listState().filtrSQL1, " and UKONCENO is null") << "the filter did not change";
@@ -97,7 +96,7 @@ TEST_F(ListCommandsTest, DecimalsCompareAsNumbersAndEmptyCellsAsEmpty) {
 TEST_F(ListCommandsTest, HistoryFromAnEarlierRunAndAShorterTextFile) {
     work.writeFile("velmora.Fi_", " and PORADI > 1\r\n and PORADI > 1 AND PORADI < 9\r\n");
     work.writeFile("velmora.Te_", "pořadí > 1\r\n");
-    trigger("smazatposledn1");
+    trigger(*form, "smazatposledn1");
     EXPECT_EQ(form->listState().filtrSQL1, " and PORADI > 1")
         << "the step before the last stored one";
     EXPECT_EQ(form->listState().textFiltr, "Žádný filtr")
@@ -111,7 +110,7 @@ TEST_F(ListCommandsTest, AStepThatCannotBeRecordedChangesNothing) {
     QDir(work.path()).mkdir("velmora.Te_"); // a folder where the text file should be
     const QByteArray trace = work.readFile("a.txt");
     select(0, "NAZ_DRU");
-    trigger("Nf1");
+    trigger(*form, "Nf1");
     ASSERT_EQ(boxes.errors.size(), 1);
     EXPECT_TRUE(boxes.errors[0].contains("velmora.Te_")) << boxes.errors[0].toStdString();
     EXPECT_EQ(form->listState().filtrSQL1, "");
@@ -122,7 +121,7 @@ TEST_F(ListCommandsTest, AStepThatCannotBeRecordedChangesNothing) {
 
 TEST_F(ListCommandsTest, ARefusedFilterIsKeptUntilSmazatPosledni) {
     select(0, "NAZ_DRU");
-    trigger("Nf1");
+    trigger(*form, "Nf1");
     // A condition the server refuses, as one recorded by an older program could be.
     PridejFiltr("velmora", " and NAZ_DRU = 'pšenice' AND NEZNAMY = 1", "chybný");
     form->listState().filtrSQL1 = " and NAZ_DRU = 'pšenice' AND NEZNAMY = 1";
@@ -130,24 +129,24 @@ TEST_F(ListCommandsTest, ARefusedFilterIsKeptUntilSmazatPosledni) {
     ASSERT_FALSE(registerRows(*form)->isOpen());
     boxes.errors.clear();
     select(0, "NAZ_DRU");
-    trigger("Nf1");
-    trigger("Vyhledatvesloupci1");
+    trigger(*form, "Nf1");
+    trigger(*form, "Vyhledatvesloupci1");
     ASSERT_EQ(boxes.errors.size(), 2);
     EXPECT_TRUE(boxes.errors[0].contains("není načtený")) << boxes.errors[0].toStdString();
-    trigger("smazatposledn1");
+    trigger(*form, "smazatposledn1");
     EXPECT_EQ(shownLots().size(), 3);
     EXPECT_EQ(form->listState().filtrSQL1, " and NAZ_DRU = 'pšenice'");
 }
 
 TEST_F(ListCommandsTest, SortingKeepsTheFilter) {
     select(0, "NAZ_DRU");
-    trigger("Nf1");
+    trigger(*form, "Nf1");
     select(0, "PORADI");
-    trigger("Setditsestupn1");
+    trigger(*form, "Setditsestupn1");
     EXPECT_EQ(form->listState().setridSQL1, "order by PORADI DESC");
     EXPECT_EQ(shownLots(), (QStringList{"25-100-00007", "25-100-00005", "25-100-00001"}));
     select(0, "PORADI");
-    trigger("Setditpodlesloupce1");
+    trigger(*form, "Setditpodlesloupce1");
     EXPECT_EQ(shownLots(), (QStringList{"25-100-00001", "25-100-00005", "25-100-00007"}));
     EXPECT_TRUE(work.readFile("a.txt").endsWith("order by PORADI\r\n"));
 }
@@ -158,18 +157,18 @@ TEST_F(ListCommandsTest, ThePpListHasItsOwnHistoryAndFiltersSingleDocuments) {
                      "('2025-03-11', '123', '2512345', 600, 'ZD Hulín'), "
                      "('2025-03-12', '124', '2522222', 700, 'ZD Hulín')");
     select(0, "NAZ_DRU");
-    trigger("Nf1");
+    trigger(*form, "Nf1");
     TFpp list(
         form->connection(), [] { return QStringLiteral("2025"); }, lookup);
     list.show();
     list.DateEdit1->setDate(QDate(2025, 3, 1));
     list.DateEdit2->setDate(QDate(2025, 3, 31));
     EXPECT_EQ(list.FDQuery1->rowCount(), 2);
-    EXPECT_FALSE(list.findChild<QAction*>("Setditpodlesloupce1")->isEnabled());
-    EXPECT_FALSE(list.findChild<QAction*>("Setditsestupn1")->isEnabled());
+    EXPECT_FALSE(partOf<QAction>(list, "Setditpodlesloupce1")->isEnabled());
+    EXPECT_FALSE(partOf<QAction>(list, "Setditsestupn1")->isEnabled());
     list.FDQuery1->setCurrentRow(0); // grower 123: 1600 kg in two documents
     list.DBGrid1->setCurrentIndex(list.DBGrid1->model()->index(0, 8));
-    list.findChild<QAction*>("Nf5")->trigger();
+    trigger(list, "Nf5");
     EXPECT_EQ(list.state.filtrSQL1, " and HMOTNOSTPP < 1600.00");
     EXPECT_EQ(list.FDQuery1->rowCount(), 2) << "each document weighs under 1600 kg";
     EXPECT_EQ(list.DBGrid1->model()->index(0, 8).data().toString(), "1600");
@@ -184,7 +183,7 @@ TEST_F(ListCommandsTest, FilterMenuShowsTheCellsValue) {
     auto* filter = form->findChild<QMenu*>("Filtr1");
     filter->popup(form->mapToGlobal(QPoint(400, 200)));
     QTest::qWait(50);
-    EXPECT_EQ(form->findChild<QAction*>("Nf6")->text(), "výnos kg <= 99");
+    EXPECT_EQ(partOf<QAction>(*form, "Nf6")->text(), "výnos kg <= 99");
     savePicture(*filter, "filter-submenu");
     filter->close();
 
@@ -192,9 +191,9 @@ TEST_F(ListCommandsTest, FilterMenuShowsTheCellsValue) {
     seasonSelector(*form)->setValue(2030);
     filter->popup(form->mapToGlobal(QPoint(400, 200)));
     QTest::qWait(50);
-    EXPECT_EQ(form->findChild<QAction*>("Nf6")->text(), "výnos kg <= 99");
+    EXPECT_EQ(partOf<QAction>(*form, "Nf6")->text(), "výnos kg <= 99");
     filter->close();
-    form->findChild<QAction*>("Setditpodlesloupce1")->trigger();
+    trigger(*form, "Setditpodlesloupce1");
     ASSERT_EQ(boxes.errors.size(), 1);
     EXPECT_EQ(boxes.errors[0], "Seznam je prázdný: není buňka, podle které by se dalo třídit.");
 }

@@ -1,4 +1,5 @@
 #include "support/FormFixture.h"
+#include "support/FormParts.h"
 
 #include <intake/TFpp.h>
 #include <widgets/DateEdit.h>
@@ -291,7 +292,7 @@ TEST_F(PpList, MainWindowRebuildsItsRegisterHoweverTheListCloses) {
             ASSERT_NE(list, nullptr);
             action(*list);
         });
-        form->findChild<QAction*>("Pidat1")->trigger();
+        trigger(*form, "Pidat1");
     };
     QFile::remove(work.filePath("a.txt"));
     inTheList([](TFpp& list) { list.Button1->click(); });

@@ -46,7 +46,7 @@ protected:
             if (lookup->isVisible())
                 lookup->close();
         });
-        form->findChild<QAction*>("Vyhledatvesloupci1")->trigger();
+        trigger(*form, "Vyhledatvesloupci1");
     }
     void type(const char* phrase) {
         lookup->Edit1->setFocus();
@@ -206,7 +206,7 @@ TEST_F(Lookup, PrevzitAndDoubleClickMoveToExactlyThatRow) {
 
 TEST_F(Lookup, AFilteredWindowOffersOnlyItsRows) {
     select(0, "NAZEVPODNI"); // ZD Žichlínek
-    form->findChild<QAction*>("Nf1")->trigger();
+    trigger(*form, "Nf1");
     select(0, "PARTIECELA");
     search([&] {
         EXPECT_EQ(listed(), (QStringList{"25-100-00001", "25-100-00004"}));

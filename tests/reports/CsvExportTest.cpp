@@ -1,4 +1,5 @@
 #include "support/FormFixture.h"
+#include "support/FormParts.h"
 
 #include <filter/ListCommands.h>
 
@@ -31,12 +32,12 @@ TEST_F(CsvExport, WritesWhatTheRegisterShowsForACzechSpreadsheet) {
     database.addLot(2026, 1, "26-100-00001");
     start();
     select(0, "PORADI");
-    form->findChild<QAction*>("Setditsestupn1")->trigger(); // the last lot first
+    trigger(*form, "Setditsestupn1"); // the last lot first
     select(1, "PARTIECELA");
-    form->findChild<QAction*>("Nf2")->trigger(); // all but the second lot
+    trigger(*form, "Nf2"); // all but the second lot
     ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
     answerPath = work.filePath("export.csv");
-    form->findChild<QAction*>("ExportdoCSV1")->trigger();
+    trigger(*form, "ExportdoCSV1");
     ASSERT_EQ(desktop.proposedPaths.size(), 1);
     EXPECT_TRUE(desktop.proposedPaths[0].endsWith("/velmora-2025.csv"))
         << desktop.proposedPaths[0].toStdString();
@@ -78,7 +79,7 @@ TEST_F(CsvExport, TextsThatWouldRunAsFormulasAreNeutralised) {
                         "VYNOS=-5, POZNAMKA=" + database.other().quote(QString::fromUtf8(c.typed)));
     start();
     answerPath = work.filePath("vzorce"); // a bare name gets its extension
-    form->findChild<QAction*>("ExportdoCSV1")->trigger();
+    trigger(*form, "ExportdoCSV1");
     ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
     // The layout leaves the lot code out: the register shows it all the same.
     QByteArray expected = "\xEF\xBB\xBFpořadí;PARTIECELA;POZNAMKA;výnos kg\r\n";
@@ -93,7 +94,7 @@ TEST_F(CsvExport, AFileThatCannotBeWrittenIsNamed) {
     start();
     QDir(work.path()).mkdir("export.csv");
     answerPath = work.filePath("export.csv");
-    form->findChild<QAction*>("ExportdoCSV2")->trigger();
+    trigger(*form, "ExportdoCSV2");
     ASSERT_EQ(boxes.errors.size(), 1);
     EXPECT_TRUE(boxes.errors[0].contains("export.csv")) << boxes.errors[0].toStdString();
 }

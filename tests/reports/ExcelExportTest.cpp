@@ -29,7 +29,7 @@ protected:
     Spreadsheet exportRegister(const char* action = "ExportdoExcelu1",
                                const QString& name = "export.xlsx") {
         desktop.saveAnswer = work.filePath(name);
-        form->findChild<QAction*>(action)->trigger();
+        trigger(*form, action);
         EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
         return read(name.endsWith(".xlsx") ? name : name + ".xlsx");
     }
@@ -71,9 +71,9 @@ TEST_F(ExcelExport, TheRegisterAsShownWithTypedCellsAndTotals) {
     database.addLot(2026, 1, "26-100-00001", "SUMAPP=5");
     start();
     select(0, "PORADI");
-    form->findChild<QAction*>("Setditsestupn1")->trigger(); // the last lot first: 4 3 2 1
+    trigger(*form, "Setditsestupn1"); // the last lot first: 4 3 2 1
     select(2, "PARTIECELA");
-    form->findChild<QAction*>("Nf2")->trigger(); // all but lot 2
+    trigger(*form, "Nf2"); // all but lot 2
     ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
     ASSERT_EQ(shownLots(), QStringList({"0025-100-000000004", "25-100-00003", "25-100-00001"}));
 
@@ -187,7 +187,7 @@ TEST_F(ExcelExport, NumbersKeepTheFormatsPointUnderTheCzechLocale) {
 
     // A workbook that cannot be written gives the locale back as well.
     desktop.saveAnswer = work.filePath("missing/export.xlsx");
-    form->findChild<QAction*>("ExportdoExcelu1")->trigger();
+    trigger(*form, "ExportdoExcelu1");
     EXPECT_EQ(boxes.errors.size(), 1);
     EXPECT_EQ(CzechCNumbers::half(), "0,5");
 }
@@ -280,7 +280,7 @@ TEST_F(ExcelExport, DatesBefore1900AndWholeNumbersAsTheGridShowsThem) {
 
     // The CSV export writes the same dates.
     desktop.saveAnswer = work.filePath("export.csv");
-    form->findChild<QAction*>("ExportdoCSV1")->trigger();
+    trigger(*form, "ExportdoCSV1");
     const QString csv = QString::fromUtf8(work.readFile("export.csv"));
     for (const auto& c : cases)
         EXPECT_TRUE(csv.contains(QStringLiteral(";%1;").arg(c.shown))) << c.shown;
@@ -297,7 +297,7 @@ TEST_F(ExcelExport, TheFileGetsTheUsersPermissions) {
     start();
     const mode_t previous = ::umask(022);
     desktop.saveAnswer = work.filePath("new.xlsx");
-    form->findChild<QAction*>("ExportdoExcelu1")->trigger();
+    trigger(*form, "ExportdoExcelu1");
     ::umask(previous);
     const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                               QFileDevice::ReadUser | QFileDevice::WriteUser |
@@ -310,7 +310,7 @@ TEST_F(ExcelExport, TheFileGetsTheUsersPermissions) {
                                             QFileDevice::ReadGroup | QFileDevice::WriteGroup;
     QFile::setPermissions(work.filePath("kept.xlsx"), shared);
     desktop.saveAnswer = work.filePath("kept.xlsx");
-    form->findChild<QAction*>("ExportdoExcelu1")->trigger();
+    trigger(*form, "ExportdoExcelu1");
     EXPECT_NE(work.readFile("kept.xlsx"), "older");
     EXPECT_EQ(QFile::permissions(work.filePath("kept.xlsx")), shared);
     EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
@@ -323,7 +323,7 @@ TEST_F(ExcelExport, AFileThatCannotBeWrittenIsNamedAndNothingIsLeft) {
     const QStringList before =
         QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     desktop.saveAnswer = work.filePath("export.xlsx");
-    form->findChild<QAction*>("ExportdoExcelu1")->trigger();
+    trigger(*form, "ExportdoExcelu1");
     ASSERT_EQ(boxes.errors.size(), 1);
     EXPECT_TRUE(boxes.errors[0].startsWith("Soubor ")) << boxes.errors[0].toStdString();
     EXPECT_TRUE(boxes.errors[0].contains("export.xlsx")) << boxes.errors[0].toStdString();
@@ -334,14 +334,14 @@ TEST_F(ExcelExport, AFileThatCannotBeWrittenIsNamedAndNothingIsLeft) {
     // A folder that cannot be written to at all.
     boxes.errors.clear();
     desktop.saveAnswer = work.filePath("missing/export.xlsx");
-    form->findChild<QAction*>("ExportdoExcelu1")->trigger();
+    trigger(*form, "ExportdoExcelu1");
     ASSERT_EQ(boxes.errors.size(), 1);
     EXPECT_TRUE(boxes.errors[0].contains("missing/export.xlsx")) << boxes.errors[0].toStdString();
 
     // A cancelled file dialog writes nothing and says nothing.
     boxes.errors.clear();
     desktop.saveAnswer.clear();
-    form->findChild<QAction*>("ExportdoExcelu1")->trigger();
+    trigger(*form, "ExportdoExcelu1");
     EXPECT_TRUE(boxes.errors.isEmpty());
     EXPECT_EQ(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               before);
@@ -363,7 +363,7 @@ TEST_F(ExcelExport, AStoppedExportLeavesTheOldFile) {
             stopped = true;
         }
     });
-    form->findChild<QAction*>("ExportdoExcelu1")->trigger();
+    trigger(*form, "ExportdoExcelu1");
     ASSERT_TRUE(stopped) << "the progress dialog was there to stop";
     EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
     EXPECT_EQ(work.readFile("export.xlsx"), "the workbook of yesterday");
@@ -371,7 +371,7 @@ TEST_F(ExcelExport, AStoppedExportLeavesTheOldFile) {
               before);
 
     // Not stopped, it replaces the file: titles, 10,001 lots, totals.
-    form->findChild<QAction*>("ExportdoExcelu1")->trigger();
+    trigger(*form, "ExportdoExcelu1");
     const QByteArray rows = xlsxPart(work.filePath("export.xlsx"), "xl/worksheets/sheet1.xml");
     EXPECT_TRUE(rows.contains("<row r=\"10003\"")) << rows.right(300).toStdString();
     EXPECT_FALSE(rows.contains("<row r=\"10004\""));
@@ -399,7 +399,7 @@ TEST_F(ExcelExport, ThePpListAsShown) {
     list.DateEdit1->setDate(QDate(2025, 3, 1));
     list.DateEdit2->setDate(QDate(2025, 3, 31));
     desktop.saveAnswer = work.filePath("pp.xlsx");
-    list.findChild<QAction*>("ExportdoExcelu2")->trigger();
+    trigger(list, "ExportdoExcelu2");
     ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
     ASSERT_EQ(desktop.proposedPaths.size(), 1);
     EXPECT_TRUE(desktop.proposedPaths[0].endsWith("/doklady-pp-2025-03-01-2025-03-31.xlsx"))

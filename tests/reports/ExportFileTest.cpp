@@ -1,5 +1,6 @@
 #include "support/FileSizeLimit.h"
 #include "support/FormFixture.h"
+#include "support/FormParts.h"
 #include "support/SpreadsheetReader.h"
 
 #include <QAction>
@@ -21,7 +22,7 @@ protected:
     }
     void exportAs(const char* action, const QString& answer) {
         desktop.saveAnswer = work.filePath(answer);
-        form->findChild<QAction*>(action)->trigger();
+        trigger(*form, action);
     }
 };
 
@@ -94,7 +95,7 @@ TEST_F(ExportFile, ControlCharactersNeverReachTheWorkbooksProperties) {
                      "'lín', char(31)) where PARTIECELA = '25-100-00001'");
     form->udelejSQL();
     select(0, "NAZEVPODNI");
-    form->findChild<QAction*>("Nf1")->trigger();
+    trigger(*form, "Nf1");
     ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
     ASSERT_TRUE(form->listState().textFiltr.contains(QChar(1)));
     exportAs("ExportdoExcelu1", "filtr.xlsx");

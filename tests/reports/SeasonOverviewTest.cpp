@@ -41,7 +41,7 @@ protected:
     }
 
     SeasonOverview& openOverview() {
-        form->findChild<QAction*>("PrehledSezony1")->trigger();
+        trigger(*form, "PrehledSezony1");
         EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
         return *seasonOverview(*form);
     }
@@ -105,8 +105,7 @@ TEST_F(SeasonOverviewTest, FollowsTheRegistersSeasonFilterAndSavedFigures) {
 
     seasonSelector(*form)->setValue(2025);
     // A clean quantity saved in the register: 400 of the 500 kg delivered is 80 %.
-    select(shownLots().indexOf("25-B"), "MNOZCI");
-    form->findChild<QAction*>("Zmnit1")->trigger();
+    change(shownLots().indexOf("25-B"), "MNOZCI");
     auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(edit, nullptr);
     edit->selectAll();
@@ -116,7 +115,7 @@ TEST_F(SeasonOverviewTest, FollowsTheRegistersSeasonFilterAndSavedFigures) {
     EXPECT_EQ(shownRows(overview).value(1), "pšenice ozimá | 3 | 2 | 1 800,5 | 1 200 | 80");
 
     select(shownLots().indexOf("25-D"), "NAZ_DRU");
-    form->findChild<QAction*>("Nf2")->trigger(); // all species but the barley
+    trigger(*form, "Nf2"); // all species but the barley
     ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
     EXPECT_TRUE(overview.LabelNadpis->text().startsWith("Sezóna 2025, filtr: "))
         << overview.LabelNadpis->text().toStdString();
@@ -128,7 +127,7 @@ TEST_F(SeasonOverviewTest, FollowsTheRegistersSeasonFilterAndSavedFigures) {
     overview.hide();
     seasonSelector(*form)->setValue(2027);
     EXPECT_EQ(shownRows(overview).size(), 2);
-    form->findChild<QAction*>("PrehledSezony1")->trigger();
+    trigger(*form, "PrehledSezony1");
     EXPECT_EQ(shownRows(overview), QStringList());
     EXPECT_EQ(bars(overview), QStringList());
     EXPECT_EQ(chart(overview).title(), "Výnos podle druhů: žádné partie");

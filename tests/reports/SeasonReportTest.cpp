@@ -33,7 +33,7 @@ protected:
     }
 
     void printReport() {
-        form->findChild<QAction*>("TiskSezony1")->trigger();
+        trigger(*form, "TiskSezony1");
         ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
         ASSERT_EQ(desktop.previewTitles.last(), "Tisk sezóny " + seasonSelector(*form)->editText());
         // Without a printer the print dialog can only save a PDF; it proposes one.
@@ -230,9 +230,9 @@ TEST_F(SeasonReportTest, PrintsTheRegisterAsShownNumbersWholeLongTextsCut) {
     database.addLot(2025, 3, "25-C");
     start();
     select(0, "PORADI");
-    form->findChild<QAction*>("Setditsestupn1")->trigger(); // the last lot first
+    trigger(*form, "Setditsestupn1"); // the last lot first
     select(shownLots().indexOf("25-B"), "NAZ_DRU");
-    form->findChild<QAction*>("Nf2")->trigger(); // not the barley
+    trigger(*form, "Nf2"); // not the barley
     ASSERT_EQ(shownLots(), (QStringList{"25-C", "25-A"}));
     printReport();
 
@@ -299,7 +299,7 @@ TEST_F(SeasonReportTest, ThePrintPreviewShowsTheReportsPages) {
             previewPages = preview->pageCount();
         dialog->reject();
     });
-    form->findChild<QAction*>("TiskSezony1")->trigger();
+    trigger(*form, "TiskSezony1");
     setDesktop(&desktop);
     EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
     EXPECT_EQ(title, "Tisk sezóny 2025");

@@ -1,19 +1,16 @@
 #include "ChangeDetection.h"
 
-#include <QElapsedTimer>
+#include "WaitFor.h"
+
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
 void detectChanges(velmora::TForm1& form, std::chrono::milliseconds limit) {
-    QElapsedTimer waited;
-    waited.start();
-    while (form.changeCheckRunning() && waited.elapsed() < limit.count())
-        QTest::qWait(5);
+    const int limitMs = int(limit.count());
+    waitFor([&] { return !form.changeCheckRunning(); }, limitMs);
     QSignalSpy done(&form, &velmora::TForm1::changeCheckDone);
     form.Timer1Timer();
-    while (done.isEmpty() && waited.elapsed() < limit.count())
-        QTest::qWait(5);
-    EXPECT_FALSE(done.isEmpty()) << "the window took no answer of change detection in "
-                                 << waited.elapsed() << " ms";
+    EXPECT_TRUE(waitFor([&] { return !done.isEmpty(); }, limitMs))
+        << "the window took no answer of change detection in " << limitMs << " ms";
 }

@@ -94,11 +94,11 @@ QStringList unnamedControls(QWidget& window) {
 void FormFixture::change(int row, const QString& field) {
     if (field == QLatin1String("POZNAMKA")) {
         registerRows(*form)->setCurrentRow(row);
-        form->findChild<QAction*>("ZmenitPoznamku1")->trigger();
+        trigger(*form, "ZmenitPoznamku1");
         return;
     }
     select(row, field);
-    form->findChild<QAction*>("Zmnit1")->trigger();
+    trigger(*form, "Zmnit1");
 }
 
 void FormFixture::type(const QString& text) {

@@ -7,6 +7,7 @@
 #include <widgets/DataSet.h>
 #include <widgets/SpinEdit.h>
 
+#include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -22,6 +23,12 @@ template <class Part> Part* partOf(const QObject& window, const char* name) {
     if (!part)
         throw std::logic_error(std::string("the window has no part named ") + name);
     return part;
+}
+
+// Runs a window's action (a menu item, a button's or a shortcut's command) as the user's
+// choice of it does.
+inline void trigger(const QObject& window, const char* action) {
+    partOf<QAction>(window, action)->trigger();
 }
 
 inline velmora::DataGrid* registerGrid(const velmora::TForm1& form) {

@@ -47,7 +47,7 @@ void TwoWorkstations::openEditor(TForm1& window, int row, const char* field) {
     for (int column = 0; column < int(columns.size()); ++column)
         if (columns[size_t(column)].field == QLatin1String(field))
             grid.setCurrentIndex(grid.model()->index(row, column));
-    window.findChild<QAction*>("Zmnit1")->trigger();
+    trigger(window, "Zmnit1");
 }
 
 QLineEdit* TwoWorkstations::openLine(TForm1& window) {

@@ -1,19 +1,10 @@
 #pragma once
 #include "FormFixture.h"
+#include "WaitFor.h"
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 #include <QVariant>
-
-// Waits for a condition with the windows' events running; false when it did not come.
-template <typename Condition> bool waitFor(Condition condition, int limitMs = 10000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition() && waited.elapsed() < limitMs)
-        QTest::qWait(10);
-    return condition();
-}
 
 // Two workstations on one database, as the plant has them: a colleague's main window
 // (workstation K3 unless told otherwise) started first, then ours (DU), each with the

@@ -65,7 +65,7 @@ TEST_F(WindowsWorkstation, StartsSavesAFigureWithItsLogRowAndExports) {
 
     desktop.saveAnswer = exportPath(QStringLiteral("register.csv"));
     QFile::remove(desktop.saveAnswer);
-    form->findChild<QAction*>("ExportdoCSV1")->trigger();
+    trigger(*form, "ExportdoCSV1");
     ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
     QFile csv(desktop.saveAnswer);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << desktop.saveAnswer.toStdString();
@@ -80,11 +80,11 @@ TEST_F(WindowsWorkstation, StartsSavesAFigureWithItsLogRowAndExports) {
     ASSERT_EQ(CzechCNumbers::half(), "0,5") << "printf must write Czech numbers here";
     desktop.saveAnswer = exportPath(QStringLiteral("register.xlsx"));
     QFile::remove(desktop.saveAnswer);
-    form->findChild<QAction*>("ExportdoExcelu1")->trigger();
+    trigger(*form, "ExportdoExcelu1");
     EXPECT_EQ(CzechCNumbers::half(), "0,5") << "the program's locale is back";
     ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
     // Again over the file now there: Windows renames nothing onto an existing file.
-    form->findChild<QAction*>("ExportdoExcelu1")->trigger();
+    trigger(*form, "ExportdoExcelu1");
     ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
     EXPECT_EQ(QDir(QFileInfo(desktop.saveAnswer).path()).entryList(QDir::Files | QDir::Hidden),
               QStringList({"register.csv", "register.xlsx"}))

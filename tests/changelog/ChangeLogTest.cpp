@@ -140,7 +140,7 @@ TEST_F(ChangeLogTest, ATakeOverAndADeletionLeaveTheirRows) {
         if (auto* list = qobject_cast<TFpp*>(QApplication::activeModalWidget()))
             list->Button2->click();
     });
-    form->findChild<QAction*>("Pidat1")->trigger();
+    trigger(*form, "Pidat1");
     const QString newLot = database.value("select max(id) from pp_vu");
     const QString code = database.value("select PARTIECELA from pp_vu where id=" + newLot);
     EXPECT_EQ(logged(),
@@ -341,7 +341,7 @@ protected:
                         list->reject(); // a take-over that failed leaves the list open
                 }
             });
-            form->findChild<QAction*>("Pidat1")->trigger();
+            trigger(*form, "Pidat1");
             return database.value("select count(*) from pp_vu where PARTIE='2599999'");
         case LotChangeKind::Deletion:
             boxes.answers << true;
@@ -391,7 +391,7 @@ TEST_P(ChangeLogLost, TheChangeGoesThroughUnloggedAndTheStatusLineSaysWhy) {
     }
 
     boxes.errors.clear();
-    form->findChild<QAction*>("HistorieDne1")->trigger();
+    trigger(*form, "HistorieDne1");
     EXPECT_EQ(boxes.errors, QStringList{details().refusal});
 }
 
@@ -454,7 +454,7 @@ TEST_F(ChangeLogTest, TheHistoryWindowShowsTheLotsChangesNewestFirst) {
     savePicture(*window, "change-history");
 
     // The day: every change of today, the other lot's too.
-    form->findChild<QAction*>("HistorieDne1")->trigger();
+    trigger(*form, "HistorieDne1");
     EXPECT_EQ(grid.model()->rowCount(), 4);
     EXPECT_EQ(window->findChild<DateEdit*>("DateEdit1")->date(), QDate::currentDate());
     window->findChild<DateEdit*>("DateEdit1")->setDate(QDate::currentDate().addDays(-1));
@@ -494,7 +494,7 @@ TEST_F(ChangeLogTest, LoggedValuesAreTheServersAndShowInTheReadersForm) {
                      "'1234,5', '9/15/2025', '2020-01-01', '2020-01-01')");
 
     select(2, "PARTIECELA");
-    form->findChild<QAction*>("HistorieZmen1")->trigger();
+    trigger(*form, "HistorieZmen1");
     auto* window = form->findChild<TFhistorie*>("Fhistorie");
     ASSERT_NE(window, nullptr);
     DataGrid& grid = window->listGrid();
@@ -519,7 +519,7 @@ TEST_F(ChangeLogTest, ATakeOverLogsEveryLotItChanged) {
         if (auto* list = qobject_cast<TFpp*>(QApplication::activeModalWidget()))
             list->Button2->click();
     });
-    form->findChild<QAction*>("Pidat1")->trigger();
+    trigger(*form, "Pidat1");
     ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
     const QString newLot = database.value("select max(id) from pp_vu");
     EXPECT_EQ(database.value("select group_concat(UZN_PLOCH order by id) from pp_vu where "
@@ -548,7 +548,7 @@ TEST_F(ChangeLogTest, TheHistoryFindsALotByItsCodeDeletedLotsIncluded) {
     ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
     database.execute("update pp_vu_zmeny set cas = cas - interval 3 day, "
                      "cas_utc = cas_utc - interval 3 day"); // another day
-    form->findChild<QAction*>("HistorieDne1")->trigger();
+    trigger(*form, "HistorieDne1");
     auto* window = form->findChild<TFhistorie*>("Fhistorie");
     ASSERT_NE(window, nullptr);
     DataGrid& grid = window->listGrid();
@@ -569,7 +569,7 @@ TEST_F(ChangeLogTest, TheHistoryFindsALotByItsCodeDeletedLotsIncluded) {
     form->udelejSQL();
     select(2, "PARTIECELA");
     ASSERT_EQ(cell(2, "PARTIECELA"), "25-100-00001");
-    form->findChild<QAction*>("HistorieZmen1")->trigger();
+    trigger(*form, "HistorieZmen1");
     EXPECT_EQ(grid.model()->rowCount(), 2);
 }
 
@@ -613,7 +613,7 @@ TEST_F(ChangeLogTest, TheDayViewAndTheTimesFollowTheWorkstationWhateverTheServer
     save();
     ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
 
-    form->findChild<QAction*>("HistorieDne1")->trigger();
+    trigger(*form, "HistorieDne1");
     auto* window = form->findChild<TFhistorie*>("Fhistorie");
     ASSERT_NE(window, nullptr);
     DataGrid& grid = window->listGrid();
@@ -637,7 +637,7 @@ TEST_F(ChangeLogTest, ATimeInTheSpringsMissingHourShowsAsTheWorkstationsTime) {
                      "roks='2025', sloupec='LINKA1', titulek='linka', stara='L1', nova='L2', "
                      "cas='2026-03-29 04:30:00', cas_utc='2026-03-29 02:30:00'");
     start();
-    form->findChild<QAction*>("HistorieDne1")->trigger();
+    trigger(*form, "HistorieDne1");
     auto* window = form->findChild<TFhistorie*>("Fhistorie");
     ASSERT_NE(window, nullptr);
     window->findChild<DateEdit*>("DateEdit1")->setDate(QDate(2026, 3, 29));
