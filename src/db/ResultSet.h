@@ -67,9 +67,9 @@ public:
 
 private:
     // A row is the client library's own array of value pointers (a stored result keeps it
-    // as long as its rows); beside it only the lengths are kept, four bytes a value where a
-    // pointer and a length took sixteen: 20,000 lots of the register are 3.6 MB to write at
-    // every reading instead of 14.
+    // as long as its rows); beside it only the lengths are kept, four bytes a value (a
+    // pointer and a length would take sixteen): 20,000 lots of the register are 3.6 MB to
+    // write at every reading.
     struct Row {
         const char* const* values;
         size_t lengths; // first of the row's lengths in m_lengths

@@ -49,8 +49,9 @@ ClusterNodes& clusterNodes() {
 } // namespace
 
 QString seasonRowWrite(const QString& season, const Quote& quote, int waitSeconds) {
-    // The row is waited for as long as the named lock was, then the session's own wait for
-    // a row applies again to the rest of the change.
+    // The row is waited for as long as a server without the table waits for the season's
+    // named lock (sequenceLockWait()); then the session's own wait for a row applies again
+    // to the rest of the change.
     return QStringLiteral("SET SESSION innodb_lock_wait_timeout = %3; INSERT INTO %1 (ROKS, "
                           "ZMENY) VALUES (%2, 1) ON DUPLICATE KEY UPDATE ZMENY = ZMENY + 1; "
                           "SET SESSION innodb_lock_wait_timeout = DEFAULT; SELECT @@wsrep_on")

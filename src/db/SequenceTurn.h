@@ -18,9 +18,10 @@ QString seasonRowWrite(const QString& season, const Quote& quote, int waitSecond
 // season waits for this one on a single server, and on a cluster the later of two changes
 // made on different nodes is refused at its commit (1213) and runs again from its first read
 // (retryDeadlocks). Where the row's table is missing, a single server takes turns with the
-// named lock as before; a cluster refuses the change with what the administrator must run,
-// as a named lock holds on one node only. On a cluster the change's statements wait for the node to
-// catch up (wsrep_sync_wait); the session's own setting is back once the transaction ends.
+// named lock `velmora.poradi.<database>.<season>`; a cluster refuses the change with what the
+// administrator must run, as a named lock holds on one node only. On a cluster the change's
+// statements wait for the node to catch up (wsrep_sync_wait); the session's own setting is back
+// once the transaction ends.
 class SequenceTurn {
 public:
     SequenceTurn(Connection& connection, const QString& season);

@@ -14,8 +14,8 @@ namespace velmora {
 namespace {
 
 // libcurl is opened at the first fetch, not with the program: with the TLS, Kerberos and
-// LDAP libraries it brings, it was a third of the libraries the system loaded and bound
-// before the main window could open, for a fetch that comes only with an update.
+// LDAP libraries it brings, it would be a third of the libraries the system loads and
+// binds before the main window can open, for a fetch that comes only with an update.
 struct CurlLibrary {
     decltype(&curl_easy_init) easyInit = nullptr;
     decltype(&curl_easy_setopt) easySetopt = nullptr;

@@ -17,7 +17,7 @@
 namespace velmora {
 namespace {
 
-// An answer within this time is waited for as before, without the event loop: a window
+// An answer within this time is waited for without the event loop: a window
 // that does not repaint for so short a time still looks alive.
 constexpr std::chrono::milliseconds blockingWait{100};
 std::chrono::milliseconds showAfter{2000};
