@@ -8,6 +8,7 @@
 #include <app/SaveBatch.h>
 #include <db/DeadlockRetry.h>
 #include <db/SequenceTurn.h>
+#include <db/Transaction.h>
 
 #include <QElapsedTimer>
 #include <QFile>

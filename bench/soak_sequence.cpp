@@ -17,8 +17,8 @@
 #include <app/SaveBatch.h>
 #include <db/DatabaseError.h>
 #include <db/DeadlockRetry.h>
-#include <db/NamedLock.h>
 #include <db/SequenceTurn.h>
+#include <db/Transaction.h>
 #include <intake/TakeOver.h>
 #include <services/Error.h>
 

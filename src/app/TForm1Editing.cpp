@@ -1,6 +1,7 @@
 // The main window's cell editor: opening it on a register cell, saving, cancelling.
 #include "../db/DeadlockRetry.h"
 #include "../db/SequenceTurn.h"
+#include "../db/Transaction.h"
 #include "../services/Error.h"
 #include "../services/XProcs.h"
 #include "CellEditorStrip.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include "../db/Connection.h"
 #include "../db/DatabaseError.h"
-#include "../db/NamedLock.h"
+#include "../db/Transaction.h"
 #include "ChangeLog.h"
 
 #include <functional>

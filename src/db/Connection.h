@@ -1,68 +1,30 @@
 #pragma once
+// The program's connection to the database and its rules: when a session is made again,
+// when a command is sent again, what an outage is, what a transaction or lock holds. Its
+// parts: ServerList (which node), Session (one client handle), SessionReaper (lost sessions
+// still on the server) and CommandThread (the worker thread and the stop of a wait).
 #include "../services/SqlValues.h"
+#include "CommandThread.h"
 #include "ResultSet.h"
+#include "ServerList.h"
 #include "ServerWait.h"
+#include "Session.h"
+#include "SessionReaper.h"
 
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <functional>
-#include <future>
-#include <mutex>
-#include <optional>
+#include <memory>
 #include <utility>
 #include <vector>
-
-struct st_mysql;
 
 namespace velmora::db {
 
 class DatabaseError;
-
-struct ConnectionParams {
-    // One server, or a cluster's nodes as a list "host:port,host:port" (a node without
-    // its own port has `port`).
-    QString server;
-    QString port; // as the settings give it; checked when connecting
-    QString database;
-    QString user;
-    QString password;
-};
-
-// The body of a text literal: the delimiter doubled, and the backslash too when the server
-// reads backslash escapes. Connection::escape gives it for the connection's mode.
-QString escapeLiteral(const QString& text, QChar delimiter, bool backslashEscapes);
-
-// The TCP port of a port setting: empty or 0 is the client library's default port,
-// 3306; a text that is not a number from 0 to 65535 gives no port.
-constexpr unsigned defaultPort = 3306;
-std::optional<unsigned> tcpPort(const QString& text);
-
-// The servers of a server setting, each "host:port": a single server, or a cluster's
-// nodes in the order the setting lists them. A node without a port has `port`.
-QStringList serverNodes(const QString& server, const QString& port);
-// The host (an IPv6 address without its brackets) and the port text of a node of that list.
-std::pair<QString, QString> nodeHostAndPort(const QString& node);
-
-// The statements that make a new session what the program expects, for a server that
-// announces itself with `serverVersion` (mysql_get_server_info): MySQL 8.0 and later keep
-// table statistics for a day unless told not to, which would hide every change of the
-// register from the change notice; MariaDB has no such cache.
-// The statements also limit how long the server runs one statement to a little less than
-// `readTimeout` (seconds), the client's wait: a statement past it is ended by the server,
-// which then says so, rather than cut by the client with its outcome unknown.
-// Every session commits its single statements on its own (autocommit), whatever the
-// server's default.
-// `ownChangesLogged`: see ownChangesStatement().
-QStringList sessionSetup(const QString& serverVersion, unsigned readTimeout,
-                         bool ownChangesLogged = true);
-// Whether a session logs its own changes of the register (the program's change log), so
-// that the server's triggers (sql/audit.sql) log only the changes made without it.
-QString ownChangesStatement(bool logged);
 
 // Whether a command lost with its connection is sent again on a new one: reads are,
 // batches never (the user sends them again).
@@ -103,10 +65,10 @@ public:
     bool isOpen() const { return m_state != State::Closed; }
     State state() const { return m_state; }
     // Whether a command is waiting for the server now.
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const { return m_commands.isBusy(); }
     // Throws Busy while a command waits: a handler asks before it changes anything.
     void requireIdle() const {
-        if (m_busy)
+        if (isBusy())
             throw Busy(Busy::Source::Ask);
     }
     // For an owner that is closing, from any thread: a command waiting for the server ends
@@ -118,7 +80,7 @@ public:
     // it (a window stays answering and may stop the wait); the state listener is still told
     // on the caller's thread, once the command is over. While a command waits, another one
     // on this connection throws Busy. Without a waiter commands block their caller.
-    void setWaiter(Waiter* waiter) { m_waiter = waiter; }
+    void setWaiter(Waiter* waiter) { m_commands.setWaiter(waiter); }
     // After a pause this long the next command pings first, so that a session the server
     // ended meanwhile is replaced before the command is sent.
     void setIdleCheck(std::chrono::milliseconds pause) { m_idleCheck = pause; }
@@ -203,30 +165,20 @@ public:
     QString serverAddress() const;
 
 private:
-    // Takes each result with rows and its place among them.
-    using Take = std::function<void(ResultSet&&, int)>;
+    using Take = TakeRows;
     void run(const QString& sql, Resend resend, const Take& take);
     void runHere(const QString& sql, Resend resend, const Take& take);
-    // Runs `work` on a thread of its own while the waiter waits (or here, without one).
+    // Runs `work` on the command thread while the waiter waits (or here, without one).
     void withServer(const std::function<void()>& work);
-    void onWorker(const std::function<void()>& work);
-    // The waiter's stop: ends the statement on the server from a second session, or, where
-    // the server cannot be reached, closes the waiting session's socket on this side.
-    void stopWaiting();
-    bool endedByStop();
     void replaceEndedByStop();
-    void endWork();
-    bool waitedOut() const;
     void refuseWhenStopped() const;
     [[noreturn]] void throwTimedOut(unsigned code, const QString& reason);
     void setActiveSession(bool open);
     void send(const QString& sql);
     void walkResults(const Take& take);
     [[noreturn]] void fail();
-    st_mysql* connect();
-    st_mysql* connectNode(const QString& node);
-    bool connectUnlessStopped(st_mysql* mysql, const QString& host, unsigned port);
-    void startSession(st_mysql* mysql);
+    std::unique_ptr<Session> connect();
+    void startSession(std::unique_ptr<Session> session);
     void reconnect();
     void checkAfterPause();
     // Ends the lost session; the outage that it begins keeps its number until a new
@@ -235,40 +187,16 @@ private:
     // Forgets the session on this side; the server may still run it until it is ended.
     void giveUpSession();
     [[noreturn]] void throwLost(unsigned code, const QString& reason);
-    QString listedPeer();
-    struct LostSession;
-    void endLostSessions();
-    bool isListed(const LostSession& lost);
-    bool mayStillRun(LostSession& lost);
+    // The open session as the reaper asks on it.
+    SessionReaper::OpenSession openSession();
     void setState(State state);
-    st_mysql* checkedHandle() const;
+    Session& checkedSession() const;
 
     ConnectionParams m_params;
-    st_mysql* m_mysql = nullptr;
+    ServerList m_servers{m_params};
+    std::unique_ptr<Session> m_session;
     std::atomic<State> m_state = State::Closed;
     StateListener m_listener;
-    Waiter* m_waiter = nullptr;
-    bool m_busy = false;
-    // While a command runs on a worker, the states it passes through, told afterwards.
-    bool m_deferStates = false;
-    std::vector<State> m_passedStates;
-    std::atomic<bool> m_stopped{false};
-    QElapsedTimer m_sent; // when the statement now waited for was sent
-    // What stopping a wait needs of the session the worker uses, guarded by m_activeMutex
-    // (a stop comes from the waiting thread).
-    struct ActiveSession {
-        unsigned long thread = 0;
-        qintptr socket = -1; // the platform's socket handle; -1 none
-        QString host;
-        unsigned port = 0;
-        QString peer;             // as the server lists the session; empty until it has said
-        bool endedByStop = false; // the stop ended the session or closed its socket
-    };
-    std::mutex m_activeMutex;
-    std::condition_variable m_workEnded;
-    ActiveSession m_active;
-    bool m_working = false;
-    std::future<void> m_stopper;
     quint64 m_generation = 0;
     int m_held = 0;
     QString m_afterTransaction; // statements sent after the transaction's end
@@ -279,21 +207,9 @@ private:
     std::chrono::milliseconds m_idleCheck{60000};
     QElapsedTimer m_lastUse;
     unsigned m_connectTimeout, m_readTimeout; // seconds
-    bool m_mariadb = true;
     QString m_sessionServer; // host:port the open session reached (a list names several)
-    // The node of the server list the next session tries first: the one that answered
-    // last, or the one after a node that was leaving or joining.
-    int m_node = 0;
-    QString m_sessionPeer; // the open session's client address as the server lists it
-    // Sessions lost on this side that the server may still run, until it no longer lists
-    // them.
-    struct LostSession {
-        unsigned long thread = 0;
-        QString server;
-        QString peer;
-        bool killed = false;
-    };
-    std::vector<LostSession> m_lost;
+    SessionReaper m_reaper;
+    CommandThread m_commands;
 };
 
 } // namespace velmora::db

@@ -4,6 +4,7 @@
 #include "../db/DatabaseError.h"
 #include "../db/DeadlockRetry.h"
 #include "../db/SequenceTurn.h"
+#include "../db/Transaction.h"
 #include "../filter/GridMenu.h"
 #include "../filter/ListCommands.h"
 #include "../filter/ListStatements.h"

@@ -1,7 +1,7 @@
 #include "DataSet.h"
 
 #include "../db/DeadlockRetry.h"
-#include "../db/NamedLock.h"
+#include "../db/Transaction.h"
 
 #include "../services/Error.h"
 #include "WaitCursor.h"

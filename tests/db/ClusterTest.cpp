@@ -7,6 +7,7 @@
 #include <db/DatabaseError.h>
 #include <db/DeadlockRetry.h>
 #include <db/SequenceTurn.h>
+#include <db/Transaction.h>
 #include <intake/TakeOver.h>
 #include <services/Error.h>
 

@@ -4,6 +4,7 @@
 #include <db/Connection.h>
 #include <db/DatabaseError.h>
 #include <db/NamedLock.h>
+#include <db/Transaction.h>
 
 #include <gtest/gtest.h>
 #include <optional>

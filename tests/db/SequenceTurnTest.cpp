@@ -6,6 +6,7 @@
 #include <db/DeadlockRetry.h>
 #include <db/NamedLock.h>
 #include <db/SequenceTurn.h>
+#include <db/Transaction.h>
 
 #include <services/Error.h>
 

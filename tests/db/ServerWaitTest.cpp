@@ -7,7 +7,7 @@
 
 #include <db/Connection.h>
 #include <db/DatabaseError.h>
-#include <db/NamedLock.h>
+#include <db/Transaction.h>
 #include <intake/TakeOverCheck.h>
 #include <services/Error.h>
 #include <widgets/ErrorReport.h>
