@@ -7,11 +7,11 @@
 #include "../db/DatabaseError.h"
 #include "../db/Query.h"
 #include "../intake/TakeOverCheck.h"
+#include "../register/SaveBatch.h"
 #include "../widgets/DataGrid.h"
 #include "../widgets/FormStorage.h"
 #include "../widgets/ListWindow.h"
 #include "../widgets/SpinEdit.h"
-#include "SaveBatch.h"
 
 #include <QDateTime>
 #include <QMainWindow>
