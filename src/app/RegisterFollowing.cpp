@@ -17,6 +17,7 @@
 #include "../widgets/ListState.h"
 #include "CellEditorStrip.h"
 #include "RegisterColumns.h"
+#include "ServerState.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -107,35 +108,29 @@ void RegisterFollowing::takeLook(const db::TableLook& look) {
     using Outcome = db::TableLook::Outcome;
     // A command of the user's waits for the server: the label and the crate panel learn of a
     // server away at once; reading the register again, or a box, is for a later look.
+    using Watched = ServerState::Watched;
+    ServerState& server = m_window.server;
     if (m_window.connection.isBusy()) {
-        if (look.outcome == Outcome::Unreachable) {
-            m_watched = Watched::Away;
-            m_serverAway = true;
-            m_window.showServerState();
-        }
+        if (look.outcome == Outcome::Unreachable)
+            server.watcherSaw(Watched::Away);
         return;
     }
     switch (look.outcome) {
     case Outcome::Seen:
-        m_watched = Watched::Server;
-        m_window.showServerState();
-        if (m_serverAway)
+        server.watcherSaw(Watched::Server);
+        if (server.isAway())
             resumeAfterOutage();
         else if (!look.time || *look.time > m_tableTime)
             showChangeNotice(look);
         return;
     case Outcome::Unreachable:
-        m_watched = Watched::Away;
-        m_serverAway = true;
-        m_window.showServerState(); // the label says so; no box at every look
+        server.watcherSaw(Watched::Away); // the label says so; no box at every look
         waitForServer();
         return;
     case Outcome::Refused:
         // Not tried again by itself (a server may lock a login out after a few wrong
         // passwords): the user's next command tries once more.
-        m_watched = Watched::Refused;
-        m_serverAway = true;
-        m_window.showServerState();
+        server.watcherSaw(Watched::Refused);
         break;
     case Outcome::Failed:
         break;
@@ -165,33 +160,21 @@ void RegisterFollowing::waitForServer() {
 // The watcher has just reached the server: the program's connection gets its new session
 // with the register's reading.
 void RegisterFollowing::resumeAfterOutage() {
-    m_serverAway = false;
+    m_window.server.back();
     m_retryPause = 0;
     m_tableTimer->setInterval(pollInterval);
     emit serverBack();
     m_window.rebuildOnSameLot(); // what changed meanwhile, on the same lot and column
-    m_serverAway = false;        // the session replaced on the way belonged to this outage
+    m_window.server.back();      // the session replaced on the way belonged to this outage
 }
 
 void RegisterFollowing::connectionStateChanged(db::Connection::State now) {
-    using State = db::Connection::State;
-    if (now == State::Away || now == State::Refused)
-        m_serverAway = true;
-    if (now == State::Online)
-        m_watched = Watched::Server; // a command of the user's got in
-    m_window.showServerState();
+    m_window.server.connectionChanged(now);
     // Back after a refusal by a command that does not restart the table's looks (a crate
     // write, a deletion): its next tick reads the register again.
-    if (now == State::Online && m_serverAway && !m_tableTimer->isActive() &&
-        !m_window.editor.isOpen())
+    if (now == db::Connection::State::Online && m_window.server.isAway() &&
+        !m_tableTimer->isActive() && !m_window.editor.isOpen())
         m_tableTimer->start();
-}
-
-void RegisterFollowing::registerCame() {
-    if (m_watched == Watched::Server)
-        return;
-    m_watched = Watched::Server;
-    m_window.showServerState();
 }
 
 // At each rebuild of the register: the log is followed from its newest rows as the
@@ -221,14 +204,14 @@ void RegisterFollowing::followFrom(db::Connection::Read& newestIds) {
 }
 
 bool RegisterFollowing::canFollow() {
-    return !m_followOff && m_cursor.isStarted() && !m_serverAway && m_watched == Watched::Server &&
-           m_window.rows.isOpen();
+    return !m_followOff && m_cursor.isStarted() && !m_window.server.isAway() &&
+           m_window.server.watched() == ServerState::Watched::Server && m_window.rows.isOpen();
 }
 
 void RegisterFollowing::followTick() {
     // Positions changed elsewhere while a command of the user's waited for the server.
     if (m_rebuildPending && !m_window.editor.isOpen() && !m_window.connection.isBusy() &&
-        !m_serverAway && !RowsProgress::anyRunning()) {
+        !m_window.server.isAway() && !RowsProgress::anyRunning()) {
         rebuildKeepingPlace();
         return;
     }

@@ -21,6 +21,7 @@ class ChangeRecorder;
 class DataGrid;
 class DataSet;
 struct ListState;
+class ServerState;
 
 // The register follows the other workstations. Every second a look at the change log, and
 // when it grew, the lots it names are put in place and their changed cells marked; every
@@ -47,11 +48,8 @@ public:
         // Reads the register again and returns to the lot the user was on.
         std::function<void()> rebuildOnSameLot;
         std::function<void()> showNote;
-        // The label and the crate panel, as the two connections see the server.
-        std::function<void()> showServerState;
+        ServerState& server; // as the watcher and the program's connection see it
     };
-    // How the watcher last saw the server.
-    enum class Watched { Server, Away, Refused };
 
     RegisterFollowing(Window window, QObject* parent);
     ~RegisterFollowing() override;
@@ -68,9 +66,6 @@ public:
     // Looks at the table again after a pause that grows with each try.
     void waitForServer();
     void connectionStateChanged(db::Connection::State now);
-    // The register was read: the server is there.
-    void registerCame();
-    Watched watched() const { return m_watched; }
 
     // Starts the log's following afresh at a rebuild; whether the log's newest rows are
     // to be read with the register's rows, and followFrom() given them.
@@ -118,9 +113,7 @@ private:
     std::unique_ptr<db::ChangeWatch> m_watch;
     QTimer* m_tableTimer;
     QDateTime m_tableTime; // the register table's last change as last seen
-    Watched m_watched = Watched::Server;
-    bool m_serverAway = false;
-    int m_retryPause = 0; // ms before the next try while the server is away
+    int m_retryPause = 0;  // ms before the next try while the server is away
 
     // Other workstations' changes as the log tells them.
     QTimer* m_followTimer;

@@ -28,6 +28,7 @@
 #include "CratePanel.h"
 #include "RegisterColumns.h"
 #include "RegisterFollowing.h"
+#include "ServerState.h"
 #include "SharedSettings.h"
 
 #include <QCloseEvent>
@@ -53,11 +54,12 @@ TForm1::TForm1(QWidget* parent)
     FDQuery1->setUpdateTable(QStringLiteral("pp_vu"), QStringLiteral("id"));
 
     buildLayout();
+    m_server = std::make_unique<ServerState>(FDConnection1, *lblSpojeni, *cratePanel);
     m_following = std::make_unique<RegisterFollowing>(
         RegisterFollowing::Window{FDConnection1, m_changes, *FDQuery1, *DBGrid1, *editor, state,
                                   *Button1, [this] { return registerSeason(); },
                                   [this] { rebuildOnSameLot(); }, [this] { showNote(); },
-                                  [this] { showServerState(); }},
+                                  *m_server},
         this);
     connect(m_following.get(), &RegisterFollowing::changeCheckDone, this, &TForm1::changeCheckDone);
     connect(m_following.get(), &RegisterFollowing::changesFollowed, this, &TForm1::changesFollowed);
@@ -328,7 +330,7 @@ void TForm1::udelejSQL() {
             m_following->waitForServer();
         throw;
     }
-    m_following->registerCame();
+    m_server->registerCame();
     m_following->startLooks();
 }
 
@@ -365,20 +367,6 @@ void TForm1::rebuildOnSameLot() {
     udelejSQL();
     if (lot)
         FDQuery1->locate(QStringLiteral("id"), *lot);
-}
-
-void TForm1::showServerState() {
-    using State = db::Connection::State;
-    using Watched = RegisterFollowing::Watched;
-    const State connection = FDConnection1.state();
-    const Watched watched = m_following->watched();
-    const bool refused = connection == State::Refused || watched == Watched::Refused;
-    const bool away = refused || connection == State::Away || watched == Watched::Away;
-    // A refused login is not retried by itself: the user's next command tries again.
-    lblSpojeni->setText(refused ? QStringLiteral("server odmítl přihlášení – obraťte se na správce")
-                                : QStringLiteral("spojení přerušeno – obnovuji…"));
-    lblSpojeni->setVisible(away);
-    cratePanel->setServerAway(away);
 }
 
 void TForm1::Zmnit1Click() {

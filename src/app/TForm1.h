@@ -31,6 +31,7 @@ class CratePanel;
 class Fetcher;
 class ListCommands;
 class RegisterFollowing;
+class ServerState;
 class TFhledat;
 class TFhistorie;
 class TfrmBedny;
@@ -171,8 +172,6 @@ private:
     void readRegister();
     // Reads the register again and returns to the lot the user was on.
     void rebuildOnSameLot();
-    // The label and the crate panel, as the two connections see the server.
-    void showServerState();
     void showNote();
     void rememberLot();
     void showChangeLogState(ChangeLogState now);
@@ -185,7 +184,6 @@ private:
     void buildLayout();
     void buildMainMenu();
     void buildGridMenu();
-    QAction* addAction(QMenu* menu, const char* objectName, const QString& caption);
 
     bool m_shown = false;
     std::optional<QString> m_registerSeason; // the season of the register's statement
@@ -194,6 +192,7 @@ private:
     bool m_startPending = false;                     // the server has not answered since the start
     std::optional<db::ConnectionLost> m_startOutage; // the server was not there at the start
 
+    std::unique_ptr<ServerState> m_server;
     std::unique_ptr<RegisterFollowing> m_following;
     std::unique_ptr<CellEditing> m_editing;
 };
