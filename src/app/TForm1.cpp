@@ -1,5 +1,6 @@
 #include "TForm1.h"
 
+#include "../changelog/ChangeFollow.h"
 #include "../crates/TfrmBedny.h"
 #include "../db/ChangeWatch.h"
 #include "../db/DatabaseError.h"
@@ -354,7 +355,7 @@ void TForm1::readRegister() {
     m_following->setTableTime(db::tableUpdateTime(reads.back().take()).value_or(dayZero()));
 }
 
-// The change-detection tick, as its timer runs it.
+// What the change-detection timer "Timer1" does at each tick.
 void TForm1::Timer1Timer() { m_following->lookAtTable(); }
 
 bool TForm1::changeCheckRunning() const { return m_following->isLooking(); }
