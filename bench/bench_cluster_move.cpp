@@ -5,10 +5,10 @@
 // machine's load falls on both alike; each line gives the median and the spread of the
 // moves. Not a test; run with scripts/bench-cluster.sh.
 // Usage: velmora_bench_move SINGLE_PORT CLUSTER_NODE_PORT [MOVES]
-#include <app/SaveBatch.h>
 #include <db/DeadlockRetry.h>
 #include <db/SequenceTurn.h>
 #include <db/Transaction.h>
+#include <register/SaveBatch.h>
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -14,12 +14,12 @@
 // reason than conflicts (beyond one for each workstation on the stopped node). An operation
 // that still met others at its last run is counted apart: at this pace, with no pause
 // between changes of one season, about one in a thousand does on a cluster.
-#include <app/SaveBatch.h>
 #include <db/DatabaseError.h>
 #include <db/DeadlockRetry.h>
 #include <db/SequenceTurn.h>
 #include <db/Transaction.h>
 #include <intake/TakeOver.h>
+#include <register/SaveBatch.h>
 #include <services/Error.h>
 
 #include <QFile>

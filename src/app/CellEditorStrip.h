@@ -1,6 +1,6 @@
 #pragma once
-#include "EditableColumns.h"
-#include "SaveBatch.h"
+#include "../register/EditableColumns.h"
+#include "../register/SaveBatch.h"
 
 #include <QObject>
 #include <optional>

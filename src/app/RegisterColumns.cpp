@@ -32,4 +32,14 @@ GridColumns registerColumns() {
     };
 }
 
+QString registerColumnTitle(const GridColumns& shown, const QString& field) {
+    if (field.compare(QLatin1String("POZNAMKA"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("poznámka"); // the note box's title: the grid has no such column
+    for (const GridColumns& columns : {shown, registerColumns()})
+        for (const GridColumn& column : columns)
+            if (column.field.compare(field, Qt::CaseInsensitive) == 0)
+                return column.caption();
+    return field;
+}
+
 } // namespace velmora

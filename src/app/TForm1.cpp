@@ -24,9 +24,12 @@
 #include "../widgets/WaitCursor.h"
 #include "../widgets/WaitForServer.h"
 #include "../widgets/WindowLook.h"
+#include "CellEditing.h"
 #include "CellEditorStrip.h"
 #include "CratePanel.h"
 #include "RegisterColumns.h"
+#include "RegisterFollowing.h"
+#include "ServerState.h"
 #include "SharedSettings.h"
 
 #include <QCloseEvent>
@@ -51,13 +54,25 @@ TForm1::TForm1(QWidget* parent)
     FDQuery1->sql() = QStringList{QStringLiteral("select * from pp_vu")};
     FDQuery1->setUpdateTable(QStringLiteral("pp_vu"), QStringLiteral("id"));
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(pollInterval);
-    connect(Timer1, &QTimer::timeout, this, guarded([this] { Timer1Timer(); }));
-
     buildLayout();
-    startFollowing();
+    m_server = std::make_unique<ServerState>(FDConnection1, *lblSpojeni, *cratePanel);
+    m_following = std::make_unique<RegisterFollowing>(
+        RegisterFollowing::Window{FDConnection1, m_changes, *FDQuery1, *DBGrid1, *editor, state,
+                                  *Button1, [this] { return registerSeason(); },
+                                  [this] { rebuildOnSameLot(); }, [this] { showNote(); },
+                                  *m_server},
+        this);
+    connect(m_following.get(), &RegisterFollowing::changeCheckDone, this, &TForm1::changeCheckDone);
+    connect(m_following.get(), &RegisterFollowing::changesFollowed, this, &TForm1::changesFollowed);
+    // The start left undone while the server was away is finished before the register is
+    // read again.
+    connect(m_following.get(), &RegisterFollowing::serverBack, this, [this] {
+        if (m_startPending)
+            finishStart();
+    });
+    m_editing = std::make_unique<CellEditing>(
+        CellEditing::Window{FDConnection1, FDQuery2, m_changes, *FDQuery1, *DBGrid1, *editor,
+                            *m_following, [this] { readRegister(); }});
     buildMainMenu();
     buildGridMenu();
     fetcher = std::make_unique<CurlFetcher>();
@@ -76,8 +91,9 @@ void TForm1::FormCreate() {
     FDConnection1.close();
     const SharedSettings settings = readSharedSettings(IniFile(sharedSettingsPath()));
     FDConnection1.setParams(settings.connection);
-    startChangeWatch(settings.connection);
-    FDConnection1.setStateListener([this](db::Connection::State now) { showConnectionState(now); });
+    m_following->watch(settings.connection);
+    FDConnection1.setStateListener(
+        [this](db::Connection::State now) { m_following->connectionStateChanged(now); });
     m_changes.setStateListener([this](ChangeLogState now) { showChangeLogState(now); });
     cisloPC = settings.cisloPC;
     // Who the change log names; the log table itself is looked up when first needed.
@@ -111,7 +127,7 @@ void TForm1::FormCreate() {
     if (FDConnection1.state() == db::Connection::State::Online)
         finishStart();
     else if (FDConnection1.state() == db::Connection::State::Away)
-        waitForServer();
+        m_following->waitForServer();
 }
 
 void TForm1::finishStart() {
@@ -119,7 +135,7 @@ void TForm1::finishStart() {
     // wrote the row.
     m_startPending = false;
     reportErrors([this] { writeHistoryRecord(); });
-    reportErrors([this] { startChangeLog(); });
+    reportErrors([this] { m_changes.state(); }); // looked up now, so the status line tells at once
 }
 
 void TForm1::loadColumnLayout() {
@@ -155,7 +171,7 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::FormShow() {
-    vstButton4Click();
+    m_editing->closeEditor();
     state.JakySLO = QStringLiteral("velmora");
     state.filtrTXT.clear();
     // A server not there at the start is told once the window shows: change detection
@@ -167,7 +183,7 @@ void TForm1::FormShow() {
     }
     // A refused login was told at the start; the user's next command tries again.
     if (FDConnection1.state() == db::Connection::State::Refused) {
-        Timer1->stop();
+        m_following->stopLooks();
         return;
     }
     udelejSQL();
@@ -299,7 +315,7 @@ void TForm1::RxSpinEditROKSChange() {
 
 void TForm1::udelejSQL() {
     FDConnection1.requireIdle(); // before anything changes: the register stays as it is
-    Timer1->stop();
+    m_following->stopLooks();
     Button1->hide();
     state.filtrTXT = registerWhere(seasonText(), state.filtrSQL1);
     m_registerSeason = seasonText();
@@ -312,20 +328,17 @@ void TForm1::udelejSQL() {
         // Change detection brings the register back with the server; a time-out is no
         // outage, and the next look goes on at its usual pace.
         if (lost.outage() != 0)
-            waitForServer();
+            m_following->waitForServer();
         throw;
     }
-    if (m_watched != Watched::Server) {
-        m_watched = Watched::Server; // the register came: the server is there
-        showServerState();
-    }
-    Timer1->start();
+    m_server->registerCame();
+    m_following->startLooks();
 }
 
 // The log's newest rows (read first, so that nothing committed after the reading is
 // missed), the register's rows and the table's time, in one wait for the server.
 void TForm1::readRegister() {
-    const bool follow = restartFollowing();
+    const bool follow = m_following->restart();
     QStringList statements;
     if (follow)
         statements << newestChangesStatement();
@@ -337,10 +350,43 @@ void TForm1::readRegister() {
         reads = FDConnection1.readAll(statements);
     }
     if (follow)
-        followFrom(reads.front());
+        m_following->followFrom(reads.front());
     FDQuery1->openWith([&reads, follow] { return reads[follow ? 1 : 0].take(); });
-    Ucas = db::tableUpdateTime(reads.back().take()).value_or(dayZero());
+    m_following->setTableTime(db::tableUpdateTime(reads.back().take()).value_or(dayZero()));
 }
+
+// What the change-detection timer "Timer1" does at each tick.
+void TForm1::Timer1Timer() { m_following->lookAtTable(); }
+
+bool TForm1::changeCheckRunning() const { return m_following->isLooking(); }
+
+void TForm1::Button1Click() { rebuildOnSameLot(); }
+
+void TForm1::rebuildOnSameLot() {
+    m_following->stopLooks();
+    const std::optional<qint64> lot = m_lot;
+    udelejSQL();
+    if (lot)
+        FDQuery1->locate(QStringLiteral("id"), *lot);
+}
+
+void TForm1::Zmnit1Click() {
+    const EditableColumn* column = editableColumn(DBGrid1->selectedField());
+    if (!column || FDQuery1->isEmpty())
+        return;
+    m_editing->openEditor(*column, DBGrid1->selectedTitle());
+}
+
+void TForm1::ZmenitPoznamku1Click() {
+    // The designed grid has no note column: the note box is where a user finds the note.
+    if (FDQuery1->isEmpty())
+        return;
+    m_editing->openEditor(*editableColumn(QStringLiteral("POZNAMKA")), QStringLiteral("poznámka"));
+}
+
+void TForm1::vstButton3Click() { m_editing->save(); }
+
+void TForm1::vstButton4Click() { m_editing->closeEditor(); }
 
 void TForm1::rememberLot() {
     if (!FDQuery1->isEmpty())

@@ -1,8 +1,5 @@
 #pragma once
-#include "../changelog/ChangeFollow.h"
-#include "../changelog/ChangeMarks.h"
 #include "../changelog/ChangeRecorder.h"
-#include "../db/ChangeWatch.h"
 #include "../db/Connection.h"
 #include "../db/DatabaseError.h"
 #include "../db/Query.h"
@@ -11,7 +8,6 @@
 #include "../widgets/FormStorage.h"
 #include "../widgets/ListWindow.h"
 #include "../widgets/SpinEdit.h"
-#include "SaveBatch.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -28,20 +24,23 @@ class QTimer;
 
 namespace velmora {
 
+class CellEditing;
 class CellEditorStrip;
 class ColumnChooser;
 class CratePanel;
 class Fetcher;
 class ListCommands;
+class RegisterFollowing;
+class ServerState;
 class TFhledat;
 class TFhistorie;
 class TfrmBedny;
-struct EditableColumn;
 
-// The main window: the season's cleaning register, which follows other workstations'
-// changes through the change log, with its change notice for what the log does not tell.
-// Its connection is the program's one connection for commands, used by every window;
-// change detection looks at the register table through a session of its own.
+// The main window: the season's cleaning register and the commands on it. It follows other
+// workstations' changes through the change log, with its change notice for what the log
+// does not tell (RegisterFollowing), and edits a cell through its editor strip
+// (CellEditing). Its connection is the program's one connection for commands, used by
+// every window; change detection looks at the register table through a session of its own.
 class TForm1 : public QMainWindow, public ListWindow {
     Q_OBJECT
 public:
@@ -59,7 +58,7 @@ public:
     void Timer1Timer();
     // Whether the watcher is still looking for the last tick.
     bool changeCheckRunning() const;
-    // "změněná data - aktualizuj": rebuild and return to the same lot.
+    // "změněná data - aktualizuj": the register read again on the same lot.
     void Button1Click();
     void RxSpinEditROKSChange();
     // "Změnit": opens the cell editor for the selected cell, when its column is editable.
@@ -125,15 +124,12 @@ protected:
 
 private:
     static constexpr int firstSeason = 2025, lastSeason = 2030; // the seasons the selector offers
-    static constexpr int pollInterval = 10000;  // ms between two looks at the register table
-    static constexpr int followInterval = 1000; // ms between two looks at the change log
 
     db::Connection FDConnection1;
     ChangeRecorder m_changes{FDConnection1};  // the change log, where it can be kept
     TakeOverCheck m_takeOvers{FDConnection1}; // a take-over whose outcome is not known yet
     QString cisloPC;
     ListState state; // filter, sort and WHERE clause of the register
-    QDateTime Ucas;  // the register table's last change as last seen
     bool smazSlo = false;
     QString updateUrl;            // the update folder of the shared settings
     bool updateAllowHttp = false; // a setup program may come over plain http (with a checksum)
@@ -146,7 +142,6 @@ private:
     DataGrid* DBGrid1;
     SpinEdit* RxSpinEditROKS;
     QPushButton* Button1;
-    QTimer* Timer1;
     QLabel* lblSpojeni; // "spojení přerušeno – obnovuji…" while the server is away
     QPlainTextEdit* DBMemo1;
     QMenu* PopupMenu1;
@@ -173,102 +168,33 @@ private:
     void writeHistoryRecord();
     void loadColumnLayout();
     void setStoredSeason(const QString& text);
-    // Last change of the register table as the server reports it; empty when unknown.
-    std::optional<QDateTime> registerUpdateTime();
-    void startChangeWatch(const db::ConnectionParams& params);
-    void takeLook(const db::TableLook& look);
-    void showChangeNotice(const db::TableLook& look);
-    // The label and the crate panel, as the two connections see the server.
-    void showServerState();
+    // The log's newest rows, the register's rows and the table's time, in one wait.
+    void readRegister();
+    // Reads the register again and returns to the lot the user was on.
+    void rebuildOnSameLot();
     void showNote();
     void rememberLot();
-    void showConnectionState(db::Connection::State state);
-    void waitForServer();
-    void resumeAfterOutage();
-    void startChangeLog();
     void showChangeLogState(ChangeLogState now);
-    // A register field as the grid names it: its column's title, else the designed one.
-    QString columnTitle(const QString& field) const;
     // `lot`: the deleted lot's row as the deletion locked it.
     void recordDeletion(const db::ResultSet& lot, const std::function<void()>& deleteRow);
     TFhistorie& historyWindow();
     TFhledat* lookupDialog();
     TfrmBedny& crateSheet();
-    void openEditor(const EditableColumn& column, const QString& title);
-    void refreshAfterSave(const QString& field, qint64 lotId, const db::ResultSet& after);
-    // One try of the save: false, with nothing written, when the value changed meanwhile.
-    bool saveCell(CellSave& save, qint64 lotId, db::ResultSet& after,
-                  db::ResultSet& changedMeanwhile);
-
-    // Following the other workstations through the change log (TForm1Follow.cpp).
-    void startFollowing();
-    // Starts the log's following afresh at a rebuild; whether the log's newest rows are
-    // to be read with the register's rows, and followFrom() given them.
-    bool restartFollowing();
-    void followFrom(db::Connection::Read& newestIds);
-    void readRegister();
-    bool canFollow();
-    void followTick();
-    db::ChangeWatch::Reading followReading();
-    void takeReading(const LogReading& reading);
-    void markChanges(const std::vector<FollowedChange>& changes);
-    void applyLots(const db::ResultSet& lots, const std::vector<FollowedChange>& changes);
-    // Puts the lots of `newLots` (rows of `lots`) into the register where its order puts
-    // them; false where the order cannot tell the place: the season is to be read again.
-    bool insertLots(const db::ResultSet& lots, const std::vector<qint64>& newLots);
-    void rebuildKeepingPlace();
-    void afterEditorClosed();
-    void fadeMarks();
-    QVariant cellHint(const db::ResultSet& rows, int record, int column, int role) const;
-    // Whether the lot's value in the editor was changed by another workstation since the
-    // editor opened (`lotNow`: the lot's row as read at the save).
-    bool changedSinceOpened(const db::ResultSet& lotNow) const;
-    bool holdsValue(const db::ResultSet& lotNow, int column, const CellValue& value) const;
-    // Asks whether to save over that change, showing both values.
-    bool askOverwrite(const db::ResultSet& lotNow);
-    bool groupedInGrid(const QString& field) const;
-    QString shownLikeGrid(const db::ResultSet& lotNow, int column) const;
-    QString editedLikeGrid(const db::ResultSet& lotNow, int column) const;
 
     void buildLayout();
     void buildMainMenu();
     void buildGridMenu();
-    QAction* addAction(QMenu* menu, const char* objectName, const QString& caption);
 
     bool m_shown = false;
     std::optional<QString> m_registerSeason; // the season of the register's statement
     // The lot the user was on, kept when an outage empties the register.
     std::optional<qint64> m_lot;
-    bool m_serverAway = false;
     bool m_startPending = false;                     // the server has not answered since the start
     std::optional<db::ConnectionLost> m_startOutage; // the server was not there at the start
-    int m_retryPause = 0; // ms before the next try while the server is away
-    // The register table's watcher, with a session of its own, and what it last saw.
-    std::unique_ptr<db::ChangeWatch> m_watch;
-    enum class Watched { Server, Away, Refused };
-    Watched m_watched = Watched::Server;
 
-    // Other workstations' changes as the log tells them.
-    QTimer* m_followTimer;
-    LogCursor m_cursor;
-    bool m_followOff = false;         // the log is missing or may not be read
-    quint64 m_registerGeneration = 0; // each rebuild's, so that a reading of another is dropped
-    std::shared_ptr<LogReading> m_reading;
-    quint64 m_readingGeneration = 0;
-    QDateTime m_loggedUntil; // the server's time of the newest log row taken in
-    ChangeMarks m_marks;
-    QTimer* m_fadeTimer;
-    bool m_rebuildPending = false; // positions changed while the user was editing
-    // The edited lot as another workstation left it, shown when the editor closes: its row,
-    // or none where it was deleted.
-    struct HeldLot {
-        qint64 id = 0;
-        db::ResultSet row;
-    };
-    std::optional<HeldLot> m_heldLot;
-    quint64 m_heldReadings = 0; // counts the readings of the edited lot the following held
-    // The edited value as the editor loaded it (its raw text; none for NULL).
-    std::optional<std::optional<QByteArray>> m_editLoaded;
+    std::unique_ptr<ServerState> m_server;
+    std::unique_ptr<RegisterFollowing> m_following;
+    std::unique_ptr<CellEditing> m_editing;
 };
 
 } // namespace velmora

@@ -9,24 +9,10 @@
 
 namespace velmora {
 
-void TForm1::startChangeLog() {
-    m_changes.state(); // looked up at start, so the status line tells at once
-}
-
 void TForm1::showChangeLogState(ChangeLogState now) {
     // The program works as before, it only keeps no log.
     lblZmeny->setText(changeLogNotice(now));
     lblZmeny->setVisible(now != ChangeLogState::On);
-}
-
-QString TForm1::columnTitle(const QString& field) const {
-    if (field.compare(QLatin1String("POZNAMKA"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("poznámka"); // the note box's title: the grid has no such column
-    for (const GridColumns& columns : {DBGrid1->columns(), registerColumns()})
-        for (const GridColumn& column : columns)
-            if (column.field.compare(field, Qt::CaseInsensitive) == 0)
-                return column.caption();
-    return field;
 }
 
 void TForm1::recordDeletion(const db::ResultSet& lot, const std::function<void()>& deleteRow) {

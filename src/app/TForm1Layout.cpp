@@ -19,6 +19,16 @@
 
 namespace velmora {
 
+namespace {
+
+QAction* namedAction(QMenu* menu, const char* objectName, const QString& caption) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(objectName));
+    return action;
+}
+
+} // namespace
+
 void TForm1::buildLayout() {
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
@@ -127,49 +137,43 @@ void TForm1::buildLayout() {
         });
 }
 
-QAction* TForm1::addAction(QMenu* menu, const char* objectName, const QString& caption) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(QString::fromLatin1(objectName));
-    return action;
-}
-
 void TForm1::buildMainMenu() {
     QMenu* main = menuBar()->addMenu(QStringLiteral("Hlavní nabídka"));
     main->setObjectName(QStringLiteral("Hlavninabidka1"));
-    connect(addAction(main, "Pidat1", QStringLiteral("Přidat")), &QAction::triggered, this,
+    connect(namedAction(main, "Pidat1", QStringLiteral("Přidat")), &QAction::triggered, this,
             guarded([this] { Pidat1Click(); }));
 
     QMenu* service = menuBar()->addMenu(QStringLiteral("Servis"));
     service->setObjectName(QStringLiteral("Servis1"));
     connect(
-        addAction(service, "Smazatnastavenisloupcu1", QStringLiteral("Smazat nastavení sloupců")),
+        namedAction(service, "Smazatnastavenisloupcu1", QStringLiteral("Smazat nastavení sloupců")),
         &QAction::triggered, this, guarded([this] { Smazatnastavenisloupcu1Click(); }));
     connect(
-        addAction(service, "Ulozitnastavenisloupcu1", QStringLiteral("Uložit nastavení sloupců")),
+        namedAction(service, "Ulozitnastavenisloupcu1", QStringLiteral("Uložit nastavení sloupců")),
         &QAction::triggered, this, guarded([this] { Ulozitnastavenisloupcu1Click(); }));
     service->addSeparator();
-    connect(addAction(service, "ExportdoCSV1", QStringLiteral("Export do CSV…")),
+    connect(namedAction(service, "ExportdoCSV1", QStringLiteral("Export do CSV…")),
             &QAction::triggered, this, guarded([this] { commands->ExportdoCSV1Click(); }));
-    connect(addAction(service, "ExportdoExcelu1", QStringLiteral("Export do Excelu…")),
+    connect(namedAction(service, "ExportdoExcelu1", QStringLiteral("Export do Excelu…")),
             &QAction::triggered, this, guarded([this] { commands->ExportdoExcelu1Click(); }));
-    connect(addAction(service, "TiskSezony1", QStringLiteral("Tisk sezóny…")), &QAction::triggered,
-            this, guarded([this] { TiskSezony1Click(); }));
-    connect(addAction(service, "PrehledSezony1", QStringLiteral("Přehled sezóny")),
+    connect(namedAction(service, "TiskSezony1", QStringLiteral("Tisk sezóny…")),
+            &QAction::triggered, this, guarded([this] { TiskSezony1Click(); }));
+    connect(namedAction(service, "PrehledSezony1", QStringLiteral("Přehled sezóny")),
             &QAction::triggered, this, guarded([this] { PrehledSezony1Click(); }));
     service->addSeparator();
-    connect(addAction(service, "Kontrolanovverze1", QStringLiteral("Kontrola nové verze")),
+    connect(namedAction(service, "Kontrolanovverze1", QStringLiteral("Kontrola nové verze")),
             &QAction::triggered, this, guarded([this] { Kontrolanovverze1Click(); }));
 
     QMenu* end = menuBar()->addMenu(QStringLiteral("Konec"));
     end->setObjectName(QStringLiteral("Konec1"));
-    connect(addAction(end, "Opravdu1", QStringLiteral("Opravdu")), &QAction::triggered, this,
+    connect(namedAction(end, "Opravdu1", QStringLiteral("Opravdu")), &QAction::triggered, this,
             guarded([this] { Opravdu1Click(); }));
 }
 
 void TForm1::buildGridMenu() {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    connect(addAction(PopupMenu1, "Zmnit1", QStringLiteral("Změnit")), &QAction::triggered, this,
+    connect(namedAction(PopupMenu1, "Zmnit1", QStringLiteral("Změnit")), &QAction::triggered, this,
             guarded([this] { Zmnit1Click(); }));
     PopupMenu1->addSeparator();
     commands = new ListCommands(*this, addGridCommands(PopupMenu1), nullptr, this);
@@ -183,11 +187,11 @@ void TForm1::buildGridMenu() {
         lblSloupce->show();
     });
     PopupMenu1->addSeparator();
-    QAction* history = addAction(PopupMenu1, "HistorieZmen1", QStringLiteral("Historie změn…"));
+    QAction* history = namedAction(PopupMenu1, "HistorieZmen1", QStringLiteral("Historie změn…"));
     history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     QWidget::addAction(history); // Ctrl+H works wherever the focus is in the window
     connect(history, &QAction::triggered, this, guarded([this] { HistorieZmen1Click(); }));
-    connect(addAction(PopupMenu1, "HistorieDne1", QStringLiteral("Historie dne…")),
+    connect(namedAction(PopupMenu1, "HistorieDne1", QStringLiteral("Historie dne…")),
             &QAction::triggered, this, guarded([this] { HistorieDne1Click(); }));
 
     useAsContextMenu(DBGrid1, PopupMenu1);

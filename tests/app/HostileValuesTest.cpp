@@ -1,11 +1,11 @@
 #include "support/HostileValues.h"
 #include "support/TestDatabase.h"
 
-#include <app/SaveBatch.h>
 #include <crates/CrateStatements.h>
 #include <db/DatabaseError.h>
 #include <filter/ListStatements.h>
 #include <intake/TakeOver.h>
+#include <register/SaveBatch.h>
 #include <services/Error.h>
 #include <services/History.h>
 
