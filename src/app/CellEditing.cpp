@@ -7,6 +7,7 @@
 #include "../db/DeadlockRetry.h"
 #include "../db/Query.h"
 #include "../db/SequenceTurn.h"
+#include "../db/Transaction.h"
 #include "../services/Error.h"
 #include "../services/Messages.h"
 #include "../services/SqlValues.h"
