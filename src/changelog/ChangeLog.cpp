@@ -224,6 +224,8 @@ QString changeLogInsert(const std::vector<LotChange>& changes, const ChangeAutho
 
 QString changeLogProbe() { return QStringLiteral("select * from pp_vu_zmeny limit 0"); }
 
+QString registerColumnsStatement() { return QStringLiteral("select * from pp_vu limit 0"); }
+
 QString historyTimeColumn(bool withUtc) {
     return withUtc ? QStringLiteral("cas_utc") : QStringLiteral("cas");
 }

@@ -94,6 +94,9 @@ QString changeLogInsert(const std::vector<LotChange>& changes, const ChangeAutho
 // The log's columns without rows; fails as offStateOf() reads it where the table is
 // missing or the login may not read it.
 QString changeLogProbe();
+// The register's columns without rows: each field's type, for the form its logged values
+// are shown in.
+QString registerColumnsStatement();
 
 // The column of a row's time the history reads: "cas_utc" (UTC), or "cas" (the server's
 // time) in a table an earlier sql/audit.sql made.
