@@ -67,6 +67,9 @@ std::vector<LotChange> changedColumns(const db::ResultSet& before, int beforeRow
 // changes more than one lot.
 std::vector<LotChange> changedLots(const db::ResultSet& before, const db::ResultSet& after,
                                    const FieldTitle& titleOf);
+// The same, each change titled by its field's own name (a statement of no grid, such as a
+// take-over's update).
+std::vector<LotChange> changedLots(const db::ResultSet& before, const db::ResultSet& after);
 // Every lot of a code, locked until the transaction ends.
 QString lotsOfCodeStatement(const QString& lotCode, const Quote& quote);
 // A logged value as the history window shows it: a date or a number of the register's

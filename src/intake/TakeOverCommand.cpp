@@ -64,15 +64,13 @@ bool TakeOverCommand::insert(const PpLot& lot, const QString& season) {
     if (logged)
         changes.push_back(takenOver(m_changes->readLot(lotId)));
     if (!lot.podnik.isEmpty()) {
-        // The update sets every lot of the code, one taken over earlier too: each is logged,
-        // under its field's own name.
+        // The update sets every lot of the code, one taken over earlier too: each is logged.
         const db::ResultSet before =
             logged ? m_changes->readLots(wholeLotCode(lot)) : db::ResultSet();
         statements.executeTraced(takeOverUpdate(lot, quote));
         if (logged) {
             const std::vector<LotChange> updated =
-                changedLots(before, m_changes->readLots(wholeLotCode(lot)),
-                            [](const QString& field) { return field; });
+                changedLots(before, m_changes->readLots(wholeLotCode(lot)));
             changes.insert(changes.end(), updated.begin(), updated.end());
         }
     }
