@@ -18,6 +18,7 @@ add_executable(velmora_windows_tests
     db/Cp1250Test.cpp
     crates/CrateStatementsTest.cpp
     filter/FilterConditionTest.cpp
+    widgets/RowStatementsTest.cpp
     windows/WorkstationTest.cpp
 )
 target_include_directories(velmora_windows_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

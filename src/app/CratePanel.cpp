@@ -40,8 +40,7 @@ CratePanel::CratePanel(DataSet& lots, db::Connection& connection, QWidget* paren
     setObjectName(QStringLiteral("PanelBedny"));
     FDQuery1b->setObjectName(QStringLiteral("FDQuery1b"));
     FDQuery1b->setWaitCursor(false);
-    FDQuery1b->sql() =
-        QStringList{QStringLiteral("select *, right(partiecela,2) as dil from sklpalety")};
+    FDQuery1b->sql() = QStringList{cratesWithPartStatement()};
 
     auto* bar = new QWidget(this);
     bar->setFixedHeight(37);

@@ -131,6 +131,10 @@ std::vector<LotChange> changedLots(const db::ResultSet& before, const db::Result
     return changes;
 }
 
+std::vector<LotChange> changedLots(const db::ResultSet& before, const db::ResultSet& after) {
+    return changedLots(before, after, [](const QString& field) { return field; });
+}
+
 QString lotsOfCodeStatement(const QString& lotCode, const Quote& quote) {
     return QStringLiteral("select * from pp_vu where PARTIECELA = %1 order by id for update")
         .arg(quote(lotCode));
@@ -223,6 +227,8 @@ QString changeLogInsert(const std::vector<LotChange>& changes, const ChangeAutho
 }
 
 QString changeLogProbe() { return QStringLiteral("select * from pp_vu_zmeny limit 0"); }
+
+QString registerColumnsStatement() { return QStringLiteral("select * from pp_vu limit 0"); }
 
 QString historyTimeColumn(bool withUtc) {
     return withUtc ? QStringLiteral("cas_utc") : QStringLiteral("cas");

@@ -67,6 +67,9 @@ std::vector<LotChange> changedColumns(const db::ResultSet& before, int beforeRow
 // changes more than one lot.
 std::vector<LotChange> changedLots(const db::ResultSet& before, const db::ResultSet& after,
                                    const FieldTitle& titleOf);
+// The same, each change titled by its field's own name (a statement of no grid, such as a
+// take-over's update).
+std::vector<LotChange> changedLots(const db::ResultSet& before, const db::ResultSet& after);
 // Every lot of a code, locked until the transaction ends.
 QString lotsOfCodeStatement(const QString& lotCode, const Quote& quote);
 // A logged value as the history window shows it: a date or a number of the register's
@@ -94,6 +97,9 @@ QString changeLogInsert(const std::vector<LotChange>& changes, const ChangeAutho
 // The log's columns without rows; fails as offStateOf() reads it where the table is
 // missing or the login may not read it.
 QString changeLogProbe();
+// The register's columns without rows: each field's type, for the form its logged values
+// are shown in.
+QString registerColumnsStatement();
 
 // The column of a row's time the history reads: "cas_utc" (UTC), or "cas" (the server's
 // time) in a table an earlier sql/audit.sql made.

@@ -40,7 +40,7 @@ TFhistorie::TFhistorie(db::Connection& connection, TFhledat* lookup, QWidget* pa
     FDQuery1->setObjectName(QStringLiteral("FDQuery1"));
     const db::ResultSet log = connection.query(changeLogProbe());
     m_timeColumn = historyTimeColumn(log.fieldIndex(QStringLiteral("cas_utc")) >= 0);
-    m_lotTable = connection.query(QStringLiteral("select * from pp_vu limit 0"));
+    m_lotTable = connection.query(registerColumnsStatement());
     state.JakySLO = QStringLiteral("velmorazm");
     state.setridSQL1 = historyOrder(m_timeColumn);
     buildLayout(lookup);

@@ -7,9 +7,12 @@
 
 namespace velmora {
 
+QString cratesWithPartStatement() {
+    return QStringLiteral("select *, right(partiecela,2) as dil from sklpalety");
+}
+
 QStringList cratePanelStatement(const QString& lotCode, bool withZeroBalances, const Quote& quote) {
-    QStringList lines{QStringLiteral("select *, right(partiecela,2) as dil from sklpalety where "
-                                     "(PARTIECELA = ") +
+    QStringList lines{cratesWithPartStatement() + QStringLiteral(" where (PARTIECELA = ") +
                           quote(lotCode) + QStringLiteral(" or PARTIECELA LIKE ") +
                           quote(likeEscape(lotCode) + QStringLiteral("-%")) + likeEscapeClause() +
                           u')',

@@ -22,6 +22,10 @@ struct CrateRow {
     QString dil, cislo, mnozstvi, misto;
 };
 
+// Every crate with its part of the lot ("dil", the last two characters of its code): the
+// crate panel's columns, which cratePanelStatement() narrows to one lot's crates.
+QString cratesWithPartStatement();
+
 // The crates of a lot below 4301, ordered by part and number: the crates whose code is
 // the lot's code, or the lot's code followed by "-" and the part. The code is a literal,
 // never a pattern, so "25-1" lists none of lot "25-12"'s crates. Without

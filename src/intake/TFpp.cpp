@@ -1,10 +1,5 @@
 #include "TFpp.h"
 
-#include "../changelog/ChangeRecorder.h"
-#include "../db/DatabaseError.h"
-#include "../db/DeadlockRetry.h"
-#include "../db/SequenceTurn.h"
-#include "../db/Transaction.h"
 #include "../filter/GridMenu.h"
 #include "../filter/ListCommands.h"
 #include "../filter/ListStatements.h"
@@ -45,7 +40,7 @@ GridColumns ppColumns() {
 
 TFpp::TFpp(db::Connection& connection, std::function<QString()> season, TFhledat* lookup,
            QWidget* parent, ChangeRecorder* changes, TakeOverCheck* check)
-    : QDialog(parent), FDQuery1(new DataSet(connection, this)), FDQuery2(connection),
+    : QDialog(parent), FDQuery1(new DataSet(connection, this)),
       FormStorage1(this, QStringLiteral("TFpp")), m_connection(connection),
       m_season(std::move(season)), m_lookup(lookup), m_changes(changes),
       m_check(check ? *check : m_ownCheck) {
@@ -215,105 +210,30 @@ void TFpp::Button2Click() {
     if (FDQuery1->isEmpty())
         throw Error(QStringLiteral("Seznam dokladů je prázdný: není co převzít."));
     const PpLot lot = currentLot();
-    // Checked before anything is written, so a bad list never leaves a half-taken lot.
-    if (!lot.podnik.isEmpty() && hasApplicationList(lot.slouPartie) &&
-        !isValidApplicationList(lot.slouPartie))
-        throw Error(
-            QStringLiteral("Seznam přihlášek partie \u201E%1\u201C není platný: čekám čísla "
-                           "oddělená čárkami. Partie nebyla převzata.")
-                .arg(lot.slouPartie));
-    const QString season = m_season();
-    if (settleEarlierTakeOver(wholeLotCode(lot))) {
-        accept();
-        return;
-    }
-    bool answered = true;
-    // A take-over refused for a conflict (on a cluster, another node's change of the season
-    // committed first) runs again from its first read: the end of the sequence is read anew.
-    db::retryDeadlocks([&] { answered = takeOver(lot, season); }, db::sequenceAttempts);
-    if (!answered) {
-        const QString code = wholeLotCode(lot);
-        bool taken = false;
-        try {
-            taken = m_check.settle();
-        } catch (const db::ConnectionLost& lost) {
-            throw lost.withNote(
-                QStringLiteral("\n\nServer nepotvrdil převzetí partie %1, takže není jisté, "
-                               "zda převzata byla. Program to zjistí při příštím "
-                               "\u201EPřevzít\u201C, až server odpoví.")
-                    .arg(code));
-        }
-        if (!taken)
-            throw Error(QStringLiteral("Spojení s databází se přerušilo při převzetí; partie %1 "
-                                       "převzata nebyla. Zkuste to prosím znovu.")
-                            .arg(code));
-        messages().information(QStringLiteral("Spojení s databází se při převzetí přerušilo, "
-                                              "ale partie %1 převzata byla.")
-                                   .arg(code));
-    }
-    accept();
-}
-
-bool TFpp::takeOver(const PpLot& lot, const QString& season) {
-    const Quote quote = m_connection.quoter();
-    // Two take-overs at once must not read the same highest position, and a lot is taken
-    // over whole or not at all (a connection lost between the statements).
-    db::Transaction whole(m_connection);
-    const db::SequenceTurn turn(m_connection, season);
-    FDQuery2.executeTraced(takeOverInsert(lot, season, quote));
-    const qint64 lotId =
-        m_connection.query(QStringLiteral("select last_insert_id()"), db::Resend::Never)
-            .integer(0, 0);
-    const bool logged = m_changes && m_changes->isOn();
-    std::vector<LotChange> changes;
-    if (logged)
-        changes.push_back(takenOver(m_changes->readLot(lotId)));
-    if (!lot.podnik.isEmpty()) {
-        // The update sets every lot of the code, one taken over earlier too: each is logged.
-        const db::ResultSet before =
-            logged ? m_changes->readLots(wholeLotCode(lot)) : db::ResultSet();
-        FDQuery2.executeTraced(takeOverUpdate(lot, quote));
-        if (logged) {
-            const std::vector<LotChange> updated =
-                changedLots(before, m_changes->readLots(wholeLotCode(lot)),
-                            [](const QString& field) { return field; });
-            changes.insert(changes.end(), updated.begin(), updated.end());
-        }
-    }
-    if (logged)
-        m_changes->record(changes);
-    // The COMMIT may have been carried out when its answer is lost: until the server says
-    // whether the lot is there, another "Převzít" must not add it again.
-    m_check.sent({lotId, season, wholeLotCode(lot)});
-    try {
-        whole.commit();
-    } catch (const db::ConnectionLost&) {
-        m_check.answerLost();
-        return false;
-    } catch (...) {
-        m_check.forget(); // the server answered: not committed
-        throw;
-    }
-    m_check.forget();
-    return true;
-}
-
-bool TFpp::settleEarlierTakeOver(const QString& now) {
-    if (!m_check.unsettled())
-        return false;
-    const QString earlier = m_check.unsettled()->lotCode;
-    const bool taken = m_check.settle(); // while the server is away, no take-over at all
-    if (taken && earlier == now) {
+    const TakeOverResult result =
+        m_takeOver.run(lot, m_season(), [](const EarlierTakeOver& earlier) {
+            messages().information(
+                earlier.taken ? QStringLiteral("Partie %1 z minulého pokusu převzata byla.")
+                                    .arg(earlier.lotCode)
+                              : QStringLiteral("Partie %1 z minulého pokusu převzata nebyla.")
+                                    .arg(earlier.lotCode));
+        });
+    switch (result.outcome) {
+    case TakeOverOutcome::Taken:
+        break;
+    case TakeOverOutcome::TakenBefore:
         messages().information(QStringLiteral("Partie %1 byla převzata už při minulém pokusu "
                                               "(server převzetí provedl, jen odpověď se "
                                               "ztratila); znovu se nepřebírá.")
-                                   .arg(now));
-        return true;
+                                   .arg(result.lotCode));
+        break;
+    case TakeOverOutcome::TakenAnswerLost:
+        messages().information(QStringLiteral("Spojení s databází se při převzetí přerušilo, "
+                                              "ale partie %1 převzata byla.")
+                                   .arg(result.lotCode));
+        break;
     }
-    messages().information(
-        taken ? QStringLiteral("Partie %1 z minulého pokusu převzata byla.").arg(earlier)
-              : QStringLiteral("Partie %1 z minulého pokusu převzata nebyla.").arg(earlier));
-    return false;
+    accept();
 }
 
 void TFpp::Button1Click() { reject(); }

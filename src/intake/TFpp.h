@@ -1,10 +1,8 @@
 #pragma once
-#include "../db/Query.h"
 #include "../widgets/DataGrid.h"
 #include "../widgets/FormStorage.h"
 #include "../widgets/ListWindow.h"
-#include "TakeOver.h"
-#include "TakeOverCheck.h"
+#include "TakeOverCommand.h"
 
 #include <QDialog>
 #include <functional>
@@ -54,7 +52,6 @@ public:
     DateEdit* DateEdit2;
     QCheckBox* CheckBox1;
     DataSet* FDQuery1;
-    db::Query FDQuery2;
     DataGrid* DBGrid1;
     QPushButton* Button2;
     QPushButton* Button1;
@@ -80,12 +77,6 @@ private:
     void typingPaused();
     void stopReading();
     PpLot currentLot() const;
-    // Inserts the lot at the end of the season's sequence; false when the answer to the
-    // COMMIT was lost (the outcome is then unknown, and the check has the lot).
-    bool takeOver(const PpLot& lot, const QString& season);
-    // Finds out what became of a take-over whose outcome was unknown, and tells the user;
-    // true when it was the lot `now` and it is in the register.
-    bool settleEarlierTakeOver(const QString& now);
 
     db::Connection& m_connection;
     std::function<QString()> m_season;
@@ -93,6 +84,7 @@ private:
     ChangeRecorder* m_changes;
     TakeOverCheck m_ownCheck{m_connection};
     TakeOverCheck& m_check;
+    TakeOverCommand m_takeOver{m_connection, m_check, m_changes};
     GridColumns* m_arrangement = nullptr;
     bool m_shown = false;
     QTimer* m_typingPause = nullptr;

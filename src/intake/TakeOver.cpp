@@ -49,6 +49,8 @@ QStringList takeOverInsert(const PpLot& lot, const QString& season, const Quote&
     return lines;
 }
 
+QString insertedIdStatement() { return QStringLiteral("select last_insert_id()"); }
+
 QStringList takeOverUpdate(const PpLot& lot, const Quote& quote) {
     const QString applications =
         hasApplicationList(lot.slouPartie)

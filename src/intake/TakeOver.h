@@ -26,6 +26,8 @@ bool isValidApplicationList(const QString& slouPartie);
 
 // Appends the lot at the end of the season's sequence (two statements, one command).
 QStringList takeOverInsert(const PpLot& lot, const QString& season, const Quote& quote);
+// The id the session's last insert gave its row: the lot just taken over.
+QString insertedIdStatement();
 // Sums the lot's recognised area and estimated yield from its applications.
 // Only for a lot with a grower and a valid application list (when it has one).
 QStringList takeOverUpdate(const PpLot& lot, const Quote& quote);

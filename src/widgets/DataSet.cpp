@@ -4,6 +4,7 @@
 #include "../db/Transaction.h"
 
 #include "../services/Error.h"
+#include "RowStatements.h"
 #include "WaitCursor.h"
 
 #include <QHash>
@@ -152,18 +153,17 @@ qint64 DataSet::currentKey() const {
     return current(m_keyField).integer();
 }
 
-QString DataSet::keyCondition(qint64 key) const {
+void DataSet::requireModifiable() const {
     if (m_table.isEmpty())
         throw Error(QStringLiteral("Seznam nelze měnit."));
-    return QStringLiteral(" where %1 = %2").arg(m_keyField).arg(key);
 }
 
 void DataSet::refreshRowOf(qint64 key) {
-    const QString condition = keyCondition(key);
+    requireModifiable();
     db::ResultSet fresh;
     {
         const WaitCursor wait;
-        fresh = m_query.connection().query(QStringLiteral("select * from ") + m_table + condition);
+        fresh = m_query.connection().query(rowByKeyStatement(m_table, m_keyField, key));
     }
     if (fresh.rowCount() == 0)
         removeRowOf(key); // deleted meanwhile: the list follows the table
@@ -227,13 +227,13 @@ int DataSet::rowOf(qint64 key) {
 }
 
 bool DataSet::deleteRowOf(qint64 key) {
-    const QString condition = keyCondition(key);
+    requireModifiable();
     bool found = false;
     {
         const WaitCursor wait;
         db::Connection& connection = m_query.connection();
         const auto deleteRow = [&] {
-            connection.execute(QStringLiteral("delete from ") + m_table + condition);
+            connection.execute(deleteRowByKeyStatement(m_table, m_keyField, key));
         };
         // The row is locked first: one another workstation deleted meanwhile is told, not
         // taken for deleted here. A deletion can meet another workstation's change in a
@@ -241,9 +241,7 @@ bool DataSet::deleteRowOf(qint64 key) {
         // and it runs again from its first read.
         db::retryDeadlocks([&] {
             db::ResultSet locked;
-            db::Transaction whole(connection,
-                                  QStringLiteral("select * from ") + m_table + condition +
-                                      QStringLiteral(" for update"),
+            db::Transaction whole(connection, lockedRowByKeyStatement(m_table, m_keyField, key),
                                   &locked);
             found = locked.rowCount() > 0;
             if (!found)

@@ -135,7 +135,8 @@ private:
     template <typename Matches> bool locateWhere(int column, Matches matches);
     // Takes a record out, and its list row (`row`; -1 where the record filter hides it).
     void removeRecord(int removed, int row);
-    QString keyCondition(qint64 key) const;
+    // Throws "the list cannot be changed" for a list without a table and key.
+    void requireModifiable() const;
     void indexKeys();
 
     db::Query m_query;
