@@ -3,9 +3,9 @@
 #include "../changelog/ChangeRecorder.h"
 #include "../db/DatabaseError.h"
 #include "../db/DeadlockRetry.h"
-#include "../db/Transaction.h"
 #include "../db/Query.h"
 #include "../db/SequenceTurn.h"
+#include "../db/Transaction.h"
 #include "../services/Error.h"
 
 namespace velmora {
