@@ -19,6 +19,7 @@ add_executable(velmora_windows_tests
     crates/CrateStatementsTest.cpp
     filter/FilterConditionTest.cpp
     widgets/RowStatementsTest.cpp
+    register/SaveBatchTest.cpp
     windows/WorkstationTest.cpp
 )
 target_include_directories(velmora_windows_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
