@@ -1,6 +1,7 @@
+#include "support/HandlerRule.h"
+
 #include <app/ProgramWindows.h>
 #include <reports/ReportModule.h>
-#include <widgets/ErrorReport.h>
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -14,11 +15,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     velmora::setUpApplication();                        // as the program starts
     velmora::useReportModule(*velmora_report_module()); // linked in, not loaded
-    // A handler that meets a busy connection in its command instead of asking first may
-    // have changed something before it: every test fails on that.
-    velmora::setUnaskedBusyListener([] {
-        ADD_FAILURE() << "a handler met a busy connection without asking first (requireIdle)";
-    });
+    failTestsOnUnaskedBusy();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

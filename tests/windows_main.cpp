@@ -1,3 +1,5 @@
+#include "support/HandlerRule.h"
+
 #include <app/ProgramWindows.h>
 #include <reports/ReportModule.h>
 
@@ -11,6 +13,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     velmora::setUpApplication();
     velmora::useReportModule(*velmora_report_module()); // linked in, not loaded
+    failTestsOnUnaskedBusy();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -51,6 +51,7 @@ const QColor markColour(0xFF, 0xD8, 0x6B);
 
 RegisterFollowing::RegisterFollowing(Window window, QObject* parent)
     : QObject(parent), m_window(std::move(window)) {
+    setObjectName(QStringLiteral("Sledovani"));
     m_tableTimer = new QTimer(this);
     m_tableTimer->setObjectName(QStringLiteral("Timer1"));
     m_tableTimer->setInterval(pollInterval);

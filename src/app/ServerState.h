@@ -8,8 +8,8 @@ namespace velmora {
 class CratePanel;
 
 // The server as the program's connection and the register table's watcher see it. While
-// either finds it away, or refusing the login, the label "spojení přerušeno – obnovuji…"
-// says so and the crate panel reads nothing.
+// either finds it away the label says "spojení přerušeno – obnovuji…", while either is
+// refused the login it says so, and the crate panel reads nothing.
 class ServerState {
 public:
     // How the watcher last saw the server.

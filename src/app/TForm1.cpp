@@ -51,7 +51,7 @@ TForm1::TForm1(QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("  Velmora"));
     FDQuery1->setObjectName(QStringLiteral("FDQuery1"));
-    FDQuery1->sql() = QStringList{QStringLiteral("select * from pp_vu")};
+    FDQuery1->sql() = registerDesignedStatement();
     FDQuery1->setUpdateTable(QStringLiteral("pp_vu"), QStringLiteral("id"));
 
     buildLayout();
@@ -121,7 +121,7 @@ void TForm1::FormCreate() {
         }) &&
         FDConnection1.state() != db::Connection::State::Refused)
         return;
-    state.setridSQL1 = QStringLiteral("order by PORADI");
+    state.setridSQL1 = registerSequenceOrder();
     reportErrors([this] { loadColumnLayout(); });
     m_startPending = true;
     if (FDConnection1.state() == db::Connection::State::Online)

@@ -1,8 +1,7 @@
-// The main window's change log: starting it, what a save or a deletion adds to it, and
-// the windows that show it.
+// The main window's change log: the status line while it is off, the deletion's log row,
+// and the windows that show the log.
 #include "../changelog/TFhistorie.h"
 #include "../services/Error.h"
-#include "RegisterColumns.h"
 #include "TForm1.h"
 
 #include <QLabel>
@@ -10,7 +9,7 @@
 namespace velmora {
 
 void TForm1::showChangeLogState(ChangeLogState now) {
-    // The program works as before, it only keeps no log.
+    // Everything else works the same; only the log is not kept.
     lblZmeny->setText(changeLogNotice(now));
     lblZmeny->setVisible(now != ChangeLogState::On);
 }

@@ -12,6 +12,10 @@ QStringList registerStatement(const QString& where, const QString& order) {
     return {QStringLiteral("select * from pp_vu "), where, order};
 }
 
+QStringList registerDesignedStatement() { return {QStringLiteral("select * from pp_vu")}; }
+
+QString registerSequenceOrder() { return QStringLiteral("order by PORADI"); }
+
 QString ppWhere(const QDate& from, const QDate& to, const std::optional<QString>& onlyNewIn,
                 const QString& filtrSQL1, const Quote& quote) {
     const QString onlyNew =

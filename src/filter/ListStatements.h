@@ -13,6 +13,10 @@ namespace velmora {
 // The register of a season: three lines, the WHERE clause and the order in the middle.
 QString registerWhere(const QString& season, const QString& filtrSQL1);
 QStringList registerStatement(const QString& where, const QString& order);
+// The register as the window is made, before its first rebuild: every lot.
+QStringList registerDesignedStatement();
+// The register's order until the user sorts it: the cleaning sequence.
+QString registerSequenceOrder();
 // The PP list of a date range, grouped by grower and lot; with `onlyNewIn` (a season)
 // only the lots that season's register does not hold yet.
 QString ppWhere(const QDate& from, const QDate& to, const std::optional<QString>& onlyNewIn,

@@ -9,10 +9,15 @@
 #include "YieldChart.h"
 
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace velmora {
+
 namespace {
+// How soon the totals are tried again when a change came while a command waited.
+constexpr int retryAfterWaitMs = 200;
 
 GridColumns overviewColumns() {
     constexpr Qt::Alignment right = Qt::AlignRight;
@@ -73,11 +78,24 @@ void SeasonOverview::showEvent(QShowEvent* event) {
 
 void SeasonOverview::followRegister() {
     m_stale = true;
-    if (isVisible())
-        reportErrors([this] { refresh(); });
+    if (!isVisible())
+        return;
+    // The following puts colleagues' changes into the register while a command of the
+    // user's waits: the totals are read once that command is over.
+    if (FDQueryPrehled->connection().isBusy()) {
+        if (!std::exchange(m_retryPending, true))
+            QTimer::singleShot(retryAfterWaitMs, this, [this] {
+                m_retryPending = false;
+                if (m_stale)
+                    followRegister();
+            });
+        return;
+    }
+    reportErrors([this] { refresh(); });
 }
 
 void SeasonOverview::refresh() {
+    FDQueryPrehled->connection().requireIdle(); // before the totals shown are closed
     const ListState& state = m_lots.listState();
     const QString filter = state.textFiltr.trimmed();
     LabelNadpis->setText(QStringLiteral("Sezóna %1, %2")

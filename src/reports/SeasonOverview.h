@@ -21,7 +21,8 @@ public:
     // `season` gives the season the register shows, for the heading.
     SeasonOverview(ListWindow& lots, std::function<QString()> season, QWidget* parent);
 
-    // Reads the totals of the register's lots and draws them.
+    // Reads the totals of the register's lots and draws them. Asks first: while another
+    // command waits it throws Busy and leaves the totals shown as they are.
     void refresh();
 
     DataSet* FDQueryPrehled;
@@ -39,6 +40,7 @@ private:
     ListWindow& m_lots;
     std::function<QString()> m_season;
     bool m_stale = true;
+    bool m_retryPending = false; // a change came while a command waited
 };
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "BarPicture.h"
 #include "support/FormFixture.h"
 #include "support/FormParts.h"
+#include "support/WaitFor.h"
 
 #include <app/CellEditorStrip.h>
 #include <app/TForm1.h>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace velmora;
 
@@ -131,6 +133,32 @@ TEST_F(SeasonOverviewTest, FollowsTheRegistersSeasonFilterAndSavedFigures) {
     EXPECT_EQ(shownRows(overview), QStringList());
     EXPECT_EQ(bars(overview), QStringList());
     EXPECT_EQ(chart(overview).title(), "Výnos podle druhů: žádné partie");
+}
+
+// A colleague's change that the following puts into the register while a command of the
+// user's waits leaves the totals shown as they are, and they are read once the wait is over.
+TEST_F(SeasonOverviewTest, ARegisterChangeWhileACommandWaitsIsTotalledAfterTheWait) {
+    addSeason();
+    start();
+    seasonSelector(*form)->setValue(2025);
+    SeasonOverview& overview = openOverview();
+    const QStringList before = shownRows(overview);
+    ASSERT_EQ(before.size(), 3);
+    database.execute("UPDATE pp_vu SET MNOZCI=400 WHERE PARTIECELA='25-B'");
+
+    database.execute("LOCK TABLES pp_vu WRITE"); // the user's command waits for it
+    QStringList whileWaiting;
+    QTimer::singleShot(150, [&] {
+        emit registerRows(*form)->rowRefreshed(0); // as the following's refresh of a lot
+        whileWaiting = shownRows(overview);
+    });
+    QTimer::singleShot(400, [&] { database.execute("UNLOCK TABLES"); });
+    form->connection().query("select count(*) from pp_vu");
+
+    EXPECT_EQ(whileWaiting, before) << "the totals stay while the command waits";
+    EXPECT_TRUE(waitFor([&] { return shownRows(overview).value(1).contains("| 1 200 |"); }, 3000))
+        << shownRows(overview).join("\n").toStdString();
+    EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
 }
 
 // The title says why a season has no bar.

@@ -41,8 +41,11 @@ inline velmora::DataSet* registerRows(const velmora::TForm1& form) {
 inline velmora::SpinEdit* seasonSelector(const velmora::TForm1& form) {
     return partOf<velmora::SpinEdit>(form, "RxSpinEditROKS");
 }
-// The change detection's timer and its notice "změněná data - aktualizuj".
-inline QTimer* changeTimer(const velmora::TForm1& form) { return partOf<QTimer>(form, "Timer1"); }
+// The change detection's timer, the following's own (the lookup dialog, a child of the
+// window too, has a "Timer1" of its own), and its notice "změněná data - aktualizuj".
+inline QTimer* changeTimer(const velmora::TForm1& form) {
+    return partOf<QTimer>(*partOf<QObject>(form, "Sledovani"), "Timer1");
+}
 inline QPushButton* changeNotice(const velmora::TForm1& form) {
     return partOf<QPushButton>(form, "Button1");
 }
