@@ -86,7 +86,8 @@ void CellEditing::save() {
     const bool readWhileSaving = following.heldReadings() != heldBefore;
     following.dropHeldLot();
     refreshAfterSave(save.field, lotId, readWhileSaving ? db::ResultSet() : after);
-    following.setTableTime(registerUpdateTime().value_or(dayZero()));
+    if (save.field != QLatin1String("PORADI")) // a move's reading of the season has the time
+        following.setTableTime(registerUpdateTime().value_or(dayZero()));
     closeEditor();
     // Another workstation deleted the lot while it was being edited: the update met no
     // row, and the list has followed the table.

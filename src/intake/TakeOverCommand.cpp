@@ -52,6 +52,7 @@ TakeOverResult TakeOverCommand::run(const PpLot& lot, const QString& season,
 
 bool TakeOverCommand::insert(const PpLot& lot, const QString& season) {
     const Quote quote = m_connection.quoter();
+    const QString code = wholeLotCode(lot);
     db::Query statements(m_connection);
     // Two take-overs at once must not read the same highest position, and a lot is taken
     // over whole or not at all (a connection lost between the statements).
@@ -65,12 +66,10 @@ bool TakeOverCommand::insert(const PpLot& lot, const QString& season) {
         changes.push_back(takenOver(m_changes->readLot(lotId)));
     if (!lot.podnik.isEmpty()) {
         // The update sets every lot of the code, one taken over earlier too: each is logged.
-        const db::ResultSet before =
-            logged ? m_changes->readLots(wholeLotCode(lot)) : db::ResultSet();
+        const db::ResultSet before = logged ? m_changes->readLots(code) : db::ResultSet();
         statements.executeTraced(takeOverUpdate(lot, quote));
         if (logged) {
-            const std::vector<LotChange> updated =
-                changedLots(before, m_changes->readLots(wholeLotCode(lot)));
+            const std::vector<LotChange> updated = changedLots(before, m_changes->readLots(code));
             changes.insert(changes.end(), updated.begin(), updated.end());
         }
     }
@@ -78,7 +77,7 @@ bool TakeOverCommand::insert(const PpLot& lot, const QString& season) {
         m_changes->record(changes);
     // The COMMIT may have been carried out when its answer is lost: until the server says
     // whether the lot is there, another take-over must not add it again.
-    m_check.sent({lotId, season, wholeLotCode(lot)});
+    m_check.sent({lotId, season, code});
     try {
         whole.commit();
     } catch (const db::ConnectionLost&) {

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <utility>
 
 namespace velmora {
 
@@ -39,6 +38,13 @@ SeasonOverview::SeasonOverview(ListWindow& lots, std::function<QString()> season
     setObjectName(QStringLiteral("FPrehled"));
     setWindowTitle(QStringLiteral("Přehled sezóny"));
 
+    m_afterWait = new QTimer(this);
+    m_afterWait->setSingleShot(true);
+    m_afterWait->setInterval(retryAfterWaitMs);
+    connect(m_afterWait, &QTimer::timeout, this, [this] {
+        if (m_stale)
+            followRegister();
+    });
     FDQueryPrehled = new DataSet(lots.listGrid().dataSet().connection(), this);
     FDQueryPrehled->setObjectName(QStringLiteral("FDQueryPrehled"));
 
@@ -83,12 +89,8 @@ void SeasonOverview::followRegister() {
     // The following puts colleagues' changes into the register while a command of the
     // user's waits: the totals are read once that command is over.
     if (FDQueryPrehled->connection().isBusy()) {
-        if (!std::exchange(m_retryPending, true))
-            QTimer::singleShot(retryAfterWaitMs, this, [this] {
-                m_retryPending = false;
-                if (m_stale)
-                    followRegister();
-            });
+        if (!m_afterWait->isActive())
+            m_afterWait->start();
         return;
     }
     reportErrors([this] { refresh(); });

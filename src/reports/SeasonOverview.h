@@ -3,6 +3,7 @@
 #include <functional>
 
 class QLabel;
+class QTimer;
 
 namespace velmora {
 
@@ -40,7 +41,7 @@ private:
     ListWindow& m_lots;
     std::function<QString()> m_season;
     bool m_stale = true;
-    bool m_retryPending = false; // a change came while a command waited
+    QTimer* m_afterWait; // a change came while a command waited: read once it is over
 };
 
 } // namespace velmora
