@@ -2,6 +2,7 @@
 
 #include <app/ProgramWindows.h>
 #include <reports/ReportModule.h>
+#include <services/SafeFile.h>
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 // platform (given as "-platform offscreen": under Wine, Qt's variables set on the build
 // machine do not reach the program).
 int main(int argc, char* argv[]) {
+    velmora::rememberFileCreationMask(); // before any thread
     QApplication application(argc, argv);
     velmora::setUpApplication();
     velmora::useReportModule(*velmora_report_module()); // linked in, not loaded

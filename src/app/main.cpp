@@ -3,6 +3,7 @@
 #include "../services/Error.h"
 #include "../services/MemoryReuse.h"
 #include "../services/Messages.h"
+#include "../services/SafeFile.h"
 #include "../widgets/QtDesktop.h"
 #include "../widgets/QtMessageBoxes.h"
 #include "ProgramWindows.h"
@@ -76,6 +77,7 @@ int checkInstallation(int argc, char* argv[]) {
 
 // The program's entry: the main window first; it owns the connection every window uses.
 int main(int argc, char* argv[]) {
+    velmora::rememberFileCreationMask(); // before any thread
     QElapsedTimer started;
     started.start();
     writeToParentConsole();

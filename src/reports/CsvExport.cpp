@@ -1,13 +1,11 @@
 #include "CsvExport.h"
 
 #include "../services/Error.h"
+#include "../services/SafeFile.h"
 #include "../widgets/DataGrid.h"
 #include "../widgets/WaitCursor.h"
 #include "CsvFormat.h"
-#include "ExportTarget.h"
 #include "RowsProgress.h"
-
-#include <QSaveFile>
 
 namespace velmora {
 
@@ -17,12 +15,8 @@ void exportCsv(const DataGrid& grid, const QString& path, QWidget* parent) {
     const WaitCursor wait;
     const std::vector<ShownColumn> columns = grid.shownColumns();
 
-    refuseWriteProtected(path);
-    // Qt's buffer takes a short write at its flush for a whole one (a full disk): the bytes
-    // go straight to the file, and their count is checked below.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw fileWriteError(path, file.errorString());
+    FileReplacement file(path);
+    file.open();
     QStringList titles;
     for (const ShownColumn& column : columns)
         titles << column.column.caption();
@@ -43,9 +37,8 @@ void exportCsv(const DataGrid& grid, const QString& path, QWidget* parent) {
         }
         text += QStringLiteral("\r\n");
     }
-    const QByteArray bytes = csvByteOrderMark() + csvLine(titles) + text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw fileWriteError(path, file.errorString());
+    file.write(csvByteOrderMark() + csvLine(titles) + text.toUtf8());
+    file.commit();
 }
 
 } // namespace velmora

@@ -3,6 +3,7 @@
 #include "../services/Desktop.h"
 #include "../services/Error.h"
 #include "../services/Platform.h"
+#include "../services/SafeFile.h"
 #include "../widgets/DataGrid.h"
 #include "../widgets/DataSet.h"
 #include "../widgets/ErrorReport.h"
@@ -15,7 +16,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 #include <numeric>
 
 namespace velmora {
@@ -56,23 +56,18 @@ bool SeasonReport::paint(QPagedPaintDevice& device, QWidget* parent, int first, 
 }
 
 void SeasonReport::writePdf(const QString& path, QWidget* parent) const {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw fileWriteError(path, file.errorString());
+    FileReplacement file(path);
+    file.open();
     bool done = false;
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&file.device());
         writer.setPageLayout(pageLayout());
         writer.setTitle(reportTitle(m_heading.season));
         writer.setCreator(QStringLiteral("Velmora"));
         done = paint(writer, parent);
     } // the writer finishes the file as it goes
-    if (!done) {
-        file.cancelWriting();
-        return;
-    }
-    if (!file.commit())
-        throw fileWriteError(path, file.errorString());
+    if (done)
+        file.commit(); // a cancelled report leaves what was there
 }
 
 void SeasonReport::preview() const {

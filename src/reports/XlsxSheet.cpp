@@ -2,26 +2,20 @@
 
 #include "../services/CNumericLocale.h"
 #include "../services/Error.h"
+#include "../services/SafeFile.h"
 #include "../services/SqlValues.h"
 #include "CsvFormat.h"
-#include "ExportTarget.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#endif
 #include <utility>
 #include <xlsxwriter.h>
 
@@ -127,47 +121,6 @@ lxw_format_alignments horizontalAlignment(Qt::Alignment alignment) {
     return LXW_ALIGN_LEFT;
 }
 
-#ifdef _WIN32
-// Windows' own text of an error, in the language of the user's Windows.
-QString windowsErrorText(DWORD code) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    const QString message = length ? QString::fromWCharArray(text, int(length)).trimmed()
-                                   : QStringLiteral("chyba %1").arg(code);
-    LocalFree(text);
-    return message;
-}
-#endif
-
-// What a new file gets: read and write as the user's file-creation mask allows.
-QFileDevice::Permissions newFilePermissions() {
-#ifdef _WIN32
-    // Windows keeps only "read-only" of these; access is the folder's to grant.
-    return QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-           QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-#else
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    const mode_t mode = 0666 & ~mask;
-    QFileDevice::Permissions permissions;
-    if (mode & 0400)
-        permissions |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
-    if (mode & 0200)
-        permissions |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
-    if (mode & 0040)
-        permissions |= QFileDevice::ReadGroup;
-    if (mode & 0020)
-        permissions |= QFileDevice::WriteGroup;
-    if (mode & 0004)
-        permissions |= QFileDevice::ReadOther;
-    if (mode & 0002)
-        permissions |= QFileDevice::WriteOther;
-    return permissions;
-#endif
-}
-
 } // namespace
 
 QString excelNumberFormat(int decimals) {
@@ -196,8 +149,10 @@ struct XlsxSheet::Book {
     QString path;
     const db::ResultSet& rows;
     std::vector<Column> columns;
-    QString temporary;   // where the workbook is written first
-    bool placed = false; // the temporary file became the target
+    // The workbook is written first into a folder of the user's own beside the target:
+    // the library opens the file by its name, and nobody else can put a link there.
+    std::unique_ptr<QTemporaryDir> folder;
+    QString temporary;
     lxw_workbook* workbook = nullptr;
     lxw_worksheet* sheet = nullptr;
     QHash<QString, lxw_format*> madeFormats;
@@ -207,10 +162,8 @@ struct XlsxSheet::Book {
 
     Book(const QString& target, const db::ResultSet& records) : path(target), rows(records) {}
     ~Book() {
-        if (workbook) // unfinished: nothing is written, the temporary file goes
+        if (workbook) // unfinished: nothing is written, the folder goes with its file
             lxw_workbook_free(workbook);
-        if (!placed && !temporary.isEmpty())
-            QFile::remove(temporary);
     }
 
     void check(lxw_error error) const {
@@ -275,19 +228,12 @@ XlsxSheet::XlsxSheet(const QString& path, const SheetHeading& heading, const db:
     Book& book = *m_book;
     if (columns.empty())
         throw fileWriteError(path, QStringLiteral("seznam nemá žádný sloupec"));
-    refuseWriteProtected(path);
-    {
-        // A file of a name of its own beside the target (private to the user where the
-        // system has such rights), whose handle closes at once: the library writes the
-        // file by its name, and Windows moves no open file.
-        const QFileInfo target(path);
-        QTemporaryFile reserved(
-            target.dir().filePath(u'.' + target.fileName() + QStringLiteral(".XXXXXX")));
-        reserved.setAutoRemove(false);
-        if (!reserved.open())
-            throw fileWriteError(path, reserved.errorString());
-        book.temporary = reserved.fileName();
-    }
+    refuseUnsafeTarget(path);
+    book.folder = std::make_unique<QTemporaryDir>(
+        QFileInfo(path).dir().filePath(QStringLiteral(".velmora-XXXXXX")));
+    if (!book.folder->isValid())
+        throw fileWriteError(path, book.folder->errorString());
+    book.temporary = book.folder->filePath(QFileInfo(path).fileName());
 
     const QByteArray temporary = QFile::encodeName(book.temporary);
     lxw_workbook_options options{};
@@ -433,24 +379,11 @@ void XlsxSheet::Book::setColumnWidths() {
 
 void XlsxSheet::Book::putInPlace() {
     check(workbook_close(std::exchange(workbook, nullptr)));
-    // The temporary file was made for the user alone; the export gets what the file it replaces
-    // had, or what a new file of the user gets.
+    // The export gets what the file it replaces had, or what a new file of the user gets.
+    refuseUnsafeTarget(path);
     QFile::setPermissions(temporary,
                           QFile::exists(path) ? QFile::permissions(path) : newFilePermissions());
-#ifdef _WIN32
-    // Windows' rename() refuses a target that exists; this replaces it in one step too.
-    if (!MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(temporary).utf16()),
-                     reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw fileWriteError(path, windowsErrorText(GetLastError()));
-#else
-    const QByteArray from = QFile::encodeName(temporary);
-    const QByteArray to = QFile::encodeName(path);
-    // rename() puts the finished file in the target's place in one step.
-    if (std::rename(from.constData(), to.constData()) != 0)
-        throw fileWriteError(path, QString::fromLocal8Bit(std::strerror(errno)));
-#endif
-    placed = true;
+    placeFile(temporary, path);
 }
 
 } // namespace velmora

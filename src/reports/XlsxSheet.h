@@ -37,10 +37,10 @@ struct SheetHeading {
 // (the zero date, a date before March 1900) is the text the CSV export writes; NULL is an
 // empty cell. A text longer than a cell holds (32,767 characters) is cut: cutTexts().
 // A column is as wide as in the grid, and wider where a number or a date would not fit.
-// The file appears whole or not at all: it is written beside the target under a temporary
-// name and put in its place by finish(); a sheet dropped unfinished leaves the target as
-// it was. Throws Error naming the file when it cannot be written, or when it is there and
-// write-protected. Control characters in the names and properties become spaces.
+// The file appears whole or not at all: it is written in a folder of its own beside the
+// target and put in its place by finish(); a sheet dropped unfinished leaves the target as
+// it was. Throws Error naming the file when it cannot be written, or when it is a link or
+// there and write-protected. Control characters in the names and properties become spaces.
 class XlsxSheet {
 public:
     XlsxSheet(const QString& path, const SheetHeading& heading, const db::ResultSet& rows,

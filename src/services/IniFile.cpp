@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include "Error.h"
+#include "SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,10 +41,12 @@ void IniFile::write(const QString& section, const QList<QPair<QString, QString>>
     QList<QPair<QByteArray, QByteArray>> bytes;
     for (const auto& [key, value] : values)
         bytes.append({key.toLocal8Bit(), value.toLocal8Bit()});
-    const QByteArray text = updateIniText(content, section.toLocal8Bit(), bytes);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
-        throw Error(QStringLiteral("Soubor nastavení %1 nelze zapsat: %2")
-                        .arg(QDir::toNativeSeparators(m_path), file.errorString()));
+    // Written whole beside it and put in its place: the file carries what must not be lost
+    // (an unsettled take-over), which a full disk or a crash in the middle would.
+    FileReplacement replacement(m_path);
+    replacement.open();
+    replacement.write(updateIniText(content, section.toLocal8Bit(), bytes));
+    replacement.commit();
 }
 
 namespace {

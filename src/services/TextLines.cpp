@@ -1,9 +1,9 @@
 #include "TextLines.h"
 
 #include "Error.h"
+#include "SafeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -33,10 +33,10 @@ QByteArray linesContent(const QStringList& lines) {
 }
 
 void writeLines(const QString& path, const QStringList& lines) {
-    const QByteArray bytes = linesContent(lines);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw fileWriteError(path, file.errorString());
+    FileReplacement file(path);
+    file.open();
+    file.write(linesContent(lines));
+    file.commit();
 }
 
 } // namespace velmora

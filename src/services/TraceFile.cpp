@@ -1,9 +1,7 @@
 #include "TraceFile.h"
 
-#include "Error.h"
+#include "SafeFile.h"
 #include "TextLines.h"
-
-#include <QFile>
 
 namespace velmora {
 
@@ -12,14 +10,7 @@ namespace velmora {
 // (a save's sync) cost more than the statement itself on a busy disk, and the file only
 // ever shows the last statement.
 void writeTraceFile(const QStringList& lines) {
-    const QString path = QStringLiteral("a.txt");
-    const QByteArray bytes = linesContent(lines);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        throw fileWriteError(path, file.errorString());
-    file.close(); // a network share may report its failure only here
-    if (file.error() != QFileDevice::NoError)
-        throw fileWriteError(path, file.errorString());
+    overwriteFile(QStringLiteral("a.txt"), linesContent(lines));
 }
 
 } // namespace velmora

@@ -1,11 +1,11 @@
 #include "ColumnLayout.h"
 
 #include "../services/Error.h"
+#include "../services/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 #include <optional>
 
@@ -134,15 +134,11 @@ void writeColumnLayout(const QString& path, const GridColumns& columns) {
                     .arg(column.alignment ? nameOf(*column.alignment) : QStringLiteral("auto"),
                          nameOf(column.titleAlignment), column.visible ? "1" : "0",
                          QString(column.title).replace(u'\n', u' '));
-    // Written beside it and put in its place whole: a full disk leaves the old file. Qt's
-    // buffer takes a short write at its flush for a whole one, so the bytes go straight to
-    // the file and their count is checked here.
-    QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("Nastavení sloupců %1 nelze uložit: %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+    // Written beside it and put in its place whole: a full disk leaves the old file.
+    FileReplacement file(path);
+    file.open();
+    file.write(text.toUtf8());
+    file.commit();
 }
 
 } // namespace velmora

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QXmlStreamReader>
 
 using namespace velmora;
@@ -85,6 +86,25 @@ TEST_F(ExportFile, AWriteProtectedFileIsRefusedAndKept) {
         EXPECT_EQ(QDir(work.path()).entryList({"." + name + "*"}, QDir::Files | QDir::Hidden),
                   QStringList())
             << "no temporary file is left";
+    }
+}
+
+// A name in the export's folder that someone made a link to another file of the user's:
+// the export refuses it and the file pointed at stays as it was.
+TEST_F(ExportFile, AnExportIsNotWrittenThroughALink) {
+    const QString victim = work.filePath("jinde.txt");
+    for (const ExportKind& kind : exportKinds) {
+        SCOPED_TRACE(kind.action);
+        boxes.errors.clear();
+        work.writeFile("jinde.txt", "the user's own");
+        const QString name = QStringLiteral("odkaz.") + kind.extension;
+        ASSERT_TRUE(QFile::link(victim, work.filePath(name)));
+        boxes.answers = {true, true};
+        exportAs(kind.action, name);
+        ASSERT_EQ(boxes.errors.size(), 1);
+        EXPECT_TRUE(boxes.errors[0].contains("symbolický odkaz")) << boxes.errors[0].toStdString();
+        EXPECT_EQ(work.readFile("jinde.txt"), "the user's own");
+        EXPECT_TRUE(QFileInfo(work.filePath(name)).isSymLink());
     }
 }
 

@@ -1,0 +1,225 @@
+#include "SafeFile.h"
+
+#include "Error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace velmora {
+namespace {
+
+const QString linkRefusal =
+    QStringLiteral("je to symbolický odkaz na jiný soubor; program přes odkazy nezapisuje");
+const QString protectedRefusal = QStringLiteral("soubor je chráněn proti zápisu");
+
+#ifdef _WIN32
+// Windows' own text of an error, in the language of the user's Windows.
+QString systemErrorText(DWORD code = GetLastError()) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const QString message = length ? QString::fromWCharArray(text, int(length)).trimmed()
+                                   : QStringLiteral("chyba %1").arg(code);
+    LocalFree(text);
+    return message;
+}
+const wchar_t* nativePath(const QString& path, std::wstring& keep) {
+    keep = QDir::toNativeSeparators(path).toStdWString();
+    return keep.c_str();
+}
+#else
+QString systemErrorText(int code = errno) { return QString::fromLocal8Bit(std::strerror(code)); }
+#endif
+
+// -1 until read.
+std::atomic<int> creationMask{-1};
+
+} // namespace
+
+void rememberFileCreationMask() {
+#ifndef _WIN32
+    if (creationMask.load() >= 0)
+        return;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    creationMask = int(mask);
+#endif
+}
+
+QFileDevice::Permissions newFilePermissions() {
+#ifdef _WIN32
+    // Windows keeps only "read-only" of these; access is the folder's to grant.
+    return QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+           QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+#else
+    // A program that did not read the mask at its start gets the cautious default.
+    const int mask = creationMask.load();
+    const mode_t mode = 0666 & ~mode_t(mask >= 0 ? mask : 077);
+    QFileDevice::Permissions permissions;
+    if (mode & 0400)
+        permissions |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
+    if (mode & 0200)
+        permissions |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    if (mode & 0040)
+        permissions |= QFileDevice::ReadGroup;
+    if (mode & 0020)
+        permissions |= QFileDevice::WriteGroup;
+    if (mode & 0004)
+        permissions |= QFileDevice::ReadOther;
+    if (mode & 0002)
+        permissions |= QFileDevice::WriteOther;
+    return permissions;
+#endif
+}
+
+void refuseUnsafeTarget(const QString& path) {
+#ifdef _WIN32
+    std::wstring keep;
+    const DWORD attributes = GetFileAttributesW(nativePath(path, keep));
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return; // nothing there yet, or a folder that cannot be read: the write tells
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        throw fileWriteError(path, linkRefusal);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_READONLY))
+        throw fileWriteError(path, protectedRefusal);
+#else
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return; // nothing there yet
+    if (S_ISLNK(status.st_mode))
+        throw fileWriteError(path, linkRefusal);
+    if (S_ISDIR(status.st_mode))
+        return; // a folder fails as the write does
+    // access() lets an administrator write anything: the owner's mark counts as well.
+    if (::access(QFile::encodeName(path).constData(), W_OK) != 0 || !(status.st_mode & S_IWUSR))
+        throw fileWriteError(path, protectedRefusal);
+#endif
+}
+
+void placeFile(const QString& from, const QString& to) {
+#ifdef _WIN32
+    // Windows' rename() refuses a target that exists; this replaces it in one step.
+    std::wstring fromKeep, toKeep;
+    if (!MoveFileExW(nativePath(from, fromKeep), nativePath(to, toKeep),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw fileWriteError(to, systemErrorText());
+#else
+    // rename() replaces a link that is there, never its target.
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw fileWriteError(to, systemErrorText());
+#endif
+}
+
+FileReplacement::FileReplacement(QString path) : m_path(std::move(path)) {}
+
+void FileReplacement::open() {
+    refuseUnsafeTarget(m_path);
+    // Made anew under a name of its own (never an existing file or a link), for the user
+    // alone until it is finished.
+    const QFileInfo target(m_path);
+    m_file.setFileTemplate(
+        target.dir().filePath(u'.' + target.fileName() + QStringLiteral(".XXXXXX")));
+    if (!m_file.open())
+        throw fileWriteError(m_path, m_file.errorString());
+}
+
+void FileReplacement::write(const QByteArray& bytes) {
+    if (m_file.write(bytes) != bytes.size() || !m_file.flush())
+        throw fileWriteError(m_path, m_file.errorString());
+}
+
+void FileReplacement::commit() {
+    if (!m_file.flush() || m_file.error() != QFileDevice::NoError)
+        throw fileWriteError(m_path, m_file.errorString());
+#ifndef _WIN32
+    // On the disk before it takes the old file's place: a crash leaves one or the other.
+    if (::fsync(m_file.handle()) != 0)
+        throw fileWriteError(m_path, systemErrorText());
+#endif
+    refuseUnsafeTarget(m_path);
+    m_file.setPermissions(QFile::exists(m_path) ? QFile::permissions(m_path)
+                                                : newFilePermissions());
+    const QString finished = m_file.fileName();
+    m_file.setAutoRemove(false);
+    m_file.close(); // Windows moves no open file
+    try {
+        placeFile(finished, m_path);
+    } catch (const Error&) {
+        QFile::remove(finished);
+        throw;
+    }
+}
+
+void overwriteFile(const QString& path, const QByteArray& bytes) {
+#ifdef _WIN32
+    std::wstring keep;
+    // Opened as the name is, a link itself rather than what it points at.
+    const HANDLE file =
+        CreateFileW(nativePath(path, keep), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw fileWriteError(path, systemErrorText());
+    BY_HANDLE_FILE_INFORMATION information{};
+    QString refusal;
+    if (!GetFileInformationByHandle(file, &information))
+        refusal = systemErrorText();
+    else if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        refusal = linkRefusal;
+    else if (GetFileType(file) != FILE_TYPE_DISK)
+        refusal = QStringLiteral("není to obyčejný soubor");
+    DWORD written = 0;
+    if (refusal.isEmpty() &&
+        (!SetEndOfFile(file) ||
+         !WriteFile(file, bytes.constData(), DWORD(bytes.size()), &written, nullptr) ||
+         written != DWORD(bytes.size())))
+        refusal = systemErrorText();
+    if (!CloseHandle(file) && refusal.isEmpty())
+        refusal = systemErrorText();
+    if (!refusal.isEmpty())
+        throw fileWriteError(path, refusal);
+#else
+    // Not blocking: a pipe put in the file's place would wait for a reader for ever.
+    const int file = ::open(QFile::encodeName(path).constData(),
+                            O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (file < 0)
+        throw fileWriteError(path, errno == ELOOP ? linkRefusal : systemErrorText());
+    struct stat status {};
+    QString refusal;
+    if (::fstat(file, &status) != 0)
+        refusal = systemErrorText();
+    else if (!S_ISREG(status.st_mode))
+        refusal = QStringLiteral("není to obyčejný soubor");
+    else if (!(status.st_mode & S_IWUSR)) // as refuseUnsafeTarget, for an administrator too
+        refusal = protectedRefusal;
+    else if (::ftruncate(file, 0) != 0)
+        refusal = systemErrorText();
+    for (qsizetype done = 0; refusal.isEmpty() && done < bytes.size();) {
+        const ssize_t wrote = ::write(file, bytes.constData() + done, size_t(bytes.size() - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            refusal = systemErrorText(wrote < 0 ? errno : ENOSPC);
+        else
+            done += wrote;
+    }
+    // A network share may report its failure only here.
+    if (::close(file) != 0 && refusal.isEmpty())
+        refusal = systemErrorText();
+    if (!refusal.isEmpty())
+        throw fileWriteError(path, refusal);
+#endif
+}
+
+} // namespace velmora
