@@ -18,6 +18,7 @@ add_executable(velmora_windows_tests
     db/Cp1250Test.cpp
     crates/CrateStatementsTest.cpp
     filter/FilterConditionTest.cpp
+    filter/FilterFragmentTest.cpp
     widgets/RowStatementsTest.cpp
     register/SaveBatchTest.cpp
     windows/WorkstationTest.cpp

@@ -297,6 +297,11 @@ ExportNames TForm1::exportNames() const {
              QStringLiteral("MNOZCI")}};
 }
 
+void TForm1::showNotice(const QString& text) {
+    lblFiltr->setText(text);
+    lblFiltr->show();
+}
+
 QString TForm1::seasonText() const { return RxSpinEditROKS->editText(); }
 
 void TForm1::RxSpinEditROKSChange() {

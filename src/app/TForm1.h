@@ -111,6 +111,7 @@ public:
     int lookupMode() const override { return 11; }
     bool isSortable() const override { return true; }
     ExportNames exportNames() const override;
+    void showNotice(const QString& text) override;
 
 signals:
     // The window has taken the watcher's answer in (whatever it was).
@@ -155,6 +156,7 @@ private:
     TFhistorie* Fhistorie = nullptr; // the change log's window, made when first asked for
     QLabel* lblZmeny;                // "změny se nezaznamenávají…" while the log is off
     QLabel* lblSloupce;              // fields of velmora.slo the register does not have
+    QLabel* lblFiltr;                // what a filter command left out
     ColumnChooser* columnChooser;
     GridColumns m_ppColumns; // the PP list's columns as the user left them, for the run
     FormStorage FormStorage1;

@@ -117,6 +117,11 @@ void TForm1::buildLayout() {
     lblSloupce->setAccessibleDescription(QStringLiteral("nastavení sloupců"));
     lblSloupce->setGeometry(10, 24, 1000, 17);
     lblSloupce->hide();
+    lblFiltr = new QLabel(bottomBar);
+    lblFiltr->setObjectName(QStringLiteral("lblFiltr"));
+    lblFiltr->setAccessibleName(QStringLiteral("upozornění filtru"));
+    lblFiltr->setGeometry(420, 24, 600, 17);
+    lblFiltr->hide();
 
     column->addWidget(topBar);
     column->addLayout(middle, 1);

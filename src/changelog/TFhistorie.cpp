@@ -89,8 +89,13 @@ void TFhistorie::buildLayout(TFhledat* lookup) {
     (new ColumnChooser(*DBGrid1, historyColumns(m_timeColumn), m_timeColumn))->addTo(PopupMenu1);
     useAsContextMenu(DBGrid1, PopupMenu1);
 
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("lblFiltr"));
+    m_notice->setAccessibleName(QStringLiteral("upozornění filtru"));
+    m_notice->hide();
     column->addLayout(topBar);
     column->addWidget(DBGrid1, 1);
+    column->addWidget(m_notice);
     resizeWithinScreen(this, QSize(1000, 500));
     connect(DateEdit1, &DateEdit::textChanged, this, guarded([this] {
                 if (!m_lot && m_lotCode.isEmpty() && DateEdit1->date().isValid())
@@ -176,6 +181,11 @@ void TFhistorie::udelejSQL() {
     FDQuery1->close();
     FDQuery1->sql() = changeHistoryStatement(m_timeColumn, state.filtrTXT, state.setridSQL1);
     FDQuery1->open();
+}
+
+void TFhistorie::showNotice(const QString& text) {
+    m_notice->setText(text);
+    m_notice->show();
 }
 
 ExportNames TFhistorie::exportNames() const {

@@ -40,6 +40,7 @@ public:
     int lookupMode() const override { return 13; }
     bool isSortable() const override { return true; }
     ExportNames exportNames() const override;
+    void showNotice(const QString& text) override;
 
 private:
     void buildLayout(TFhledat* lookup);
@@ -54,6 +55,7 @@ private:
     DataSet* FDQuery1;
     DataGrid* DBGrid1;
     QLabel* LabelNadpis;
+    QLabel* m_notice;      // what a filter command left out
     DateEdit* DateEdit1;   // the day, shown for a day's changes
     QLineEdit* EditPartie; // a lot code whose rows to find
     QMenu* PopupMenu1;

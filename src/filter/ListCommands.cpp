@@ -11,6 +11,7 @@
 #include "../widgets/ErrorReport.h"
 #include "../widgets/Formats.h"
 #include "../widgets/ListWindow.h"
+#include "FilterFragment.h"
 #include "FilterHistory.h"
 
 #include <QAction>
@@ -132,7 +133,27 @@ void ListCommands::smazatcelfiltr1Click() {
 
 void ListCommands::smazatposledn1Click() {
     ListState& state = m_window.listState();
-    ZpetFiltr(state.JakySLO, state.filtrSQL1, state.textFiltr);
+    QString fragment, text;
+    ZpetFiltr(state.JakySLO, fragment, text);
+    // A line the filter did not write (the file edited, or replaced) never reaches the
+    // list's state nor a statement: it is stepped over to the line before it.
+    const Quote quote = m_window.listGrid().dataSet().connection().quoter();
+    int skipped = 0;
+    while (!fragment.isEmpty()) {
+        if (const std::optional<QString> checked = rewrittenFilterFragment(fragment, quote)) {
+            fragment = *checked;
+            break;
+        }
+        ++skipped;
+        ZpetFiltr(state.JakySLO, fragment, text);
+    }
+    state.filtrSQL1 = fragment;
+    state.textFiltr = text;
+    if (skipped > 0)
+        m_window.showNotice(QStringLiteral("Historie filtru %1: vynechán řádek, který není "
+                                           "filtrem tohoto programu (%2×).")
+                                .arg(filterFilePath(state.JakySLO))
+                                .arg(skipped));
     if (state.filtrSQL1.isEmpty())
         smazatcelfiltr1Click();
     else

@@ -51,14 +51,15 @@ FilterStep withCondition(const ListState& state, const QString& field, const QSt
                          const FilterCell& cell, const Quote& quote) {
     using Kind = FilterCell::Kind;
     const QString znak = state.znakSQL1;
+    const QString column = sqlIdentifier(field);
     const bool first = state.filtrSQL1.isEmpty();
     QString condition, shown;
     if (cell.isNull) {
         // An empty cell matches empty cells: "is null", never 0, '' or a day-zero date.
         if (znak.trimmed() == QLatin1String("="))
-            condition = field + QStringLiteral(" is null");
+            condition = column + QStringLiteral(" is null");
         else if (znak.trimmed() == QLatin1String("<>"))
-            condition = field + QStringLiteral(" is not null");
+            condition = column + QStringLiteral(" is not null");
         else
             throw Error(QStringLiteral("Prázdnou hodnotu ve sloupci \u201E%1\u201C nelze "
                                        "porovnávat operátorem %2; filtr se nezměnil.")
@@ -69,16 +70,16 @@ FilterStep withCondition(const ListState& state, const QString& field, const QSt
         case Kind::Integer:
         case Kind::Decimal:
             // Numbers are numbers: '12,5' would be read by the server as 12.
-            condition = field + znak + cell.sqlText;
+            condition = column + znak + cell.sqlText;
             shown = cell.kind == Kind::Integer ? cell.sqlText : cell.shown;
             break;
         case Kind::Date:
         case Kind::DateTime:
-            condition = field + znak + quote(cell.sqlText);
+            condition = column + znak + quote(cell.sqlText);
             shown = first ? cell.shown : cell.sqlText;
             break;
         case Kind::Text:
-            condition = field + znak + quote(cell.sqlText);
+            condition = column + znak + quote(cell.sqlText);
             shown = cell.shown;
             break;
         }
@@ -91,7 +92,8 @@ FilterStep withCondition(const ListState& state, const QString& field, const QSt
 }
 
 QString sortClause(const QString& field, bool descending) {
-    return QStringLiteral("order by ") + field + (descending ? QStringLiteral(" DESC") : QString());
+    return QStringLiteral("order by ") + sqlIdentifier(field) +
+           (descending ? QStringLiteral(" DESC") : QString());
 }
 
 } // namespace velmora

@@ -114,6 +114,11 @@ void TFpp::buildLayout() {
     Button1->setGeometry(170, 15, 75, 25);
     Button2->setAutoDefault(false);
     Button1->setAutoDefault(false);
+    m_notice = new QLabel(bottomBar);
+    m_notice->setObjectName(QStringLiteral("lblFiltr"));
+    m_notice->setAccessibleName(QStringLiteral("upozornění filtru"));
+    m_notice->setGeometry(270, 19, 740, 17);
+    m_notice->hide();
 
     column->addWidget(topBar);
     column->addWidget(DBGrid1, 1);
@@ -237,6 +242,11 @@ void TFpp::Button2Click() {
 }
 
 void TFpp::Button1Click() { reject(); }
+
+void TFpp::showNotice(const QString& text) {
+    m_notice->setText(text);
+    m_notice->show();
+}
 
 ExportNames TFpp::exportNames() const {
     const QDate from = DateEdit1->date(), to = DateEdit2->date();

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QCheckBox;
+class QLabel;
 class QMenu;
 class QPushButton;
 class QTimer;
@@ -65,6 +66,7 @@ public:
     int lookupMode() const override { return 12; }
     bool isSortable() const override { return false; }
     ExportNames exportNames() const override;
+    void showNotice(const QString& text) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -88,6 +90,7 @@ private:
     GridColumns* m_arrangement = nullptr;
     bool m_shown = false;
     QTimer* m_typingPause = nullptr;
+    QLabel* m_notice = nullptr;    // what a filter command left out
     quint64 m_preparedSession = 0; // the connection's session that has ppSessionSetup()
 };
 

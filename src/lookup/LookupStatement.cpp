@@ -1,8 +1,11 @@
 #include "LookupStatement.h"
 
+#include "../services/SqlValues.h"
+
 namespace velmora {
 
-QStringList lookupStatement(int mode, const QString& sloup, const QString& vyhl) {
+QStringList lookupStatement(int mode, const QString& field, const QString& vyhl) {
+    const QString sloup = sqlIdentifier(field);
     if (mode == 13) // the change log
         return {QStringLiteral("select id, ") + sloup +
                 QStringLiteral(" as nazev from pp_vu_zmeny ") + vyhl +

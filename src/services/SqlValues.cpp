@@ -2,6 +2,8 @@
 
 #include "XProcs.h"
 
+#include <QRegularExpression>
+
 namespace velmora {
 
 QString sqlNumber(double value, int maxDecimals) {
@@ -61,5 +63,12 @@ QString likeEscapeClause() {
 }
 
 QString sqlDate(const QDate& date) { return u'\'' + VratDatumMy(date) + u'\''; }
+
+QString sqlIdentifier(const QString& name) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (plain.match(name).hasMatch())
+        return name;
+    return u'`' + QString(name).replace(u'`', QStringLiteral("``")) + u'`';
+}
 
 } // namespace velmora

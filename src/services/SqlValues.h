@@ -30,5 +30,9 @@ QString likeEscape(const QString& text);
 QString likeEscapeClause();
 // 'yyyy-mm-dd' in single quotes.
 QString sqlDate(const QDate& date);
+// A column's name as a statement names it: a plain name (a letter or "_", then letters,
+// digits and "_") as it stands, any other in backticks with a backtick in it doubled, so
+// that no name can end the identifier and go on as a statement.
+QString sqlIdentifier(const QString& name);
 
 } // namespace velmora

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QStringEncoder>
 #include <QTest>
@@ -104,6 +105,26 @@ TEST_F(ListCommandsTest, HistoryFromAnEarlierRunAndAShorterTextFile) {
     EXPECT_EQ(shownLots().size(), 3);
     EXPECT_EQ(work.readFile("velmora.Fi_"), " and PORADI > 1\r\n");
     EXPECT_EQ(work.readFile("velmora.Te_"), "");
+}
+
+// Anyone who can write the working directory can write the history: a line stepped back
+// to is taken only as a filter the program writes, else stepped over with a word in the
+// status line, and it runs nothing on a connection that takes several statements at once.
+TEST_F(ListCommandsTest, AHostileHistoryLineRunsNothing) {
+    database.execute("create table kanarek (x int)");
+    work.writeFile("velmora.Fi_", " and PORADI > 1\r\n and 1=1; DROP TABLE kanarek\r\n"
+                                  " and PORADI > 1 AND PORADI < 9\r\n");
+    work.writeFile("velmora.Te_", "pořadí > 1\r\nzlé\r\npořadí > 1, pořadí < 9\r\n");
+    trigger(*form, "smazatposledn1");
+    EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+    EXPECT_EQ(database.count("kanarek"), 0) << "the table is still there";
+    EXPECT_FALSE(work.readFile("a.txt").contains("DROP"));
+    EXPECT_EQ(form->listState().filtrSQL1, " and PORADI > 1") << "the line before it";
+    EXPECT_EQ(form->listState().textFiltr, "pořadí > 1");
+    EXPECT_EQ(shownLots().size(), 3);
+    const auto* notice = partOf<QLabel>(*form, "lblFiltr");
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().contains("velmora.Fi_")) << notice->text().toStdString();
 }
 
 TEST_F(ListCommandsTest, AStepThatCannotBeRecordedChangesNothing) {
