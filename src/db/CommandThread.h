@@ -5,6 +5,7 @@
 // tells it which session the work uses and how a stop reaches the server (through
 // SessionReaper). State notices of the work are held back and told on the caller's thread.
 #include "ServerWait.h"
+#include "Session.h"
 
 #include <QString>
 #include <atomic>
@@ -25,6 +26,7 @@ public:
         QString host;
         unsigned port = 0;
         QString peer;             // as the server lists the session; empty until it has said
+        ServerRun serverRun;      // the server's run the session is on
         bool endedByStop = false; // the stop ended the session or closed its socket
     };
     // What a stop ends on the server.

@@ -29,8 +29,8 @@ Connection::Connection()
           return [params = m_params](const CommandThread::ActiveSession& session,
                                      CommandThread::Ending ending) {
               return SessionReaper::endOnServer(
-                  session.host, session.port, session.thread, session.peer, params,
-                  ending == CommandThread::Ending::Statement ? "QUERY" : "CONNECTION");
+                  session.host, session.port, {session.thread, session.peer, session.serverRun},
+                  params, ending == CommandThread::Ending::Statement ? "QUERY" : "CONNECTION");
           };
       }) {}
 
@@ -145,7 +145,7 @@ void Connection::setState(State state) {
 void Connection::setActiveSession(bool open) {
     if (open && m_session)
         m_commands.setActiveSession({m_session->threadId(), m_session->socket(), m_session->host(),
-                                     m_session->port(), m_session->peer()});
+                                     m_session->port(), m_session->peer(), m_session->serverRun()});
     else
         m_commands.setActiveSession({});
 }
@@ -168,7 +168,8 @@ QString Connection::afterTransaction() const {
 
 void Connection::giveUpSession() {
     if (m_session) {
-        m_reaper.add({m_session->threadId(), m_sessionServer, m_session->peer(), false});
+        m_reaper.add({m_session->threadId(), m_sessionServer, m_session->peer(),
+                      m_session->serverRun(), false});
         setActiveSession(false);
         m_session.reset();
     }
@@ -218,7 +219,7 @@ void Connection::reconnect() {
 }
 
 SessionReaper::OpenSession Connection::openSession() {
-    return {m_sessionServer,
+    return {m_sessionServer, m_session ? m_session->serverRun() : ServerRun(),
             [this](const QString& sql, const Take& take) {
                 send(sql);
                 walkResults(take);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <mysql.h>
 #ifdef _WIN32
@@ -360,9 +361,34 @@ bool Session::askPeer() {
         if (rows.rowCount() == 1)
             peer = rows.text(0, 0);
     });
-    if (walked)
-        m_peer = peer;
-    return walked;
+    if (!walked)
+        return false;
+    m_serverRun = askServerRun();
+    // Without the server's run the address could name a session of a later run.
+    m_peer = m_serverRun ? peer : QString();
+    return true;
+}
+
+ServerRun Session::askServerRun() {
+    // Any login may read the server's status; the uptime is in whole seconds.
+    if (!send(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Uptime'")))
+        return std::nullopt;
+    ServerRun run;
+    QElapsedTimer now;
+    now.start();
+    walkResults([&](ResultSet&& rows, int) {
+        bool number = false;
+        const qint64 uptime = rows.rowCount() == 1 ? rows.text(0, 1).toLongLong(&number) : 0;
+        if (number)
+            run = now.msecsSinceReference() - uptime * 1000;
+    });
+    return run;
+}
+
+bool sameServerRun(ServerRun a, ServerRun b) {
+    // Whole seconds of uptime, read at moments a round trip apart.
+    constexpr qint64 slack = 2500;
+    return a && b && std::abs(*a - *b) <= slack;
 }
 
 bool Session::backslashEscapes() const {

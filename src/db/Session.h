@@ -39,6 +39,13 @@ QStringList sessionSetup(const QString& serverVersion, unsigned readTimeout,
 // that the server's triggers (sql/audit.sql) log only the changes made without it.
 QString ownChangesStatement(bool logged);
 
+// When a server's present run began, on this workstation's steady clock (milliseconds),
+// worked out from the uptime the server tells; nothing where it did not say.
+using ServerRun = std::optional<qint64>;
+// Whether two readings name the same run of a server: a restart in between makes a
+// session number and client address of the earlier run mean another session now.
+bool sameServerRun(ServerRun a, ServerRun b);
+
 // A stop pressed while a session was being made: the command is not sent on it.
 [[noreturn]] void throwStoppedBeforeSending();
 
@@ -92,6 +99,10 @@ public:
     // tells this session from any other, also from one of a later run of the server that
     // got the same number. Empty where the server does not say, or until asked.
     const QString& peer() const { return m_peer; }
+    // The run of the server this session is on, asked with the peer.
+    ServerRun serverRun() const { return m_serverRun; }
+    // Asks the server when its present run began; nothing where it does not say.
+    ServerRun askServerRun();
 
     bool backslashEscapes() const;
     bool isMariaDb() const { return m_mariadb; }
@@ -108,6 +119,7 @@ private:
     st_mysql* m_mysql;
     bool m_mariadb = true;
     QString m_peer;
+    ServerRun m_serverRun;
     QElapsedTimer m_sent; // when the statement now waited for was sent
 };
 

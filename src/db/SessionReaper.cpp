@@ -26,8 +26,9 @@ bool SessionReaper::hasEnded(unsigned long thread, const QString& server) const 
 // A session lost on this side may live on at the server (a silent network, a time-out of
 // ours): with its transaction, its locks and perhaps a statement still running. It is
 // ended from the new session while the server lists it under its number and client
-// address: not after a restart (its number may be another session's now), nor where the
-// new session reached another server of a list (out of reach from here).
+// address in the same run: not after a restart (its number and address may be another
+// session's now), nor where the new session reached another server of a list (out of
+// reach from here).
 void SessionReaper::endLostSessions(const OpenSession& open) {
     constexpr unsigned unknownThread = 1094, notOwner = 1095;
     for (auto lost = m_lost.begin(); lost != m_lost.end();) {
@@ -57,6 +58,8 @@ void SessionReaper::endLostSessions(const OpenSession& open) {
 bool SessionReaper::isListed(const LostSession& lost, const OpenSession& open) {
     if (lost.server != open.server || lost.peer.isEmpty())
         return false; // cannot be told from here
+    if (!sameServerRun(lost.serverRun, open.serverRun))
+        return false; // the server restarted since: the session ended with its run
     bool listed = false;
     open.run(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 "
                             "AND HOST = %2")
@@ -79,8 +82,9 @@ bool SessionReaper::mayStillRun(LostSession& lost, const OpenSession& open,
     if (lost.peer.isEmpty())
         return false; // lost before the server said who it is: not to be told from any other
     const auto [host, port] = nodeHostAndPort(lost.server);
-    const std::optional<bool> listed = askServer(host, port.toUInt(), lost.thread, lost.peer,
-                                                 params, lost.killed ? nullptr : "CONNECTION");
+    const std::optional<bool> listed =
+        askServer(host, port.toUInt(), {lost.thread, lost.peer, lost.serverRun}, params,
+                  lost.killed ? nullptr : "CONNECTION");
     if (listed && *listed)
         lost.killed = true;
     return !listed || *listed;
@@ -104,16 +108,21 @@ void SessionReaper::settle(const OpenSession& open, const ConnectionParams& para
 }
 
 std::optional<bool> SessionReaper::askServer(const QString& host, unsigned port,
-                                             unsigned long thread, const QString& peer,
-                                             const ConnectionParams& params, const char* kill) {
+                                             const Traced& traced, const ConnectionParams& params,
+                                             const char* kill) {
     const std::unique_ptr<Session> session = Session::openBrief(host, port, params);
     if (!session)
         return std::nullopt;
-    const QString number = QString::number(qulonglong(thread));
+    const ServerRun run = session->askServerRun();
+    if (!run)
+        return std::nullopt;
+    if (!sameServerRun(run, traced.serverRun))
+        return false; // restarted: the session ended with the run it was on
+    const QString number = QString::number(qulonglong(traced.thread));
     const QString listed =
         QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = ") + number +
-        QStringLiteral(" AND HOST = '") + escapeLiteral(peer, u'\'', session->backslashEscapes()) +
-        u'\'';
+        QStringLiteral(" AND HOST = '") +
+        escapeLiteral(traced.peer, u'\'', session->backslashEscapes()) + u'\'';
     bool isOurs = false;
     if (!session->send(listed) || !session->walkResults([&isOurs](ResultSet&& rows, int index) {
             if (index == 0 && rows.rowCount() > 0)
@@ -125,10 +134,9 @@ std::optional<bool> SessionReaper::askServer(const QString& host, unsigned port,
     return isOurs;
 }
 
-bool SessionReaper::endOnServer(const QString& host, unsigned port, unsigned long thread,
-                                const QString& peer, const ConnectionParams& params,
-                                const char* what) {
-    return askServer(host, port, thread, peer, params, what).has_value();
+bool SessionReaper::endOnServer(const QString& host, unsigned port, const Traced& traced,
+                                const ConnectionParams& params, const char* what) {
+    return askServer(host, port, traced, params, what).has_value();
 }
 
 } // namespace velmora::db

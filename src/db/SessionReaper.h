@@ -19,19 +19,28 @@ namespace velmora::db {
 
 class SessionReaper {
 public:
-    // A session lost on this side: its number, the node (host:port) it was on and its
-    // client address as the server listed it.
+    // A session lost on this side: its number, the node (host:port) it was on, its
+    // client address as the server listed it and the server's run it was on.
     struct LostSession {
         unsigned long thread = 0;
         QString server;
         QString peer;
+        ServerRun serverRun;
         bool killed = false;
+    };
+    // What tells a session on its server from any other: its number, its client address
+    // and the server's run (after a restart the number and address may be another's).
+    struct Traced {
+        unsigned long thread = 0;
+        QString peer;
+        ServerRun serverRun;
     };
     // The connection's open session as the reaper asks on it: its node, a command sent with
     // the connection's rules for failures (a loss gives the session up and throws), and the
     // connection's quoting.
     struct OpenSession {
         QString server;
+        ServerRun serverRun;
         std::function<void(const QString& sql, const TakeRows& take)> run;
         Quote quote;
     };
@@ -50,18 +59,16 @@ public:
     void settle(const OpenSession& open, const ConnectionParams& params,
                 std::chrono::milliseconds wait, const std::atomic<bool>& stopped);
 
-    // Whether the server at `host`:`port` lists session `thread` with the session's client
-    // address `peer`, asked from a short-lived session of the same login; nothing where the
-    // server cannot be reached within two seconds. Where listed and `kill` is given
-    // ("QUERY": the statement, "CONNECTION": the whole session), it is ended: a login may
-    // always end its own sessions. Only so: after a restart the number may be another
-    // workstation's.
-    static std::optional<bool> askServer(const QString& host, unsigned port, unsigned long thread,
-                                         const QString& peer, const ConnectionParams& params,
-                                         const char* kill);
+    // Whether the server at `host`:`port` still runs the session `traced`, asked from a
+    // short-lived session of the same login; nothing where the server cannot be reached
+    // within two seconds. Where it does and `kill` is given ("QUERY": the statement,
+    // "CONNECTION": the whole session), it is ended: a login may always end its own
+    // sessions. Only so: after a restart the number may be another workstation's.
+    static std::optional<bool> askServer(const QString& host, unsigned port, const Traced& traced,
+                                         const ConnectionParams& params, const char* kill);
     // Ends the statement or the session as askServer() does; whether the server was reached.
-    static bool endOnServer(const QString& host, unsigned port, unsigned long thread,
-                            const QString& peer, const ConnectionParams& params, const char* what);
+    static bool endOnServer(const QString& host, unsigned port, const Traced& traced,
+                            const ConnectionParams& params, const char* what);
 
 private:
     bool isListed(const LostSession& lost, const OpenSession& open);
