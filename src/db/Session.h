@@ -94,6 +94,8 @@ public:
     const QString& peer() const { return m_peer; }
 
     bool backslashEscapes() const;
+    // Whether the session is encrypted (TLS).
+    bool encrypted() const;
     bool isMariaDb() const { return m_mariadb; }
     unsigned long threadId() const;
     qintptr socket() const; // the platform's socket handle
