@@ -147,7 +147,10 @@ TEST_F(SecureConnection, AServerThatCannotBeProvenIsRefusedBeforeAnythingIsSent)
         } catch (const db::DatabaseError& error) {
             told = error.message();
         }
-        ASSERT_TRUE(told) << "connected";
+        if (!told) {
+            ADD_FAILURE() << "connected";
+            continue;
+        }
         EXPECT_TRUE(told->startsWith(QString::fromUtf8(c.message))) << told->toStdString();
         EXPECT_TRUE(told->contains("nic neposlal")) << told->toStdString();
         EXPECT_EQ(connection.state(), State::Refused);
