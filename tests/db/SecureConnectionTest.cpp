@@ -103,6 +103,22 @@ TEST_F(SecureConnection, WithTheCaFileTheSessionIsEncryptedAndTheStatementsGoThr
     EXPECT_TRUE(brief->encrypted());
 }
 
+// A login the server lets in only with a certificate of the workstation's (REQUIRE X509):
+// SSLCert and SSLKey give it.
+TEST_F(SecureConnection, AWorkstationCertificateIsShownWhereTheLoginRequiresOne) {
+    TestDatabase database(tls->port());
+    database.execute(QStringLiteral("ALTER USER '%1'@'%' REQUIRE X509").arg(database.name()));
+    db::ConnectionParams params = encrypted(database);
+    db::Connection connection;
+    connection.setParams(params);
+    EXPECT_THROW(connection.open(), db::DatabaseError) << "without the workstation's certificate";
+    params.tls.cert = tls->clientCertFile();
+    params.tls.key = tls->clientKeyFile();
+    connection.setParams(params);
+    connection.open();
+    EXPECT_EQ(connection.query("select count(*) from pp_vu").text(0, 0), "0");
+}
+
 TEST_F(SecureConnection, WithoutTheCaFileTheSessionIsPlainAndSaysSo) {
     TestDatabase database(plain->port());
     db::Connection connection;

@@ -32,6 +32,14 @@ TlsServer::TlsServer(const QString& options) {
              file("ca.key"), QStringLiteral("-CAcreateserial"), QStringLiteral("-out"),
              file("server.pem"), QStringLiteral("-days"), QStringLiteral("2"),
              QStringLiteral("-extfile"), file("server.ext")});
+    openssl(QStringList{QStringLiteral("req")} + newKey +
+            QStringList{QStringLiteral("-keyout"), clientKeyFile(), QStringLiteral("-out"),
+                        file("client.csr"), QStringLiteral("-subj"),
+                        QStringLiteral("/CN=velmora-stanice")});
+    openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+             file("client.csr"), QStringLiteral("-CA"), caFile(), QStringLiteral("-CAkey"),
+             file("ca.key"), QStringLiteral("-CAcreateserial"), QStringLiteral("-out"),
+             clientCertFile(), QStringLiteral("-days"), QStringLiteral("2")});
     m_server =
         std::make_unique<OwnServer>(QStringLiteral("--ssl-ca=%1 --ssl-cert=%2 --ssl-key=%3 ")
                                         .arg(caFile(), file("server.pem"), file("server.key")) +

@@ -16,6 +16,9 @@ public:
     const QString& port() const { return m_server->port(); }
     QString caFile() const { return m_files.filePath(QStringLiteral("ca.pem")); }
     QString otherCaFile() const { return m_files.filePath(QStringLiteral("other-ca.pem")); }
+    // A workstation's certificate and key, signed by the CA, for a login that must show one.
+    QString clientCertFile() const { return m_files.filePath(QStringLiteral("client.pem")); }
+    QString clientKeyFile() const { return m_files.filePath(QStringLiteral("client.key")); }
     // The name the certificate is for, and an address of the same server it is not for.
     static QString certifiedName() { return QStringLiteral("localhost"); }
     static QString uncertifiedAddress() { return QStringLiteral("127.0.0.1"); }
