@@ -13,7 +13,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -274,6 +276,37 @@ TEST(LoginMethods, ASwitchToAMethodThatWouldGiveThePasswordAwayIsRefused) {
         EXPECT_FALSE(server.afterSwitch().contains(password.toUtf8()))
             << "sent: " << server.afterSwitch().toStdString();
     }
+}
+
+// With the server's public key in the settings, MySQL 8's caching_sha2_password runs on a
+// plain connection: asked for the password in full, the program sends it encrypted with
+// that key, and never asks whoever answers for a key of theirs.
+TEST(LoginMethods, TheServersPublicKeyFromTheSettingsEncryptsThePassword) {
+    QTemporaryDir folder;
+    const QString key = folder.filePath("server.key"), publicKey = folder.filePath("server.pub");
+    for (const QStringList& arguments :
+         {QStringList{"genrsa", "-out", key, "2048"},
+          QStringList{"rsa", "-in", key, "-pubout", "-out", publicKey}}) {
+        QProcess openssl;
+        openssl.start("openssl", arguments);
+        ASSERT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
+    }
+    const QString password = QStringLiteral("Tajne-heslo-42");
+    // The scramble, then "perform full authentication".
+    AuthSwitchServer server("caching_sha2_password", QByteArray("abcdefghijklmnopqrst") + '\0',
+                            QByteArray("\x01\x04", 2));
+    db::ConnectionParams params{QStringLiteral("127.0.0.1"), server.port(), QString(),
+                                QStringLiteral("velmora"), password};
+    params.tls.serverPublicKey = publicKey;
+    db::Connection connection;
+    connection.setParams(params);
+    connection.setTimeouts(5s, 5s);
+    EXPECT_THROW(connection.open(), db::DatabaseError) << "no server to finish the login";
+    EXPECT_EQ(server.afterSwitch().size(), 4 + 32) << "the scramble of the password";
+    const QByteArray full = server.afterNext();
+    EXPECT_EQ(full.size(), 4 + 256) << "the password encrypted with a 2048-bit key; "
+                                       "a request for the server's key is one byte";
+    EXPECT_FALSE(full.contains(password.toUtf8()));
 }
 
 // MariaDB's ed25519 login method (a plant may give the program's login that one).

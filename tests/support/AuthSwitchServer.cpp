@@ -55,8 +55,8 @@ QByteArray readSome(int socket, int milliseconds) {
 
 } // namespace
 
-AuthSwitchServer::AuthSwitchServer(QByteArray method, QByteArray data)
-    : m_method(std::move(method)), m_data(std::move(data)) {
+AuthSwitchServer::AuthSwitchServer(QByteArray method, QByteArray data, QByteArray next)
+    : m_method(std::move(method)), m_data(std::move(data)), m_next(std::move(next)) {
     m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -87,16 +87,22 @@ void AuthSwitchServer::serve() {
     const QByteArray hello = packet(greeting(), 0);
     ::send(client, hello.constData(), size_t(hello.size()), MSG_NOSIGNAL);
     const bool loginCame = !readSome(client, 5000).isEmpty();
-    QByteArray after;
+    QByteArray after, afterNext;
     if (loginCame) {
         const QByteArray change = packet('\xfe' + m_method + '\0' + m_data, 2);
         ::send(client, change.constData(), size_t(change.size()), MSG_NOSIGNAL);
         after = readSome(client, 3000);
+        if (!after.isEmpty() && !m_next.isEmpty()) {
+            const QByteArray next = packet(m_next, 4);
+            ::send(client, next.constData(), size_t(next.size()), MSG_NOSIGNAL);
+            afterNext = readSome(client, 3000);
+        }
     }
     ::close(client);
     const std::lock_guard lock(m_mutex);
     m_loginCame = loginCame;
     m_afterSwitch = after;
+    m_afterNext = afterNext;
 }
 
 QByteArray AuthSwitchServer::afterSwitch() {
@@ -104,6 +110,13 @@ QByteArray AuthSwitchServer::afterSwitch() {
         m_thread.join();
     const std::lock_guard lock(m_mutex);
     return m_afterSwitch;
+}
+
+QByteArray AuthSwitchServer::afterNext() {
+    if (m_thread.joinable())
+        m_thread.join();
+    const std::lock_guard lock(m_mutex);
+    return m_afterNext;
 }
 
 bool AuthSwitchServer::loginCame() {
