@@ -25,6 +25,7 @@ TEST_F(PlainStart, TheStatusLineSaysTheConnectionIsNotEncrypted) {
     EXPECT_FALSE(accessibleName(notice).isEmpty());
     EXPECT_FALSE(connectionNotice(*form)->isVisible());
     EXPECT_EQ(database.count("historiem"), 1);
+    savePicture(*form, "main-window-unencrypted");
 }
 
 // The program's login on a server with TLS, reached by the name its certificate is for.
