@@ -204,10 +204,14 @@ TEST_F(SecureConnection, TheChangeWatcherIsRefusedLikeTheProgram) {
     EXPECT_EQ(loggedOf(database), 0);
 }
 
-// A file of the settings that cannot be read is named to the user before any connect.
+// A file of the settings that cannot be read (not there, or a folder) is named to the user
+// before any connect.
 TEST_F(SecureConnection, AnUnreadableFileOfTheSettingsIsNamedAndNothingIsSent) {
     TestDatabase database(tls->port());
-    const QString missing = QDir(tls->caFile()).absoluteFilePath("../chybi/ca.pem");
+    const std::pair<QString, const char*> files[] = {
+        {QDir(tls->caFile()).absoluteFilePath("../chybi/ca.pem"), "neexistuje"},
+        {QFileInfo(tls->caFile()).absolutePath(), "nelze přečíst"},
+    };
     struct Case {
         const char* key;
         void (*set)(db::ConnectionParams&, const QString&);
@@ -219,25 +223,29 @@ TEST_F(SecureConnection, AnUnreadableFileOfTheSettingsIsNamedAndNothingIsSent) {
         {"ServerPublicKey",
          [](db::ConnectionParams& p, const QString& f) { p.tls.serverPublicKey = f; }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.key);
-        db::ConnectionParams params = encrypted(database);
-        c.set(params, missing);
-        db::Connection connection;
-        connection.setParams(params);
-        try {
-            connection.openOrAwait();
-            ADD_FAILURE() << "connected";
-        } catch (const db::ConnectionLost& lost) {
-            ADD_FAILURE() << "taken for a server not there yet: " << lost.message().toStdString();
-        } catch (const db::DatabaseError& error) {
-            EXPECT_TRUE(error.message().contains(QDir::toNativeSeparators(missing)))
-                << error.message().toStdString();
-            EXPECT_TRUE(error.message().contains(QStringLiteral("(klíč %1) neexistuje").arg(c.key)))
-                << error.message().toStdString();
+    for (const Case& c : cases)
+        for (const auto& [file, what] : files) {
+            SCOPED_TRACE(c.key);
+            SCOPED_TRACE(file.toStdString());
+            db::ConnectionParams params = encrypted(database);
+            c.set(params, file);
+            db::Connection connection;
+            connection.setParams(params);
+            try {
+                connection.openOrAwait();
+                ADD_FAILURE() << "connected";
+            } catch (const db::ConnectionLost& lost) {
+                ADD_FAILURE() << "taken for a server not there yet: "
+                              << lost.message().toStdString();
+            } catch (const db::DatabaseError& error) {
+                EXPECT_TRUE(error.message().contains(QDir::toNativeSeparators(file)))
+                    << error.message().toStdString();
+                EXPECT_TRUE(error.message().contains(
+                    QStringLiteral("(klíč %1) %2").arg(c.key, QString::fromUtf8(what))))
+                    << error.message().toStdString();
+            }
+            EXPECT_EQ(connection.state(), State::Refused);
         }
-        EXPECT_EQ(connection.state(), State::Refused);
-    }
     EXPECT_EQ(loggedOf(database), 0);
 }
 
