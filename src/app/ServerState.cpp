@@ -6,8 +6,9 @@
 
 namespace velmora {
 
-ServerState::ServerState(const db::Connection& connection, QLabel& label, CratePanel& crates)
-    : m_connection(connection), m_label(label), m_crates(crates) {}
+ServerState::ServerState(const db::Connection& connection, QLabel& label, QLabel& plain,
+                         CratePanel& crates)
+    : m_connection(connection), m_label(label), m_plain(plain), m_crates(crates) {}
 
 void ServerState::watcherSaw(Watched watched) {
     m_watched = watched;
@@ -41,6 +42,7 @@ void ServerState::show() {
     m_label.setText(refused ? QStringLiteral("server odmítl přihlášení – obraťte se na správce")
                             : QStringLiteral("spojení přerušeno – obnovuji…"));
     m_label.setVisible(away);
+    m_plain.setVisible(!away && connection == State::Online && !m_connection.isEncrypted());
     m_crates.setServerAway(away);
 }
 

@@ -9,13 +9,14 @@ class CratePanel;
 
 // The server as the program's connection and the register table's watcher see it. While
 // either finds it away the label says "spojení přerušeno – obnovuji…", while either is
-// refused the login it says so, and the crate panel reads nothing.
+// refused the login it says so, and the crate panel reads nothing. While the connection
+// is up without encryption a second label says "nešifrováno".
 class ServerState {
 public:
     // How the watcher last saw the server.
     enum class Watched { Server, Away, Refused };
 
-    ServerState(const db::Connection& connection, QLabel& label, CratePanel& crates);
+    ServerState(const db::Connection& connection, QLabel& label, QLabel& plain, CratePanel& crates);
 
     // Whether the server went away (or refused the login) since the watcher last came back
     // to it.
@@ -34,6 +35,7 @@ private:
 
     const db::Connection& m_connection;
     QLabel& m_label;
+    QLabel& m_plain;
     CratePanel& m_crates;
     Watched m_watched = Watched::Server;
     bool m_away = false;

@@ -21,6 +21,15 @@ SharedSettings readSharedSettings(const IniFile& ini) {
     settings.connection.password = read("Password", VELMORA_DEFAULT_PASSWORD);
     settings.connection.port = read("SQLport", VELMORA_DEFAULT_PORT);
     settings.connection.database = read("Database", VELMORA_DEFAULT_DATABASE);
+    // Made absolute now: a later change of the working directory does not move them.
+    const auto file = [&](const char* key) {
+        const QString path = read(key, "").trimmed();
+        return path.isEmpty() ? path : QDir::current().absoluteFilePath(path);
+    };
+    settings.connection.tls.ca = file("SSLCA");
+    settings.connection.tls.cert = file("SSLCert");
+    settings.connection.tls.key = file("SSLKey");
+    settings.connection.tls.serverPublicKey = file("ServerPublicKey");
     settings.cisloPC = read("CisloPC", VELMORA_DEFAULT_WORKSTATION);
     settings.updateUrl = read("UpdateURL", VELMORA_DEFAULT_UPDATE_URL);
     settings.updateAllowHttp = read("UpdateAllowHttp", "0").trimmed() == QLatin1String("1");

@@ -15,7 +15,9 @@ struct SharedSettings {
 
 // "..\tarkon05.ini": the parent of the working directory, not of the program folder.
 QString sharedSettingsPath();
-// Reads section "LogON"; every missing key takes the build's default.
+// Reads section "LogON"; every missing key takes the build's default. The files of the
+// encryption keys (SSLCA, SSLCert, SSLKey, ServerPublicKey) may be given relative to the
+// working directory; they are made absolute as they are read.
 SharedSettings readSharedSettings(const IniFile& ini);
 
 } // namespace velmora

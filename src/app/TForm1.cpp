@@ -55,7 +55,8 @@ TForm1::TForm1(QWidget* parent)
     FDQuery1->setUpdateTable(QStringLiteral("pp_vu"), QStringLiteral("id"));
 
     buildLayout();
-    m_server = std::make_unique<ServerState>(FDConnection1, *lblSpojeni, *cratePanel);
+    m_server =
+        std::make_unique<ServerState>(FDConnection1, *lblSpojeni, *lblSifrovani, *cratePanel);
     m_following = std::make_unique<RegisterFollowing>(
         RegisterFollowing::Window{FDConnection1, m_changes, *FDQuery1, *DBGrid1, *editor, state,
                                   *Button1, [this] { return registerSeason(); },

@@ -143,7 +143,8 @@ private:
     DataGrid* DBGrid1;
     SpinEdit* RxSpinEditROKS;
     QPushButton* Button1;
-    QLabel* lblSpojeni; // "spojení přerušeno – obnovuji…" while the server is away
+    QLabel* lblSpojeni;   // "spojení přerušeno – obnovuji…" while the server is away
+    QLabel* lblSifrovani; // "nešifrováno" while the connection is up without TLS
     QPlainTextEdit* DBMemo1;
     QMenu* PopupMenu1;
     CellEditorStrip* editor;

@@ -107,6 +107,15 @@ void TForm1::buildLayout() {
     lblSpojeni->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
     lblSpojeni->setGeometry(10, 12, 400, 17);
     lblSpojeni->hide();
+    lblSifrovani = new QLabel(QStringLiteral("nešifrováno"), bottomBar);
+    lblSifrovani->setObjectName(QStringLiteral("lblSifrovani"));
+    lblSifrovani->setAccessibleName(QStringLiteral("šifrování spojení"));
+    lblSifrovani->setAccessibleDescription(
+        QStringLiteral("spojení s databází není šifrované (ve sdíleném nastavení chybí SSLCA)"));
+    lblSifrovani->setToolTip(QStringLiteral("Spojení s databázovým serverem není šifrované: "
+                                            "sdílené nastavení neuvádí SSLCA."));
+    lblSifrovani->setGeometry(1030, 12, 120, 17);
+    lblSifrovani->hide();
     lblZmeny = new QLabel(bottomBar);
     lblZmeny->setObjectName(QStringLiteral("lblZmeny"));
     lblZmeny->setAccessibleDescription(QStringLiteral("stav záznamu změn"));

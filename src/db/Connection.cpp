@@ -110,6 +110,7 @@ void Connection::startSession(std::unique_ptr<Session> session) {
     m_held = 0;
     m_outage = 0;
     m_backslashEscapes = m_session->backslashEscapes();
+    m_encrypted = m_session->encrypted();
     m_sessionServer = m_session->server();
     setActiveSession(true); // without its peer until the server has said it
     m_lastUse.start();

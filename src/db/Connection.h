@@ -64,6 +64,8 @@ public:
     // Open, or away and to be opened again by the next command.
     bool isOpen() const { return m_state != State::Closed; }
     State state() const { return m_state; }
+    // Whether the last session made is encrypted (TLS); the window says when it is not.
+    bool isEncrypted() const { return m_encrypted; }
     // Whether a command is waiting for the server now.
     bool isBusy() const { return m_commands.isBusy(); }
     // Throws Busy while a command waits: a handler asks before it changes anything.
@@ -203,6 +205,7 @@ private:
     quint64 m_afterTransactionSession = 0;
     quint64 m_outage = 0; // the outage in progress; 0 while online
     bool m_backslashEscapes = true;
+    std::atomic<bool> m_encrypted{false};
     std::atomic<bool> m_ownChangesLogged{true};
     std::chrono::milliseconds m_idleCheck{60000};
     QElapsedTimer m_lastUse;

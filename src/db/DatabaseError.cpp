@@ -33,7 +33,33 @@ enum : unsigned {
     SecureAuthRequired = 2061,     // caching_sha2_password over an unencrypted connection
     InactivityTimeout = 4031,      // MySQL 8: disconnected after wait_timeout
     NodeNotReady = 1047,           // a cluster's node leaving or joining takes no commands
+    LoginNotAllowed = 5010,        // the server asked for a login method the program refuses
 };
+
+// Why an encrypted session could not be made, from the client library's text: the server
+// offers no TLS, its certificate is not for the name the settings give it, or it is not
+// signed by the settings' CA (or has expired).
+QString tlsSentence(const QString& reason) {
+    const QString after = QStringLiteral(" Program se nepřipojil a serveru nic neposlal. "
+                                         "Zavolejte správci databáze.");
+    if (reason.contains(QLatin1String("does not support"), Qt::CaseInsensitive) ||
+        reason.contains(QLatin1String("not encrypted"), Qt::CaseInsensitive))
+        return QStringLiteral("Databázový server nenabízí šifrované spojení, sdílené nastavení "
+                              "(SSLCA) ho však vyžaduje.") +
+               after;
+    if (reason.contains(QLatin1String("Validation of SSL server certificate"), Qt::CaseInsensitive))
+        return QStringLiteral("Certifikát databázového serveru neověřen: neplatí pro jméno nebo "
+                              "adresu serveru ze sdíleného nastavení (IP).") +
+               after;
+    if (reason.contains(QLatin1String("certificate"), Qt::CaseInsensitive))
+        return QStringLiteral("Certifikát databázového serveru neověřen: nevydala ho "
+                              "certifikační autorita ze sdíleného nastavení (SSLCA), nebo mu "
+                              "skončila platnost.") +
+               after;
+    return QStringLiteral("Šifrované spojení (TLS/SSL) s databázovým serverem se nepodařilo "
+                          "navázat. Zavolejte správci databáze: šifrování serveru a této "
+                          "stanice si neodpovídá.");
+}
 
 // What made a statement fail, without what it means for the command around it.
 QString statementCause(unsigned code) {
@@ -100,10 +126,13 @@ QString sentence(unsigned code) {
         return QStringLiteral("Přihlášení programu vyčerpalo hodinový limit databázového "
                               "serveru. Zkuste to prosím znovu později; trvá-li to, zavolejte "
                               "správci databáze.");
-    case TlsError:
-        return QStringLiteral("Šifrované spojení (TLS/SSL) s databázovým serverem se "
-                              "nepodařilo navázat. Zavolejte správci databáze: šifrování "
-                              "serveru a této stanice si neodpovídá.");
+    case LoginNotAllowed:
+        return QStringLiteral("Databázový server žádá ověření, které by mohlo prozradit heslo "
+                              "(heslo bez ochrany, nebo klíč serveru z neověřeného spojení); "
+                              "program se proto nepřihlásil. Zavolejte správci databáze: "
+                              "přihlášení programu má používat ověření mysql_native_password "
+                              "nebo ed25519, anebo zapnout šifrování (SSLCA) či uvést veřejný "
+                              "klíč serveru (ServerPublicKey).");
     case AuthPluginMissing:
         return QStringLiteral("Přihlašovací jméno ze sdíleného nastavení používá způsob "
                               "ověření, pro který tato stanice nemá zásuvný modul. Zavolejte "
@@ -176,7 +205,7 @@ QString databaseErrorCause(unsigned code, const QString& reason) {
 }
 
 QString databaseErrorText(unsigned code, const QString& reason, const QString& server) {
-    const QString czech = sentence(code);
+    const QString czech = code == TlsError ? tlsSentence(reason) : sentence(code);
     return czech.isEmpty() ? reason : withDetails(czech, code, reason, server);
 }
 

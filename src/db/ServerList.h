@@ -18,6 +18,19 @@ struct ConnectionParams {
     QString database;
     QString user;
     QString password;
+    // How the sessions prove the server and keep the login secret. Paths are absolute (the
+    // settings make them so when read).
+    struct Tls {
+        QString ca;   // CA file: set, every session is encrypted and the server's certificate
+                      // and name are checked; empty, sessions are plain
+        QString cert; // the workstation's own certificate and key, where the server asks
+        QString key;  // for one
+        // The server's RSA public key (PEM), for MySQL 8's caching_sha2_password and
+        // sha256_password on a plain session: without it the key would have to come from
+        // whoever answers.
+        QString serverPublicKey;
+        bool required() const { return !ca.isEmpty(); }
+    } tls{};
 };
 
 // The TCP port of a port setting: empty or 0 is the client library's default port,

@@ -4,11 +4,15 @@
 #include "Cp1250.h"
 #include "DatabaseError.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <errmsg.h>
 #include <mysql.h>
 #ifdef _WIN32
 #include <winsock2.h>
@@ -72,6 +76,76 @@ int waitOnSocket(pollfd& socket, int milliseconds) {
 }
 void keepPluginsInProgramFolder(MYSQL*) {} // the library's own folder of its package
 #endif
+
+// What is wrong with a file the security settings name, as a Czech sentence; empty where
+// it can be read. Told before anything goes out: a wrong setting is not a server that
+// refused.
+QString unreadableFile(const QString& path, const char* key, const char* what) {
+    if (path.isEmpty())
+        return {};
+    const QFileInfo file(path);
+    if (file.isFile() && file.isReadable())
+        return {};
+    return QStringLiteral("Soubor %1 \u201E%2\u201C ze sdíleného nastavení (klíč %3) %4. Program "
+                          "se k databázi nepřipojil. Zavolejte správci databáze, aby soubor "
+                          "doplnil nebo opravil nastavení.")
+        .arg(QString::fromUtf8(what), QDir::toNativeSeparators(path), QString::fromLatin1(key),
+             file.exists() ? QStringLiteral("nelze přečíst") : QStringLiteral("neexistuje"));
+}
+
+QString securityFilesProblem(const ConnectionParams::Tls& tls) {
+    for (QString problem :
+         {unreadableFile(tls.ca, "SSLCA", "certifikační autority"),
+          unreadableFile(tls.cert, "SSLCert", "certifikátu stanice"),
+          unreadableFile(tls.key, "SSLKey", "klíče stanice"),
+          unreadableFile(tls.serverPublicKey, "ServerPublicKey", "veřejného klíče serveru")})
+        if (!problem.isEmpty())
+            return problem;
+    return {};
+}
+
+// A setting that names a file the session cannot read: refused like a login, not retried.
+[[noreturn]] void throwUnreadableFile(const QString& problem, const QString& server) {
+    throw DatabaseError(problem, CR_SSL_CONNECTION_ERROR, QStringLiteral("unreadable file"),
+                        server);
+}
+
+// The login methods a session accepts. The ones that hand the password over as it is
+// (mysql_clear_password, dialog) never: a server, or whoever answers in its place, could
+// ask for them. MySQL 8's RSA methods only where the server is proven (TLS) or its key is
+// known: otherwise the key would come from whoever answers.
+QByteArray allowedLogins(const ConnectionParams::Tls& tls) {
+    QByteArray logins("mysql_native_password,client_ed25519");
+    if (tls.required() || !tls.serverPublicKey.isEmpty())
+        logins += ",caching_sha2_password,sha256_password";
+    return logins;
+}
+
+// The one place every session, long or brief, gets its encryption and login methods.
+void setSecurity(MYSQL* mysql, const ConnectionParams::Tls& tls) {
+    const QByteArray logins = allowedLogins(tls);
+    mysql_optionsv(mysql, MARIADB_OPT_RESTRICTED_AUTH, logins.constData());
+    if (!tls.serverPublicKey.isEmpty())
+        mysql_optionsv(mysql, MYSQL_SERVER_PUBLIC_KEY,
+                       QFile::encodeName(tls.serverPublicKey).constData());
+    if (!tls.required())
+        return;
+    const my_bool on = 1;
+    mysql_optionsv(mysql, MYSQL_OPT_SSL_ENFORCE, &on);
+    mysql_optionsv(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+    mysql_optionsv(mysql, MYSQL_OPT_SSL_CA, QFile::encodeName(tls.ca).constData());
+    mysql_optionsv(mysql, MARIADB_OPT_TLS_VERSION, "TLSv1.2,TLSv1.3");
+    if (!tls.cert.isEmpty())
+        mysql_optionsv(mysql, MYSQL_OPT_SSL_CERT, QFile::encodeName(tls.cert).constData());
+    if (!tls.key.isEmpty())
+        mysql_optionsv(mysql, MYSQL_OPT_SSL_KEY, QFile::encodeName(tls.key).constData());
+}
+
+// Whether a session made with `tls` is as it must be: encrypted where the setting asks for
+// it. The library already refuses a server without TLS; this holds should it not.
+bool encryptedAsRequired(MYSQL* mysql, const ConnectionParams::Tls& tls) {
+    return !tls.required() || mysql_get_ssl_cipher(mysql) != nullptr;
+}
 
 FieldInfo fieldInfo(const MYSQL_FIELD& field) {
     FieldInfo info;
@@ -255,6 +329,9 @@ std::unique_ptr<Session> Session::open(const QString& node, const ConnectionPara
         throw Error(QStringLiteral("Nelze se připojit k databázi: port \u201E%1\u201C není číslo "
                                    "od 0 do 65535 (prázdný nebo 0 znamená výchozí port 3306).")
                         .arg(portText));
+    const QString address = node.left(node.lastIndexOf(u':')) + u':' + QString::number(*port);
+    if (const QString problem = securityFilesProblem(params.tls); !problem.isEmpty())
+        throwUnreadableFile(problem, address);
     MYSQL* mysql = mysql_init(nullptr);
     if (!mysql)
         throw Error(QStringLiteral("Nelze se připojit k databázi: nedostatek paměti."));
@@ -265,15 +342,20 @@ std::unique_ptr<Session> Session::open(const QString& node, const ConnectionPara
     mysql_optionsv(mysql, MYSQL_OPT_READ_TIMEOUT, &timeouts.read);
     mysql_optionsv(mysql, MYSQL_OPT_WRITE_TIMEOUT, &timeouts.read);
     keepPluginsInProgramFolder(mysql);
+    setSecurity(mysql, params.tls);
     // Reconnection is Connection's: the library's own would drop the session state silently.
     const my_bool noReconnect = 0;
     mysql_optionsv(mysql, MYSQL_OPT_RECONNECT, &noReconnect);
-    const QString address = node.left(node.lastIndexOf(u':')) + u':' + QString::number(*port);
     if (!connectUnlessStopped(mysql, host, *port, params, stopped)) {
         const unsigned code = mysql_errno(mysql);
         const QString reason = QString::fromLocal8Bit(mysql_error(mysql));
         mysql_close(mysql);
         throwDatabaseError(code, reason, address);
+    }
+    if (!encryptedAsRequired(mysql, params.tls)) {
+        mysql_close(mysql);
+        throwDatabaseError(CR_SSL_CONNECTION_ERROR, QStringLiteral("the session is not encrypted"),
+                           address);
     }
     for (const QString& statement : sessionSetup(QString::fromLatin1(mysql_get_server_info(mysql)),
                                                  timeouts.read, ownChangesLogged)) {
@@ -290,6 +372,8 @@ std::unique_ptr<Session> Session::open(const QString& node, const ConnectionPara
 
 std::unique_ptr<Session> Session::openBrief(const QString& host, unsigned port,
                                             const ConnectionParams& params) {
+    if (!securityFilesProblem(params.tls).isEmpty())
+        return nullptr;
     MYSQL* mysql = mysql_init(nullptr);
     if (!mysql)
         return nullptr;
@@ -301,9 +385,11 @@ std::unique_ptr<Session> Session::openBrief(const QString& host, unsigned port,
     mysql_optionsv(mysql, MYSQL_OPT_READ_TIMEOUT, &timeout);
     mysql_optionsv(mysql, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
     keepPluginsInProgramFolder(mysql);
+    setSecurity(mysql, params.tls);
     if (!mysql_real_connect(
             mysql, host.toLocal8Bit().constData(), cp1250::encode(params.user).constData(),
-            cp1250::encode(params.password).constData(), nullptr, port, nullptr, 0)) {
+            cp1250::encode(params.password).constData(), nullptr, port, nullptr, 0) ||
+        !encryptedAsRequired(mysql, params.tls)) {
         mysql_close(mysql);
         return nullptr;
     }
@@ -394,6 +480,8 @@ bool sameServerRun(ServerRun a, ServerRun b) {
 bool Session::backslashEscapes() const {
     return !(m_mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
 }
+
+bool Session::encrypted() const { return mysql_get_ssl_cipher(m_mysql) != nullptr; }
 
 unsigned long Session::threadId() const { return mysql_thread_id(m_mysql); }
 

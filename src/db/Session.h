@@ -105,6 +105,8 @@ public:
     ServerRun askServerRun();
 
     bool backslashEscapes() const;
+    // Whether the session is encrypted (TLS).
+    bool encrypted() const;
     bool isMariaDb() const { return m_mariadb; }
     unsigned long threadId() const;
     qintptr socket() const; // the platform's socket handle

@@ -1,0 +1,127 @@
+#include "AuthSwitchServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// One packet: three bytes of length, the sequence number, the payload.
+QByteArray packet(const QByteArray& payload, char sequence) {
+    QByteArray bytes;
+    const auto length = quint32(payload.size());
+    bytes.append(char(length & 0xff)).append(char((length >> 8) & 0xff));
+    bytes.append(char((length >> 16) & 0xff)).append(sequence);
+    return bytes + payload;
+}
+
+QByteArray greeting() {
+    // mysql_native_password's 20 bytes of scramble, in two parts.
+    const QByteArray scramble("abcdefghijklmnopqrst");
+    const quint32 capabilities = 0x1 | 0x4 | 0x8 | 0x200 | 0x2000 | 0x8000 | 0x10000 | 0x20000 |
+                                 0x80000 | 0x200000; // protocol 4.1, plugin auth
+    QByteArray hello;
+    hello.append(char(10)).append("5.5.5-10.11.0-MariaDB").append('\0');
+    hello.append("\x07\0\0\0", 4); // thread id
+    hello.append(scramble.left(8)).append('\0');
+    hello.append(char(capabilities & 0xff)).append(char((capabilities >> 8) & 0xff));
+    hello.append(char(33));    // utf8
+    hello.append("\x02\0", 2); // autocommit
+    hello.append(char((capabilities >> 16) & 0xff)).append(char((capabilities >> 24) & 0xff));
+    hello.append(char(21)); // length of the whole scramble with its end
+    hello.append(QByteArray(10, '\0'));
+    hello.append(scramble.mid(8)).append('\0');
+    hello.append("mysql_native_password").append('\0');
+    return hello;
+}
+
+// Reads what comes within `milliseconds`, until the client closes; empty when nothing.
+QByteArray readSome(int socket, int milliseconds) {
+    QByteArray read;
+    pollfd wait{socket, POLLIN, 0};
+    while (::poll(&wait, 1, milliseconds) > 0) {
+        char buffer[4096];
+        const ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            break;
+        read.append(buffer, qsizetype(got));
+        milliseconds = 300; // the rest of a packet comes at once
+    }
+    return read;
+}
+
+} // namespace
+
+AuthSwitchServer::AuthSwitchServer(QByteArray method, QByteArray data, QByteArray next)
+    : m_method(std::move(method)), m_data(std::move(data)), m_next(std::move(next)) {
+    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(m_listener, 1) != 0 ||
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("the login server could not listen");
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { serve(); });
+}
+
+AuthSwitchServer::~AuthSwitchServer() {
+    ::shutdown(m_listener, SHUT_RDWR);
+    if (m_thread.joinable())
+        m_thread.join();
+    ::close(m_listener);
+}
+
+void AuthSwitchServer::serve() {
+    pollfd wait{m_listener, POLLIN, 0};
+    if (::poll(&wait, 1, 10000) <= 0)
+        return;
+    const int client = ::accept(m_listener, nullptr, nullptr);
+    if (client < 0)
+        return;
+    const QByteArray hello = packet(greeting(), 0);
+    ::send(client, hello.constData(), size_t(hello.size()), MSG_NOSIGNAL);
+    const bool loginCame = !readSome(client, 5000).isEmpty();
+    QByteArray after, afterNext;
+    if (loginCame) {
+        const QByteArray change = packet('\xfe' + m_method + '\0' + m_data, 2);
+        ::send(client, change.constData(), size_t(change.size()), MSG_NOSIGNAL);
+        after = readSome(client, 3000);
+        if (!after.isEmpty() && !m_next.isEmpty()) {
+            const QByteArray next = packet(m_next, 4);
+            ::send(client, next.constData(), size_t(next.size()), MSG_NOSIGNAL);
+            afterNext = readSome(client, 3000);
+        }
+    }
+    ::close(client);
+    const std::lock_guard lock(m_mutex);
+    m_loginCame = loginCame;
+    m_afterSwitch = after;
+    m_afterNext = afterNext;
+}
+
+QByteArray AuthSwitchServer::afterSwitch() {
+    if (m_thread.joinable())
+        m_thread.join();
+    const std::lock_guard lock(m_mutex);
+    return m_afterSwitch;
+}
+
+QByteArray AuthSwitchServer::afterNext() {
+    if (m_thread.joinable())
+        m_thread.join();
+    const std::lock_guard lock(m_mutex);
+    return m_afterNext;
+}
+
+bool AuthSwitchServer::loginCame() {
+    if (m_thread.joinable())
+        m_thread.join();
+    const std::lock_guard lock(m_mutex);
+    return m_loginCame;
+}
