@@ -112,18 +112,18 @@ QString securityFilesProblem(const ConnectionParams::Tls& tls) {
 
 // The login methods a session accepts. The ones that hand the password over as it is
 // (mysql_clear_password, dialog) never: a server, or whoever answers in its place, could
-// ask for them. MySQL 8's RSA methods only where the server is proven (TLS) or its key is
-// known: otherwise the key would come from whoever answers.
-QByteArray allowedLogins(const ConnectionParams::Tls& tls) {
-    QByteArray logins("mysql_native_password,client_ed25519");
-    if (tls.required() || !tls.serverPublicKey.isEmpty())
-        logins += ",caching_sha2_password,sha256_password";
-    return logins;
+// ask for them. MySQL 8's RSA methods stay, since a MySQL 8 server names them first and a
+// plant without TLS must still connect: on a plain connection without ServerPublicKey
+// their full exchange takes the server's key from whoever answers, which only TLS or
+// that setting closes (the administrator's documentation says so).
+QByteArray allowedLogins() {
+    return QByteArrayLiteral(
+        "mysql_native_password,client_ed25519,caching_sha2_password,sha256_password");
 }
 
 // The one place every session, long or brief, gets its encryption and login methods.
 void setSecurity(MYSQL* mysql, const ConnectionParams::Tls& tls) {
-    const QByteArray logins = allowedLogins(tls);
+    const QByteArray logins = allowedLogins();
     mysql_optionsv(mysql, MARIADB_OPT_RESTRICTED_AUTH, logins.constData());
     if (!tls.serverPublicKey.isEmpty())
         mysql_optionsv(mysql, MYSQL_SERVER_PUBLIC_KEY,

@@ -250,9 +250,7 @@ TEST_F(SecureConnection, AnUnreadableFileOfTheSettingsIsNamedAndNothingIsSent) {
 }
 
 // Whoever answers in the server's place and asks the program to switch to a login method
-// that hands over the password as it is gets nothing; nor do MySQL 8's RSA methods run on
-// a plain connection without the server's key, which would take the key from whoever
-// answers.
+// that hands over the password as it is gets nothing.
 TEST(LoginMethods, ASwitchToAMethodThatWouldGiveThePasswordAwayIsRefused) {
     struct Case {
         QByteArray method;
@@ -261,8 +259,6 @@ TEST(LoginMethods, ASwitchToAMethodThatWouldGiveThePasswordAwayIsRefused) {
     const Case cases[] = {
         {"mysql_clear_password", {}},
         {"dialog", QByteArray("\x04Heslo: ")},
-        {"caching_sha2_password", QByteArray("abcdefghijklmnopqrst")},
-        {"sha256_password", QByteArray("abcdefghijklmnopqrst")},
     };
     const QString password = QStringLiteral("Tajne-heslo-42");
     for (const Case& c : cases) {
