@@ -106,13 +106,21 @@ QStringList fetchFolders() {
 class VersionCheck : public FormFixture {
 protected:
     void SetUp() override {
+        // The setup program's folders of this test alone, whatever runs beside it.
+        qputenv("TMPDIR", temp.path().toLocal8Bit());
         FormFixture::SetUp();
         ASSERT_FALSE(server.location().endsWith(":0/soubory/")) << "the HTTP server did not start";
         setProgramFolder(work.programPath());
         folder = fileProgramPath();
         installProgram(QDateTime(QDate(2025, 6, 10), QTime(12, 34, 57))); // read as :56
     }
-    void TearDown() override { setProgramFolder({}); }
+    void TearDown() override {
+        setProgramFolder({});
+        if (outerTemp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", outerTemp);
+    }
 
     void installProgram(const QDateTime& time) {
         QFile program(folder + "velmora.exe");
@@ -160,6 +168,9 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    const QByteArray outerTemp =
+        qEnvironmentVariableIsSet("TMPDIR") ? qgetenv("TMPDIR") : QByteArray();
+    QTemporaryDir temp;
     UpdateServer server;
     CurlFetcher fetcher{2, 1};
     QString folder;
