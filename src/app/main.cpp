@@ -133,6 +133,16 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Load the program's report module, say whether it works, then quit "
                        "(for installers)."));
     options.addOption(installationCheck);
+    // Handled above, before the application; named here for --help.
+    options.addOption({QStringLiteral("sign-update"),
+                       QStringLiteral("Print the version file's line \"ed25519 <signature>\" "
+                                      "that signs <setup> with the Ed25519 private key in "
+                                      "<key> (OpenSSL's PEM), then quit."),
+                       QStringLiteral("key> <setup")});
+    options.addOption({QStringLiteral("update-public-key"),
+                       QStringLiteral("Print the public key of the private key in <key> for "
+                                      "UpdatePublicKey, then quit."),
+                       QStringLiteral("key")});
     options.process(application);
 
     velmora::QtMessageBoxes boxes;
