@@ -30,7 +30,7 @@ qt_version=6.4.2+dfsg-10
 mariadb_version=1:10.11.18-0+deb12u1
 xlsxwriter_version=1.1.4-2
 curl_version=7.88.1-10+deb12u15
-# Not part of the prefix's name below (a new name would build Qt again): a new version of
+# Left out of the prefix's name below (a new name would build Qt again): a new version of
 # it needs its recipe number raised as well.
 sodium_version=1.0.18-1+deb12u1
 # Raise a library's number when the way it is built changes.
