@@ -12,9 +12,10 @@ cd "$(dirname "$0")/.."
 # poppler-utils: the tests read the season report's PDF back as text and as a picture.
 # openssl: the version-check tests make a certificate for their https server.
 # desktop-file-utils: a test validates the installed desktop entry.
+# libsodium-dev: the update's signature check (Ed25519).
 packages=(build-essential cmake pkg-config qt6-base-dev
           libmariadb-dev mariadb-server-core mariadb-client libsimpleini-dev libicu-dev
-          libcurl4-openssl-dev libxlsxwriter-dev libgtest-dev
+          libcurl4-openssl-dev libxlsxwriter-dev libgtest-dev libsodium-dev
           python3 openssl desktop-file-utils xvfb xauth fonts-dejavu-core fonts-liberation2 locales poppler-utils)
 # libreoffice-calc-nogui: the tests read exported workbooks back with LibreOffice; only
 # the test script asks for it (VELMORA_TEST_PACKAGES=1), the program does not need it.

@@ -2,7 +2,7 @@
 # Builds Velmora for the plant's Windows workstations on Debian, and its installer:
 #   scripts/windows.sh [build folder [CMake options...]]   (default build-windows/)
 # makes <folder>/velmora-setup-<version>.exe. The libraries the program needs (Qt's base,
-# MariaDB Connector/C, libxlsxwriter, libcurl, GoogleTest for the tests) are cross-built
+# MariaDB Connector/C, libxlsxwriter, libcurl, libsodium, GoogleTest for the tests) are cross-built
 # from Debian's own source packages with MinGW-w64, into a prefix under
 # $VELMORA_WINDOWS_CACHE (default ~/.cache/velmora-windows) named after their versions:
 # the first run takes about 40 minutes on two cores (Qt about 30), a later run reuses the
@@ -30,15 +30,20 @@ qt_version=6.4.2+dfsg-10
 mariadb_version=1:10.11.18-0+deb12u1
 xlsxwriter_version=1.1.4-2
 curl_version=7.88.1-10+deb12u15
+# Left out of the prefix's name below (a new name would build Qt again): a new version of
+# it needs its recipe number raised as well.
+sodium_version=1.0.18-1+deb12u1
 # Raise a library's number when the way it is built changes.
 declare -A recipe=([simpleini]=1 [libmariadb]=2 [libxlsxwriter]=1 [curl]=2 [googletest]=1
-                   [qt6-base]=1)
+                   [qt6-base]=1 [libsodium]=1)
 
-# The host's Qt gives the cross build its tools (moc, rcc); the last line is what
-# scripts/windows-check.sh needs to try the build.
+# The host's Qt gives the cross build its tools (moc, rcc); the next to last line is what
+# scripts/windows-check.sh needs to try the build; autotools make libsodium's configure,
+# which its Debian source does not carry.
 packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 nsis
           dpkg-dev cmake ninja-build pkg-config qt6-base-dev libgtest-dev libsimpleini-dev
-          mariadb-server-core mariadb-client python3 libreoffice-calc-nogui locales xvfb xauth)
+          mariadb-server-core mariadb-client python3 libreoffice-calc-nogui locales xvfb xauth
+          autoconf automake libtool)
 source scripts/packages.sh
 install_packages "$project/build-windows/apt.log" "${packages[@]}"
 ensure_czech_locale # scripts/windows-check.sh tries the program under it
@@ -212,6 +217,25 @@ build_curl() {
     rm -rf "$source" "$work/curl"
 }
 
+# The update's signature check. A static library: no DLL to ship beside the program
+# (velmora_core defines SODIUM_STATIC for its header).
+build_sodium() {
+    fetch_source libsodium "$sodium_version"
+    local source=$work/libsodium-source
+    rm -rf "$source"
+    dpkg-source -x "$cache/sources/libsodium_${sodium_version}.dsc" "$source"
+    (
+        cd "$source"
+        autoreconf -if
+        ./configure --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix \
+            --prefix="$prefix" --disable-shared --enable-static --disable-ssp \
+            --disable-dependency-tracking
+        make -j"$(nproc)"
+        make install
+    )
+    rm -rf "$source"
+}
+
 build_gtest() {
     rm -rf "$work/googletest"
     cross_cmake /usr/src/googletest "$work/googletest" -DBUILD_SHARED_LIBS=OFF \
@@ -235,6 +259,7 @@ step simpleini copy_simpleini
 step libmariadb build_connector
 step libxlsxwriter build_xlsxwriter
 step curl build_curl
+step libsodium build_sodium
 step googletest build_gtest
 step qt6-base build_qt
 echo "Windows libraries: $prefix"

@@ -22,6 +22,7 @@ add_executable(velmora_windows_tests
     widgets/RowStatementsTest.cpp
     register/SaveBatchTest.cpp
     windows/WorkstationTest.cpp
+    windows/SetupStartTest.cpp
 )
 target_include_directories(velmora_windows_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(velmora_windows_tests PRIVATE

@@ -32,6 +32,7 @@ SharedSettings readSharedSettings(const IniFile& ini) {
     settings.connection.tls.serverPublicKey = file("ServerPublicKey");
     settings.cisloPC = read("CisloPC", VELMORA_DEFAULT_WORKSTATION);
     settings.updateUrl = read("UpdateURL", VELMORA_DEFAULT_UPDATE_URL);
+    settings.updatePublicKey = read("UpdatePublicKey", VELMORA_UPDATE_PUBLIC_KEY).trimmed();
     settings.updateAllowHttp = read("UpdateAllowHttp", "0").trimmed() == QLatin1String("1");
     bool numeric = false;
     const int timeout = read("UpdateTimeout", "60").trimmed().toInt(&numeric);

@@ -9,7 +9,8 @@ struct SharedSettings {
     db::ConnectionParams connection;
     QString cisloPC;              // the workstation number
     QString updateUrl;            // the folder of the published builds, ending in "/soubory/"
-    bool updateAllowHttp = false; // UpdateAllowHttp=1: setup programs over http (with sha256)
+    QString updatePublicKey;      // UpdatePublicKey: the key setup programs are signed with
+    bool updateAllowHttp = false; // UpdateAllowHttp=1: setup programs over http
     int updateTimeout = 60;       // UpdateTimeout: seconds for the version file's fetch
 };
 

@@ -101,6 +101,7 @@ void TForm1::FormCreate() {
     m_changes.setAuthor(
         {cisloPC, platform::userName(), platform::computerName(), buildVersionText()});
     updateUrl = settings.updateUrl;
+    updatePublicKey = settings.updatePublicKey;
     updateAllowHttp = settings.updateAllowHttp;
     updateTimeout = settings.updateTimeout;
     FormStorage1.setFile(fileProgramPath() + QStringLiteral("velmora.ini"));

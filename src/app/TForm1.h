@@ -133,7 +133,8 @@ private:
     ListState state; // filter, sort and WHERE clause of the register
     bool smazSlo = false;
     QString updateUrl;            // the update folder of the shared settings
-    bool updateAllowHttp = false; // a setup program may come over plain http (with a checksum)
+    QString updatePublicKey;      // the key a setup program's signature is checked with
+    bool updateAllowHttp = false; // a setup program may come over plain http
     int updateTimeout = 60;       // seconds for the whole fetch of the version file
     QString installedProgramFile;
     std::unique_ptr<Fetcher> fetcher;

@@ -1,6 +1,7 @@
 // The main window's "Kontrola nové verze": the check, the setup program's start, the end.
 #include "../services/Desktop.h"
 #include "../services/Messages.h"
+#include "../services/SetupStart.h"
 #include "../services/VersionCheck.h"
 #include "../services/XProcs.h"
 #include "../widgets/WaitCursor.h"
@@ -17,6 +18,7 @@ void TForm1::Kontrolanovverze1Click() {
     const QString folder = fileProgramPath();
     UpdateSite site{updateUrl, QStringLiteral("veverizeve"), QStringLiteral("velmora.exe"),
                     installedProgramFile, folder};
+    site.publicKey = updatePublicKey;
     site.allowHttp = updateAllowHttp;
     site.versionTimeoutSeconds = updateTimeout;
     // The setup program can be large: its fetch shows how far it got and can be cancelled.
@@ -39,23 +41,17 @@ void TForm1::Kontrolanovverze1Click() {
     }
     progress.reset();
 
-    const QString setupFile = folder + QStringLiteral("veverizeve.exe");
     if (answer.letter == u'A') {
         messages().information(QStringLiteral("Nyní bude aktualizován program Velmora. ") + u'\r' +
                                QStringLiteral("Bude proveden restart programu!"));
         QApplication::processEvents();
-        // Checked again right before it starts: the file may have been changed since.
-        if (!setupUnchanged(setupFile, answer.setupSha256)) {
-            messages().error(QStringLiteral("Chyba připojení. ") + u'\n' +
-                             QStringLiteral("Instalační program se od stažení změnil; nebyl "
-                                            "spuštěn."));
-            return;
-        }
-        // The setup program installs the new build into this folder and starts it again.
-        const QString setup = QDir::toNativeSeparators(setupFile);
+        // The setup program installs the new build into this folder and starts it again. It
+        // starts from the held file that was checked, which nothing can change meanwhile.
         if (!desktop().startProgram(
-                setup, {QStringLiteral("/DIR=\"") + QDir::toNativeSeparators(folder) + u'"'})) {
-            messages().error(QStringLiteral("Instalační program ") + setup +
+                answer.setup->startPath(),
+                {QStringLiteral("/DIR=\"") + QDir::toNativeSeparators(folder) + u'"'})) {
+            messages().error(QStringLiteral("Instalační program ") +
+                             QDir::toNativeSeparators(answer.setup->fetchedPath()) +
                              QStringLiteral(" se nepodařilo spustit; program zůstává, jak je."));
             return;
         }

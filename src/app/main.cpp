@@ -4,6 +4,7 @@
 #include "../services/MemoryReuse.h"
 #include "../services/Messages.h"
 #include "../services/SafeFile.h"
+#include "../services/UpdateSignature.h"
 #include "../widgets/QtDesktop.h"
 #include "../widgets/QtMessageBoxes.h"
 #include "ProgramWindows.h"
@@ -73,6 +74,31 @@ int checkInstallation(int argc, char* argv[]) {
     return 0;
 }
 
+// The release's signing, for whoever publishes an update: "--sign-update KEY SETUP" prints
+// the version file's signature line, "--update-public-key KEY" the key for UpdatePublicKey.
+// Neither needs a window or the database.
+int signingCommand(int argc, char* argv[], int at) {
+    const QCoreApplication application(argc, argv);
+    const bool sign = qstrcmp(argv[at], "--sign-update") == 0;
+    if (argc - at - 1 != (sign ? 2 : 1)) {
+        std::fprintf(stderr, "%s\n",
+                     sign ? "Použití: velmora --sign-update SOUKROMY_KLIC.pem INSTALACNI_PROGRAM"
+                          : "Použití: velmora --update-public-key SOUKROMY_KLIC.pem");
+        return 2;
+    }
+    try {
+        const QString key = QString::fromLocal8Bit(argv[at + 1]);
+        const QByteArray line =
+            sign ? velmora::signUpdateFile(key, QString::fromLocal8Bit(argv[at + 2]))
+                 : velmora::updatePublicKeyOf(key);
+        std::printf("%s\n", line.constData());
+    } catch (const velmora::Error& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 // The program's entry: the main window first; it owns the connection every window uses.
@@ -85,6 +111,9 @@ int main(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i)
         if (qstrcmp(argv[i], "--check-installation") == 0)
             return checkInstallation(argc, argv);
+        else if (qstrcmp(argv[i], "--sign-update") == 0 ||
+                 qstrcmp(argv[i], "--update-public-key") == 0)
+            return signingCommand(argc, argv, i);
     QApplication application(argc, argv);
     velmora::setUpApplication();
 
@@ -106,6 +135,16 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Load the program's report module, say whether it works, then quit "
                        "(for installers)."));
     options.addOption(installationCheck);
+    // Handled above, before the application; named here for --help.
+    options.addOption({QStringLiteral("sign-update"),
+                       QStringLiteral("Print the version file's line \"ed25519 <signature>\" "
+                                      "that signs <setup> with the Ed25519 private key in "
+                                      "<key> (OpenSSL's PEM), then quit."),
+                       QStringLiteral("key> <setup")});
+    options.addOption({QStringLiteral("update-public-key"),
+                       QStringLiteral("Print the public key of the private key in <key> for "
+                                      "UpdatePublicKey, then quit."),
+                       QStringLiteral("key")});
     options.process(application);
 
     velmora::QtMessageBoxes boxes;

@@ -17,6 +17,7 @@
 #ifdef _WIN32
 #include <winsock2.h>
 #else
+#include <fcntl.h>
 #include <poll.h>
 #endif
 
@@ -315,8 +316,23 @@ void throwStoppedBeforeSending() {
                                "příkaz nebyl odeslán."));
 }
 
+// A program this one starts (the update's setup program) must not inherit the session's
+// socket: it would keep the session open on the server after this program ends.
+static void keepSocketFromStartedPrograms(MYSQL* mysql) {
+    const auto socket = mysql_get_socket(mysql);
+#ifdef _WIN32
+    SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0);
+#else
+    const int flags = ::fcntl(socket, F_GETFD);
+    if (flags >= 0)
+        ::fcntl(socket, F_SETFD, flags | FD_CLOEXEC);
+#endif
+}
+
 Session::Session(MYSQL* mysql)
-    : m_mysql(mysql), m_mariadb(QByteArray(mysql_get_server_info(mysql)).contains("MariaDB")) {}
+    : m_mysql(mysql), m_mariadb(QByteArray(mysql_get_server_info(mysql)).contains("MariaDB")) {
+    keepSocketFromStartedPrograms(mysql);
+}
 
 Session::~Session() { mysql_close(m_mysql); }
 

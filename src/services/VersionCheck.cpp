@@ -1,13 +1,16 @@
 #include "VersionCheck.h"
 
 #include "Error.h"
+#include "SetupStart.h"
 #include "TextLines.h"
+#include "UpdateSignature.h"
 #include "XProcs.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace velmora {
 namespace {
@@ -20,23 +23,36 @@ VersionAnswer failedSetup(const QString& problem, bool cancelled = false) {
     return answer;
 }
 
-// The checksum the version file may carry on its third line: none, a valid one, or a
-// line that means to be one and is not (which must never count as none).
-struct PublishedChecksum {
+// What the version file's lines after the second say of the setup program: its checksum
+// and its signature, each none, valid, or a line that means to be one and is not (which
+// must never count as none).
+struct PublishedChecks {
     QByteArray sha256; // lower-case hex; empty when none
-    bool malformed = false;
+    QByteArray signature;
+    bool malformedSha256 = false;
+    bool malformedSignature = false;
 };
 
-PublishedChecksum publishedChecksum(const QStringList& lines) {
+PublishedChecks publishedChecks(const QStringList& lines) {
     static const QRegularExpression valid(QStringLiteral("^\\s*sha256\\s+([0-9a-f]{64})\\s*$"),
                                           QRegularExpression::CaseInsensitiveOption);
-    if (lines.size() < 3 ||
-        !lines[2].trimmed().startsWith(QLatin1String("sha256"), Qt::CaseInsensitive))
-        return {};
-    const QRegularExpressionMatch match = valid.match(lines[2]);
-    if (!match.hasMatch())
-        return {{}, true};
-    return {match.captured(1).toLower().toLatin1(), false};
+    PublishedChecks checks;
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.startsWith(QLatin1String("sha256"), Qt::CaseInsensitive)) {
+            const QRegularExpressionMatch match = valid.match(line);
+            if (match.hasMatch())
+                checks.sha256 = match.captured(1).toLower().toLatin1();
+            else
+                checks.malformedSha256 = true;
+        } else if (line.startsWith(QLatin1String("ed25519"), Qt::CaseInsensitive)) {
+            if (const std::optional<QByteArray> signature = parseSignatureLine(line))
+                checks.signature = *signature;
+            else
+                checks.malformedSignature = true;
+        }
+    }
+    return checks;
 }
 
 // Failures of the version file's fetch that the user must hear of; the others (no server,
@@ -48,33 +64,74 @@ bool worthTelling(Fetcher::Failure failure) {
 }
 
 // Why the setup program may not be fetched from this site at all; empty when it may.
-QString setupRefusal(const QString& location, const UpdateSite& site,
-                     const PublishedChecksum& checksum) {
-    if (checksum.malformed)
-        return QStringLiteral("Třetí řádek souboru verze začíná \u201Esha256\u201C, ale není "
+QString setupRefusal(const QString& location, const UpdateSite& site, const PublishedChecks& checks,
+                     const std::optional<QByteArray>& key) {
+    if (site.publicKey.trimmed().isEmpty())
+        return QStringLiteral("Není nastaven veřejný klíč aktualizací (UpdatePublicKey v sekci "
+                              "[LogON] souboru tarkon05.ini), kterým se ověřuje podpis "
+                              "instalačního programu; aktualizace nebyla stažena ani "
+                              "spuštěna.");
+    if (!key)
+        return QStringLiteral("Veřejný klíč aktualizací (UpdatePublicKey) není klíč Ed25519 "
+                              "(base64 jeho 32 bajtů nebo veřejný klíč z openssl pkey "
+                              "-pubout); aktualizace nebyla stažena ani spuštěna.");
+    if (checks.malformedSha256)
+        return QStringLiteral("Řádek souboru verze začíná \u201Esha256\u201C, ale není "
                               "to kontrolní součet (sha256 a 64 šestnáctkových číslic); "
                               "instalační program nebyl stažen.");
+    if (checks.malformedSignature)
+        return QStringLiteral("Řádek souboru verze začíná \u201Eed25519\u201C, ale není to "
+                              "podpis (ed25519 a base64 jeho 64 bajtů); instalační program "
+                              "nebyl stažen.");
+    if (checks.signature.isEmpty())
+        return QStringLiteral("Soubor verze nenese podpis instalačního programu (řádek "
+                              "\u201Eed25519 …\u201C); instalační program nebyl stažen ani "
+                              "spuštěn.");
     if (location.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         return {};
     if (!site.allowHttp)
         return QStringLiteral("Instalační program se stahuje jen přes https s ověřeným "
                               "certifikátem; adresa aktualizací %1 je nešifrovaná. (Přes http "
-                              "ji lze povolit nastavením UpdateAllowHttp=1 se zveřejněným "
-                              "kontrolním součtem.)")
+                              "ji lze povolit nastavením UpdateAllowHttp=1; i pak se spustí jen "
+                              "instalační program s platným podpisem.)")
             .arg(location);
-    if (checksum.sha256.isEmpty())
-        return QStringLiteral("Přes nešifrované http se instalační program přijme jen s "
-                              "kontrolním součtem sha256 na třetím řádku souboru verze; ten "
-                              "chybí.");
     return {};
 }
 
-QByteArray fileChecksum(const QString& path) {
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return {};
-    return hash.result().toHex();
+// Fetches the setup program into a fresh folder only this user can enter and holds it.
+VersionAnswer fetchSetupProgram(Fetcher& fetcher, const QString& address,
+                                const Fetcher::Progress& setupProgress) {
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                                  QStringLiteral("/velmora-update-XXXXXX"));
+    if (!folder->isValid())
+        return failedSetup(QStringLiteral("Pro instalační program nelze vytvořit dočasnou "
+                                          "složku: %1")
+                               .arg(folder->errorString()));
+    const QString setupFile = folder->filePath(QStringLiteral("veverizeve.exe"));
+    VersionAnswer answer;
+    answer.letter = u'A';
+    try {
+        const Fetcher::Result fetched = fetcher.fetch(address, setupFile, setupProgress);
+        if (!fetched)
+            return failedSetup(fetched.problem, fetched.failure == Fetcher::Failure::Cancelled);
+        answer.setup = HeldSetup::hold(setupFile, std::move(folder));
+    } catch (const Error& error) {
+        return failedSetup(error.message());
+    }
+    return answer;
+}
+
+// Why the held setup program must not be started; empty when it may.
+QString contentRefusal(const QByteArray& content, const PublishedChecks& checks,
+                       const QByteArray& key) {
+    if (!checks.sha256.isEmpty() &&
+        QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex() != checks.sha256)
+        return QStringLiteral("Stažený instalační program neodpovídá kontrolnímu součtu ze "
+                              "souboru verze; nebyl spuštěn.");
+    if (!updateSignatureValid(content, checks.signature, key))
+        return QStringLiteral("Podpis staženého instalačního programu neodpovídá veřejnému "
+                              "klíči aktualizací (UpdatePublicKey); nebyl spuštěn.");
+    return {};
 }
 
 } // namespace
@@ -85,15 +142,10 @@ QString webBuildTime(const QString& secondLine, const QString& programName) {
     return strTrimControls(strTokenAt(marked, u'|', 1));
 }
 
-bool setupUnchanged(const QString& path, const QByteArray& sha256) {
-    return !sha256.isEmpty() && fileChecksum(path) == sha256;
-}
-
 VersionAnswer zjistinv(Fetcher& fetcher, const UpdateSite& site, bool fetchSetup,
                        const Fetcher::Progress& setupProgress) {
     const QString location = site.location.endsWith(u'/') ? site.location : site.location + u'/';
     const QString versionFile = site.folder + site.baseName + QStringLiteral(".ver");
-    const QString setupFile = site.folder + site.baseName + QStringLiteral(".exe");
     VersionAnswer answer;
     answer.letter = u'N';
 
@@ -127,28 +179,24 @@ VersionAnswer zjistinv(Fetcher& fetcher, const UpdateSite& site, bool fetchSetup
         return answer;
 
     // Only a setup program that came from a site it can be trusted from, whole, from a 2xx
-    // answer, and that matches the published checksum when there is one, is ever left to
-    // be started.
-    const PublishedChecksum checksum = publishedChecksum(lines);
-    if (const QString refusal = setupRefusal(location, site, checksum); !refusal.isEmpty())
+    // answer, signed with the update key and matching the published checksum when there is
+    // one, is ever left to be started; what is checked is what the held file contains.
+    const PublishedChecks checks = publishedChecks(lines);
+    const std::optional<QByteArray> key = parseUpdatePublicKey(site.publicKey);
+    if (const QString refusal = setupRefusal(location, site, checks, key); !refusal.isEmpty())
         return failedSetup(refusal);
+    VersionAnswer fetched = fetchSetupProgram(
+        fetcher, location + site.baseName + QStringLiteral(".exe"), setupProgress);
+    if (!fetched.setup)
+        return fetched;
     try {
-        const Fetcher::Result fetched = fetcher.fetch(
-            location + site.baseName + QStringLiteral(".exe"), setupFile, setupProgress);
-        if (!fetched)
-            return failedSetup(fetched.problem, fetched.failure == Fetcher::Failure::Cancelled);
+        if (const QString refusal = contentRefusal(fetched.setup->content(), checks, *key);
+            !refusal.isEmpty())
+            return failedSetup(refusal);
     } catch (const Error& error) {
         return failedSetup(error.message());
     }
-    answer.setupSha256 = fileChecksum(setupFile);
-    if (!checksum.sha256.isEmpty() && answer.setupSha256 != checksum.sha256) {
-        QFile::remove(setupFile);
-        return failedSetup(QStringLiteral("Stažený instalační program neodpovídá kontrolnímu "
-                                          "součtu ze souboru verze; nebyl spuštěn."));
-    }
-    QFile(setupFile).setPermissions(QFile(setupFile).permissions() | QFile::ExeOwner |
-                                    QFile::ExeGroup | QFile::ExeOther);
-    return answer;
+    return fetched;
 }
 
 } // namespace velmora

@@ -1,5 +1,7 @@
 #include "QtDesktop.h"
 
+#include "../services/SetupStart.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QProcess>
@@ -28,10 +30,7 @@ bool QtDesktop::startProgram(const QString& program, const QStringList& argument
 #ifdef _WIN32
     // A Windows program parses its command line itself: the arguments reach it as they
     // are written (/DIR="C:\Tarkon\Velmora\"), not requoted.
-    QProcess process;
-    process.setProgram(program);
-    process.setNativeArguments(arguments.join(u' '));
-    return process.startDetached();
+    return startProgramAlone(program, arguments.join(u' '));
 #else
     return QProcess::startDetached(program, arguments);
 #endif

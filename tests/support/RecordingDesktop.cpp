@@ -1,5 +1,6 @@
 #include "RecordingDesktop.h"
 
+#include <QFile>
 #include <QPrinter>
 
 RecordingDesktop::RecordingDesktop() { velmora::setDesktop(this); }
@@ -29,5 +30,7 @@ void RecordingDesktop::printPreview(QPrinter& printer, const QString&, const QSt
 
 bool RecordingDesktop::startProgram(const QString& program, const QStringList& arguments) {
     started << (arguments.isEmpty() ? program : program + u' ' + arguments.join(u' '));
+    QFile file(program);
+    startedContents << (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
     return startSucceeds;
 }

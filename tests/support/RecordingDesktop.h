@@ -25,4 +25,7 @@ public:
     QStringList proposedPdfs; // the PDF file each preview's printer proposed
     bool startSucceeds = true;
     QStringList started; // "program argument…"
+    // The bytes of each started program's file, read by its name at the start: what the
+    // system would have run.
+    QByteArrayList startedContents;
 };
