@@ -2,7 +2,9 @@
 # Starts or stops a private MariaDB server on loopback, for the demo and the tests.
 #   dbserver.sh start DIR PORT   creates DIR/data on first use, starts the server, waits until ready
 #   dbserver.sh stop DIR PORT
-# The server's root user has no password and listens on 127.0.0.1 only.
+# The server's root user has no password and listens on 127.0.0.1 only. It reads and writes
+# files only in DIR/files (secure-file-priv) and takes none from a client (local-infile
+# off): a server run as root must give no local user a way to write a file as root.
 # VELMORA_DB_OPTIONS: further server options (the tests' own small servers use it).
 set -euo pipefail
 action=$1 dir=$(realpath -m "$2") port=$3
@@ -14,7 +16,8 @@ start)
     # Temporary files of its own (beside, not inside, the data folder, where a folder
     # would read as a database), so nothing else on the machine cleans up under it, and
     # two servers made at once do not take each other's temporary tables.
-    mkdir -p "$dir/tmp"
+    mkdir -p "$dir/tmp" "$dir/files"
+    chmod 700 "$dir/files"
     if [ ! -d "$dir/data/mysql" ]; then
         if ! mariadb-install-db --no-defaults --user=root --datadir="$dir/data" \
             --tmpdir="$dir/tmp" \
@@ -33,6 +36,7 @@ start)
         --log-error="$dir/error.log" --skip-name-resolve --tmpdir="$dir/tmp" \
         --innodb-buffer-pool-size=512M --innodb-flush-log-at-trx-commit=2 \
         --character-set-server=cp1250 --collation-server=cp1250_czech_cs \
+        --secure-file-priv="$dir/files" --local-infile=0 \
         ${extra[@]+"${extra[@]}"} >/dev/null 2>&1 &
     for _ in $(seq 1 100); do
         if "${admin[@]}" ping >/dev/null 2>&1; then

@@ -12,6 +12,22 @@ root=$PWD
 run=$root/.run/demo
 port=${DEMO_PORT:-3407}
 
+# Qt's own VNC server listens on every network interface without a password: the demo's
+# remote view is an X server of its own with a VNC server on loopback (--vnc) instead.
+case "${QT_QPA_PLATFORM:-}" in
+vnc*)
+    echo "Qt's VNC server would listen on every network interface without a password." >&2
+    echo "Use: scripts/demo.sh --vnc (a VNC server on 127.0.0.1:5900; from elsewhere through" >&2
+    echo "an SSH tunnel: ssh -L 5900:127.0.0.1:5900 this-machine)." >&2
+    exit 2
+    ;;
+esac
+vnc=""
+if [ "${1:-}" = "--vnc" ]; then
+    vnc=1
+    shift
+fi
+
 if [ "${1:-}" = "--stop" ]; then
     scripts/dbserver.sh stop "$run/db" "$port"
     echo "The demo server is stopped."
@@ -43,15 +59,28 @@ printf '[LogON]\r\nIP=127.0.0.1\r\nSQLport=%s\r\nUser=root\r\nPassword=\r\nDatab
 cd "$run/work"
 # The plant's users see Czech number and date formats.
 export LANG=${DEMO_LANG:-cs_CZ.UTF-8} LC_ALL=${DEMO_LANG:-cs_CZ.UTF-8}
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
+if [ -n "$vnc" ]; then
+    source "$root/scripts/packages.sh"
+    install_packages "$run/apt.log" xvfb x11vnc qt6-qpa-plugins
+    display=:$((90 + RANDOM % 9))
+    Xvfb "$display" -screen 0 1400x800x24 -nolisten tcp >"$run/xvfb.log" 2>&1 &
+    xvfb=$!
+    sleep 1
+    x11vnc -display "$display" -localhost -rfbport "${DEMO_VNC_PORT:-5900}" -forever -shared \
+        -quiet -o "$run/x11vnc.log" &
+    x11vnc=$!
+    trap 'kill "$x11vnc" "$xvfb" 2>/dev/null || true' EXIT
+    echo "Point a VNC viewer at 127.0.0.1:${DEMO_VNC_PORT:-5900} (from another machine through" \
+         "an SSH tunnel: ssh -L 5900:127.0.0.1:5900 this-machine)."
+    DISPLAY=$display QT_QPA_PLATFORM=xcb "$root/build/src/velmora" "$@"
+elif [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
     "$root/build/src/velmora" "$@"
 else
     picture=$run/velmora.png
     QT_QPA_PLATFORM="offscreen:configfile=$root/scripts/offscreen-screen.json" \
         "$root/build/src/velmora" --screenshot "$picture" "$@"
     echo "No display here: a picture of the main window is in $picture."
-    echo "To use the program itself without a desktop, let it serve its own screen over VNC:"
-    echo "  QT_QPA_PLATFORM=vnc:size=1400x800 scripts/demo.sh"
-    echo "and point a VNC viewer at this machine's port 5900 (e.g. vncviewer localhost:5900)."
+    echo "To use the program itself without a desktop: scripts/demo.sh --vnc, and point a VNC"
+    echo "viewer at 127.0.0.1:5900 (from another machine through an SSH tunnel)."
 fi
 echo "The demo server keeps running; stop it with: scripts/demo.sh --stop"

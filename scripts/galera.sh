@@ -5,7 +5,7 @@
 #   galera.sh stop DIR PORT1 PORT2 PORT3
 #   galera.sh stop-node DIR N PORT / start-node DIR N PORT (a node leaving and joining again)
 # Node N's cluster traffic uses GALERA_PORTn (default 4567, 4577, 4587) and the port after
-# it for incremental state transfer. Node 1 begins the cluster; a node joining gets the
+# it for incremental state transfer, both on 127.0.0.1 only. Node 1 begins the cluster; a node joining gets the
 # cluster's data from another by a dump over its own SQL port (a test cluster holds a few
 # small databases), or the writes it missed from the other's cache.
 # Needs Debian's galera-4 (setup.sh installs it with the test packages).
@@ -19,7 +19,7 @@ node_options() { # N GALERA_PORT CLUSTER_ADDRESSES PORT
     echo "--wsrep-on=ON --wsrep-provider=$provider --wsrep-cluster-name=velmora" \
         "--wsrep-cluster-address=gcomm://$3 --wsrep-node-name=node$1" \
         "--wsrep-node-address=127.0.0.1:$2 --wsrep-sst-method=mysqldump --wsrep-sst-auth=root: --wsrep-sst-receive-address=127.0.0.1:$4 --wsrep-slave-threads=2" \
-        "--wsrep-provider-options=base_host=127.0.0.1;base_port=$2;ist.recv_addr=127.0.0.1:$(($2 + 1));gcache.size=32M" \
+        "--wsrep-provider-options=base_host=127.0.0.1;base_port=$2;gmcast.listen_addr=tcp://127.0.0.1:$2;ist.recv_addr=127.0.0.1:$(($2 + 1));gcache.size=32M" \
         "--binlog-format=ROW --innodb-autoinc-lock-mode=2" \
         "--innodb-buffer-pool-size=64M --innodb-log-file-size=16M"
 }

@@ -126,6 +126,10 @@ QByteArray allowedLogins() {
 void setSecurity(MYSQL* mysql, const ConnectionParams::Tls& tls) {
     const QByteArray logins = allowedLogins();
     mysql_optionsv(mysql, MARIADB_OPT_RESTRICTED_AUTH, logins.constData());
+    // The program loads no data from files: a server, or one in its place, may not ask
+    // for a file of the workstation's (LOAD DATA LOCAL).
+    const unsigned int noLocalFiles = 0;
+    mysql_optionsv(mysql, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
     if (!tls.serverPublicKey.isEmpty())
         mysql_optionsv(mysql, MYSQL_SERVER_PUBLIC_KEY,
                        QFile::encodeName(tls.serverPublicKey).constData());

@@ -1,13 +1,13 @@
 #include "Fetcher.h"
 
 #include "Error.h"
+#include "SafeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
-#include <QSaveFile>
 #include <curl/curl.h>
 
 namespace velmora {
@@ -65,7 +65,7 @@ const CurlLibrary& curlLibrary() {
 }
 
 struct Transfer {
-    QSaveFile* file;
+    QIODevice* file;
     const Fetcher::Progress* progress;
     qint64 maxBytes = 0;
     qint64 received = 0;
@@ -162,23 +162,17 @@ Failure failureOf(CURLcode code) {
 
 Fetcher::Result CurlFetcher::fetch(const QString& url, const QString& path,
                                    const Progress& progress, Limits limits) {
-    // The body goes to a temporary file beside the target, renamed over it only when whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(
-            QStringLiteral("Do složky %1 nelze zapisovat: %2")
-                .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()), file.errorString()));
+    // The body goes to a temporary file beside the target, put in its place only when whole
+    // (never through a link); one not committed is removed.
+    FileReplacement file(path);
+    file.open();
     const CurlLibrary& library = curlLibrary();
-    if (!library.easyInit) {
-        file.cancelWriting();
+    if (!library.easyInit)
         return failed(Failure::Broken, library.problem);
-    }
     CURL* curl = library.easyInit();
-    if (!curl) {
-        file.cancelWriting();
+    if (!curl)
         return failed(Failure::Broken, QStringLiteral("curl_easy_init"));
-    }
-    Transfer transfer{&file, &progress, limits.maxBytes};
+    Transfer transfer{&file.device(), &progress, limits.maxBytes};
     // An https address must never be downgraded to plain http by a redirect.
     const bool https = url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
     const QByteArray address = url.toUtf8();
@@ -219,10 +213,8 @@ Fetcher::Result CurlFetcher::fetch(const QString& url, const QString& path,
     library.slistFreeAll(headers);
     library.easyCleanup(curl);
 
-    if (transfer.writeFailed) {
-        file.cancelWriting();
-        throw fileWriteError(path, file.errorString());
-    }
+    if (transfer.writeFailed)
+        throw fileWriteError(path, file.device().errorString());
     Result outcome;
     if (transfer.tooLarge)
         outcome = failed(Failure::TooLarge, QStringLiteral("> %1 B").arg(limits.maxBytes));
@@ -230,12 +222,9 @@ Fetcher::Result CurlFetcher::fetch(const QString& url, const QString& path,
         outcome = failed(failureOf(result), QString::fromUtf8(library.easyStrerror(result)));
     else if (status < 200 || status > 299)
         outcome = failed(Failure::Status, QStringLiteral("HTTP %1").arg(status));
-    if (!outcome) {
-        file.cancelWriting();
+    if (!outcome)
         return outcome;
-    }
-    if (!file.commit())
-        throw fileWriteError(path, file.errorString());
+    file.commit();
     return {};
 }
 
