@@ -12,6 +12,12 @@ root=$PWD
 run=$root/.run/demo
 port=${DEMO_PORT:-3407}
 
+if [ "${1:-}" = "--stop" ]; then
+    scripts/dbserver.sh stop "$run/db" "$port"
+    echo "The demo server is stopped."
+    exit 0
+fi
+
 # Qt's own VNC server listens on every network interface without a password: the demo's
 # remote view is an X server of its own with a VNC server on loopback (--vnc) instead.
 case "${QT_QPA_PLATFORM:-}" in
@@ -26,12 +32,6 @@ vnc=""
 if [ "${1:-}" = "--vnc" ]; then
     vnc=1
     shift
-fi
-
-if [ "${1:-}" = "--stop" ]; then
-    scripts/dbserver.sh stop "$run/db" "$port"
-    echo "The demo server is stopped."
-    exit 0
 fi
 
 scripts/setup.sh
@@ -62,10 +62,12 @@ export LANG=${DEMO_LANG:-cs_CZ.UTF-8} LC_ALL=${DEMO_LANG:-cs_CZ.UTF-8}
 if [ -n "$vnc" ]; then
     source "$root/scripts/packages.sh"
     install_packages "$run/apt.log" xvfb x11vnc qt6-qpa-plugins
-    display=:$((90 + RANDOM % 9))
-    Xvfb "$display" -screen 0 1400x800x24 -nolisten tcp >"$run/xvfb.log" 2>&1 &
+    # Xvfb picks a free display itself and says which.
+    exec {displays}<> <(:)
+    Xvfb -displayfd "$displays" -screen 0 1400x800x24 -nolisten tcp >"$run/xvfb.log" 2>&1 &
     xvfb=$!
-    sleep 1
+    read -r -t 10 number <&"$displays"
+    display=:$number
     x11vnc -display "$display" -localhost -rfbport "${DEMO_VNC_PORT:-5900}" -forever -shared \
         -quiet -o "$run/x11vnc.log" &
     x11vnc=$!

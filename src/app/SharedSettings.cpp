@@ -3,6 +3,9 @@
 #include "velmora_config.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace velmora {
 
@@ -32,12 +35,33 @@ SharedSettings readSharedSettings(const IniFile& ini) {
     settings.connection.tls.serverPublicKey = file("ServerPublicKey");
     settings.cisloPC = read("CisloPC", VELMORA_DEFAULT_WORKSTATION);
     settings.updateUrl = read("UpdateURL", VELMORA_DEFAULT_UPDATE_URL);
-    settings.updatePublicKey = read("UpdatePublicKey", VELMORA_UPDATE_PUBLIC_KEY).trimmed();
+    // A key the build carries wins: the shared file is writable by more people than should
+    // choose what every workstation runs.
+    const QString builtIn = QStringLiteral(VELMORA_UPDATE_PUBLIC_KEY).trimmed();
+    settings.updatePublicKey = builtIn.isEmpty() ? read("UpdatePublicKey", "").trimmed() : builtIn;
     settings.updateAllowHttp = read("UpdateAllowHttp", "0").trimmed() == QLatin1String("1");
     bool numeric = false;
     const int timeout = read("UpdateTimeout", "60").trimmed().toInt(&numeric);
     settings.updateTimeout = numeric && timeout > 0 ? timeout : 60;
     return settings;
+}
+
+db::ConnectionParams::Tls keptLocally(db::ConnectionParams::Tls tls) {
+    static const QTemporaryDir folder(QDir::temp().filePath(QStringLiteral("velmora-tls-XXXXXX")));
+    if (!folder.isValid())
+        return tls;
+    const char* const names[] = {"ca", "cert", "key", "server-public-key"};
+    int index = 0;
+    for (QString* file : {&tls.ca, &tls.cert, &tls.key, &tls.serverPublicKey}) {
+        const QString copy = folder.filePath(QString::fromLatin1(names[index++]) + u'-' +
+                                             QFileInfo(*file).fileName());
+        if (file->isEmpty())
+            continue;
+        QFile::remove(copy);
+        if (QFile::copy(*file, copy))
+            *file = copy;
+    }
+    return tls;
 }
 
 } // namespace velmora

@@ -90,7 +90,8 @@ TForm1::~TForm1() {
 
 void TForm1::FormCreate() {
     FDConnection1.close();
-    const SharedSettings settings = readSharedSettings(IniFile(sharedSettingsPath()));
+    SharedSettings settings = readSharedSettings(IniFile(sharedSettingsPath()));
+    settings.connection.tls = keptLocally(settings.connection.tls);
     FDConnection1.setParams(settings.connection);
     m_following->watch(settings.connection);
     FDConnection1.setStateListener(
@@ -301,7 +302,7 @@ ExportNames TForm1::exportNames() const {
 
 void TForm1::showNotice(const QString& text) {
     lblFiltr->setText(text);
-    lblFiltr->show();
+    lblFiltr->setVisible(!text.isEmpty());
 }
 
 QString TForm1::seasonText() const { return RxSpinEditROKS->editText(); }

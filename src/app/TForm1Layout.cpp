@@ -124,7 +124,7 @@ void TForm1::buildLayout() {
     lblSloupce = new QLabel(bottomBar);
     lblSloupce->setObjectName(QStringLiteral("lblSloupce"));
     lblSloupce->setAccessibleDescription(QStringLiteral("nastavení sloupců"));
-    lblSloupce->setGeometry(10, 24, 1000, 17);
+    lblSloupce->setGeometry(10, 24, 400, 17);
     lblSloupce->hide();
     lblFiltr = new QLabel(bottomBar);
     lblFiltr->setObjectName(QStringLiteral("lblFiltr"));

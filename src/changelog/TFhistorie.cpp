@@ -185,7 +185,7 @@ void TFhistorie::udelejSQL() {
 
 void TFhistorie::showNotice(const QString& text) {
     m_notice->setText(text);
-    m_notice->show();
+    m_notice->setVisible(!text.isEmpty());
 }
 
 ExportNames TFhistorie::exportNames() const {

@@ -36,6 +36,16 @@ enum : unsigned {
     LoginNotAllowed = 5010,        // the server asked for a login method the program refuses
 };
 
+bool tlsRefusal(const QString& reason) {
+    // The client library's words, in English (OpenSSL) or in the language of Windows
+    // (its own TLS): a certificate, a server without TLS, a file of the settings.
+    for (const char* word :
+         {"does not support", "not encrypted", "unreadable file", "certific", "certifik"})
+        if (reason.contains(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 // Why an encrypted session could not be made, from the client library's text: the server
 // offers no TLS, its certificate is not for the name the settings give it, or it is not
 // signed by the settings' CA (or has expired).
@@ -128,11 +138,9 @@ QString sentence(unsigned code) {
                               "správci databáze.");
     case LoginNotAllowed:
         return QStringLiteral("Databázový server žádá ověření, které by mohlo prozradit heslo "
-                              "(heslo bez ochrany, nebo klíč serveru z neověřeného spojení); "
-                              "program se proto nepřihlásil. Zavolejte správci databáze: "
-                              "přihlášení programu má používat ověření mysql_native_password "
-                              "nebo ed25519, anebo zapnout šifrování (SSLCA) či uvést veřejný "
-                              "klíč serveru (ServerPublicKey).");
+                              "(heslo bez ochrany); program se proto nepřihlásil. Zavolejte "
+                              "správci databáze: přihlášení programu má používat ověření "
+                              "mysql_native_password, ed25519 nebo caching_sha2_password.");
     case AuthPluginMissing:
         return QStringLiteral("Přihlašovací jméno ze sdíleného nastavení používá způsob "
                               "ověření, pro který tato stanice nemá zásuvný modul. Zavolejte "
@@ -196,7 +204,7 @@ QString withDetails(const QString& czech, unsigned code, const QString& reason,
 QString databaseErrorCause(unsigned code, const QString& reason) {
     QString cause = statementCause(code);
     if (cause.isEmpty())
-        cause = sentence(code);
+        cause = code == TlsError ? tlsSentence(reason) : sentence(code);
     if (cause.isEmpty())
         cause = reason.trimmed();
     if (!cause.endsWith(u'.'))

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <errmsg.h>
 #include <mysql.h>
@@ -95,6 +94,11 @@ QString unreadableFile(const QString& path, const char* key, const char* what) {
 }
 
 QString securityFilesProblem(const ConnectionParams::Tls& tls) {
+    if (!tls.required() && !(tls.cert.isEmpty() && tls.key.isEmpty()))
+        return QStringLiteral("Sdílené nastavení uvádí certifikát stanice (SSLCert, SSLKey), ale "
+                              "ne certifikační autoritu (SSLCA), bez níž se spojení nešifruje. "
+                              "Program se k databázi nepřipojil. Zavolejte správci databáze, "
+                              "aby nastavení doplnil.");
     for (QString problem :
          {unreadableFile(tls.ca, "SSLCA", "certifikační autority"),
           unreadableFile(tls.cert, "SSLCert", "certifikátu stanice"),
@@ -367,8 +371,11 @@ std::unique_ptr<Session> Session::open(const QString& node, const ConnectionPara
     const my_bool noReconnect = 0;
     mysql_optionsv(mysql, MYSQL_OPT_RECONNECT, &noReconnect);
     if (!connectUnlessStopped(mysql, host, *port, params, stopped)) {
-        const unsigned code = mysql_errno(mysql);
         const QString reason = QString::fromLocal8Bit(mysql_error(mysql));
+        // A handshake the network cut short is a lost connection, to be tried again.
+        const unsigned code = mysql_errno(mysql) == CR_SSL_CONNECTION_ERROR && !tlsRefusal(reason)
+                                  ? unsigned(CR_SERVER_LOST)
+                                  : mysql_errno(mysql);
         mysql_close(mysql);
         throwDatabaseError(code, reason, address);
     }
@@ -476,25 +483,34 @@ bool Session::askPeer() {
 }
 
 ServerRun Session::askServerRun() {
+    const auto now = [] {
+        QElapsedTimer clock;
+        clock.start();
+        return clock.msecsSinceReference();
+    };
     // Any login may read the server's status; the uptime is in whole seconds.
+    UptimeReading reading;
+    reading.asked = now();
     if (!send(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Uptime'")))
         return std::nullopt;
-    ServerRun run;
-    QElapsedTimer now;
-    now.start();
-    walkResults([&](ResultSet&& rows, int) {
-        bool number = false;
-        const qint64 uptime = rows.rowCount() == 1 ? rows.text(0, 1).toLongLong(&number) : 0;
-        if (number)
-            run = now.msecsSinceReference() - uptime * 1000;
-    });
-    return run;
+    bool number = false;
+    if (!walkResults([&](ResultSet&& rows, int) {
+            if (rows.rowCount() == 1)
+                reading.uptime = rows.text(0, 1).toLongLong(&number);
+        }) ||
+        !number)
+        return std::nullopt;
+    reading.answered = now();
+    return reading;
 }
 
-bool sameServerRun(ServerRun a, ServerRun b) {
-    // Whole seconds of uptime, read at moments a round trip apart.
-    constexpr qint64 slack = 2500;
-    return a && b && std::abs(*a - *b) <= slack;
+bool restartedBetween(const ServerRun& earlier, const ServerRun& later) {
+    if (!earlier || !later)
+        return false;
+    const qint64 passed = later->asked - earlier->answered;
+    const qint64 grown = (later->uptime - earlier->uptime) * 1000;
+    // A second of rounding, and a second and a thousandth of the time for the clocks.
+    return grown < passed - 2000 - passed / 1000;
 }
 
 bool Session::backslashEscapes() const {

@@ -39,12 +39,20 @@ QStringList sessionSetup(const QString& serverVersion, unsigned readTimeout,
 // that the server's triggers (sql/audit.sql) log only the changes made without it.
 QString ownChangesStatement(bool logged);
 
-// When a server's present run began, on this workstation's steady clock (milliseconds),
-// worked out from the uptime the server tells; nothing where it did not say.
-using ServerRun = std::optional<qint64>;
-// Whether two readings name the same run of a server: a restart in between makes a
-// session number and client address of the earlier run mean another session now.
-bool sameServerRun(ServerRun a, ServerRun b);
+// A server's uptime in seconds, with when it was asked for and when the answer came on this
+// workstation's steady clock (milliseconds); nothing where the server did not say.
+struct UptimeReading {
+    qint64 uptime = 0;
+    qint64 asked = 0;
+    qint64 answered = 0;
+};
+using ServerRun = std::optional<UptimeReading>;
+// Whether the server restarted between two readings: its uptime grew by less than the time
+// that surely passed between them (from the earlier answer to the later question), allowing
+// a second of rounding and the clocks' drift. A slow network only shortens that time, so it
+// never makes a restart of a server that ran on; false where a reading is missing. A
+// restart makes a session number and client address of the earlier run another's.
+bool restartedBetween(const ServerRun& earlier, const ServerRun& later);
 
 // A stop pressed while a session was being made: the command is not sent on it.
 [[noreturn]] void throwStoppedBeforeSending();

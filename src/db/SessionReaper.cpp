@@ -58,8 +58,8 @@ void SessionReaper::endLostSessions(const OpenSession& open) {
 bool SessionReaper::isListed(const LostSession& lost, const OpenSession& open) {
     if (lost.server != open.server || lost.peer.isEmpty())
         return false; // cannot be told from here
-    if (!sameServerRun(lost.serverRun, open.serverRun))
-        return false; // the server restarted since: the session ended with its run
+    if (restartedBetween(lost.serverRun, open.serverRun))
+        return false; // the session ended with the server's run it was on
     bool listed = false;
     open.run(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 "
                             "AND HOST = %2")
@@ -116,8 +116,8 @@ std::optional<bool> SessionReaper::askServer(const QString& host, unsigned port,
     const ServerRun run = session->askServerRun();
     if (!run)
         return std::nullopt;
-    if (!sameServerRun(run, traced.serverRun))
-        return false; // restarted: the session ended with the run it was on
+    if (restartedBetween(traced.serverRun, run))
+        return false; // the session ended with the server's run it was on
     const QString number = QString::number(qulonglong(traced.thread));
     const QString listed =
         QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = ") + number +

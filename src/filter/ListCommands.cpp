@@ -120,12 +120,14 @@ void ListCommands::UdelejFiltr() {
     PridejFiltr(state.JakySLO, step.filtrSQL1, step.textFiltr);
     state.filtrSQL1 = step.filtrSQL1;
     state.textFiltr = step.textFiltr;
+    m_window.showNotice({});
     m_window.udelejSQL();
 }
 
 void ListCommands::zobrazitfiltr1Click() { messages().information(m_window.listState().textFiltr); }
 
 void ListCommands::smazatcelfiltr1Click() {
+    m_window.showNotice({});
     ListState& state = m_window.listState();
     SmazFiltr(state.JakySLO, state.filtrSQL1, state.textFiltr);
     m_window.udelejSQL();
@@ -149,15 +151,17 @@ void ListCommands::smazatposledn1Click() {
     }
     state.filtrSQL1 = fragment;
     state.textFiltr = text;
-    if (skipped > 0)
-        m_window.showNotice(QStringLiteral("Historie filtru %1: vynechán řádek, který není "
-                                           "filtrem tohoto programu (%2×).")
-                                .arg(filterFilePath(state.JakySLO))
-                                .arg(skipped));
     if (state.filtrSQL1.isEmpty())
         smazatcelfiltr1Click();
     else
         m_window.udelejSQL();
+    const QString lines = skipped == 1 ? QStringLiteral("přeskočen 1 řádek, který")
+                          : skipped < 5 ? QStringLiteral("přeskočeny %1 řádky, které").arg(skipped)
+                                        : QStringLiteral("přeskočeno %1 řádků, které").arg(skipped);
+    m_window.showNotice(skipped == 0 ? QString()
+                                     : QStringLiteral("Historie filtru %1: %2 tento program "
+                                                      "nezapsal.")
+                                           .arg(filterFilePath(state.JakySLO), lines));
 }
 
 void ListCommands::sortBy(bool descending) {

@@ -245,7 +245,7 @@ void TFpp::Button1Click() { reject(); }
 
 void TFpp::showNotice(const QString& text) {
     m_notice->setText(text);
-    m_notice->show();
+    m_notice->setVisible(!text.isEmpty());
 }
 
 ExportNames TFpp::exportNames() const {

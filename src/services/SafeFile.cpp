@@ -39,6 +39,29 @@ const wchar_t* nativePath(const QString& path, std::wstring& keep) {
     keep = QDir::toNativeSeparators(path).toStdWString();
     return keep.c_str();
 }
+// A link or a junction, which leads elsewhere. Other reparse points (a OneDrive file, a
+// deduplicated one) are the file itself.
+bool leadsElsewhere(const QString& path) {
+    std::wstring keep;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(nativePath(path, keep), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+           IsReparseTagNameSurrogate(found.dwReserved0);
+}
+// Writes what Windows holds of the file to the disk; any handle of the file will do.
+bool flushToDisk(const QString& path) {
+    std::wstring keep;
+    const HANDLE file = CreateFileW(nativePath(path, keep), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool flushed = FlushFileBuffers(file);
+    CloseHandle(file);
+    return flushed;
+}
 #else
 QString systemErrorText(int code = errno) { return QString::fromLocal8Bit(std::strerror(code)); }
 #endif
@@ -90,7 +113,7 @@ void refuseUnsafeTarget(const QString& path) {
     const DWORD attributes = GetFileAttributesW(nativePath(path, keep));
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return; // nothing there yet, or a folder that cannot be read: the write tells
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && leadsElsewhere(path))
         throw fileWriteError(path, linkRefusal);
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_READONLY))
         throw fileWriteError(path, protectedRefusal);
@@ -110,11 +133,19 @@ void refuseUnsafeTarget(const QString& path) {
 
 void placeFile(const QString& from, const QString& to) {
 #ifdef _WIN32
-    // Windows' rename() refuses a target that exists; this replaces it in one step.
+    // Windows' rename() refuses a target that exists; this replaces it in one step. A
+    // target another program has open for a moment (a virus scanner, a second copy of this
+    // one reading velmora.ini) is waited for, a second at most.
     std::wstring fromKeep, toKeep;
-    if (!MoveFileExW(nativePath(from, fromKeep), nativePath(to, toKeep),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw fileWriteError(to, systemErrorText());
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(nativePath(from, fromKeep), nativePath(to, toKeep),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return;
+        const DWORD error = GetLastError();
+        if (attempt == 10 || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED))
+            throw fileWriteError(to, systemErrorText(error));
+        Sleep(100);
+    }
 #else
     // rename() replaces a link that is there, never its target.
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
@@ -155,6 +186,11 @@ void FileReplacement::commit() {
     m_file.setAutoRemove(false);
     m_file.close(); // Windows moves no open file
     try {
+#ifdef _WIN32
+        // On the disk before it takes the old file's place: a crash leaves one or the other.
+        if (!flushToDisk(finished))
+            throw fileWriteError(m_path, systemErrorText());
+#endif
         placeFile(finished, m_path);
     } catch (const Error&) {
         QFile::remove(finished);
@@ -175,7 +211,7 @@ void overwriteFile(const QString& path, const QByteArray& bytes) {
     QString refusal;
     if (!GetFileInformationByHandle(file, &information))
         refusal = systemErrorText();
-    else if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    else if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && leadsElsewhere(path))
         refusal = linkRefusal;
     else if (GetFileType(file) != FILE_TYPE_DISK)
         refusal = QStringLiteral("není to obyčejný soubor");

@@ -27,8 +27,8 @@ void placeFile(const QString& from, const QString& to);
 
 // A file written beside its target and put in its place whole by commit(): a full disk or
 // a crash leaves the old file. Refuses an unsafe target (see refuseUnsafeTarget) when
-// opened and again when put in place. Written straight through, so that a short write at
-// a full disk shows at once.
+// opened and again when put in place. Each write() is flushed, so that a short write at a
+// full disk shows at once.
 class FileReplacement {
 public:
     explicit FileReplacement(QString path); // a file not committed is removed

@@ -7,8 +7,10 @@
 #include "XProcs.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -98,9 +100,20 @@ QString setupRefusal(const QString& location, const UpdateSite& site, const Publ
     return {};
 }
 
+// The folders of earlier updates: the setup program still ran when its program ended, so
+// its folder could not go then. One a day old is surely done with.
+void removeEarlierSetupFolders() {
+    const QDir temporary(QDir::tempPath());
+    for (const QFileInfo& earlier : temporary.entryInfoList({QStringLiteral("velmora-update-*")},
+                                                            QDir::Dirs | QDir::NoSymLinks))
+        if (earlier.lastModified().daysTo(QDateTime::currentDateTime()) >= 1)
+            QDir(earlier.filePath()).removeRecursively();
+}
+
 // Fetches the setup program into a fresh folder only this user can enter and holds it.
 VersionAnswer fetchSetupProgram(Fetcher& fetcher, const QString& address,
                                 const Fetcher::Progress& setupProgress) {
+    removeEarlierSetupFolders();
     auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() +
                                                   QStringLiteral("/velmora-update-XXXXXX"));
     if (!folder->isValid())

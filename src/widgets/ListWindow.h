@@ -31,7 +31,8 @@ public:
     virtual bool isSortable() const = 0;
     // How exports name the list.
     virtual ExportNames exportNames() const = 0;
-    // A word in the window's status line about what a list command did not do.
+    // A word in the window's status line about what a list command did not do; an empty
+    // text takes it away.
     virtual void showNotice(const QString& text) = 0;
 };
 

@@ -282,6 +282,21 @@ TEST(LoginMethods, ASwitchToAMethodThatWouldGiveThePasswordAwayIsRefused) {
     }
 }
 
+// A server, or one in its place, may ask the client for any file of the workstation's by
+// LOAD DATA LOCAL where the client says it takes such requests: the program says it does not.
+TEST(LoginMethods, TheProgramTakesNoRequestForAFileOfTheWorkstations) {
+    AuthSwitchServer server("mysql_clear_password");
+    db::Connection connection;
+    connection.setParams({QStringLiteral("127.0.0.1"), server.port(), QString(),
+                          QStringLiteral("velmora"), QStringLiteral("heslo")});
+    connection.setTimeouts(5s, 5s);
+    EXPECT_THROW(connection.open(), db::DatabaseError);
+    const QByteArray login = server.login();
+    ASSERT_GE(login.size(), 8);
+    constexpr char localFiles = 0x80; // in the first byte of the client's capabilities
+    EXPECT_EQ(login[4] & localFiles, 0);
+}
+
 // With the server's public key in the settings, MySQL 8's caching_sha2_password runs on a
 // plain connection: asked for the password in full, the program sends it encrypted with
 // that key, and never asks whoever answers for a key of theirs.

@@ -26,32 +26,44 @@ protected:
     }
 };
 
-// A lost session is ended while its server runs the run it was lost in; one recorded in
-// an earlier run (the server restarted since) is never ended, however alike its number
-// and address, whether asked from the new session or from a short-lived one.
+// A lost session is ended while its server runs the run it was lost in, also when its
+// reading is old; one recorded in an earlier run (the server restarted since) is never
+// ended, however alike its number and address, whether asked from the new session or from
+// a short-lived one.
 TEST_F(LostSessions, AreEndedOnlyInTheServersRunTheyWereLostIn) {
-    const std::unique_ptr<Session> open = session();
-    const SessionReaper::OpenSession asker{
-        node, open->serverRun(),
-        [&](const QString& sql, const TakeRows& take) {
-            ASSERT_TRUE(open->send(sql)) << open->lastError().reason.toStdString();
-            ASSERT_TRUE(open->walkResults(take)) << open->lastError().reason.toStdString();
-        },
-        [&](const QString& text) {
-            return u'\'' + escapeLiteral(text, u'\'', open->backslashEscapes()) + u'\'';
-        }};
     const struct {
         const char* what;
-        qint64 runShift; // ms the recorded run lies before the server's present one
+        qint64 earlierBy;   // s the recorded reading lies before the session's own
+        qint64 uptimeShift; // s the recorded uptime differs from what that run had then
         bool ended;
-    } cases[] = {{"the same run", 0, true}, {"an earlier run", -60000, false}};
+    } cases[] = {
+        {"read as the session began", 0, 0, true},
+        {"read a minute earlier in the same run", 60, 0, true},
+        {"read a day earlier in the same run, the clocks apart by 30 s", 86400, 30, true},
+        {"a run that began two minutes before this one", 0, 120, false},
+        {"read a minute earlier, the server started anew since", 60, 50, false},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (const bool fromTheNewSession : {true, false}) {
             SCOPED_TRACE(fromTheNewSession ? "asked on the new session" : "asked aside");
             const std::unique_ptr<Session> other = session();
-            const ServerRun recorded = *other->serverRun() + c.runShift;
+            UptimeReading recorded = *other->serverRun();
+            recorded.asked -= c.earlierBy * 1000;
+            recorded.answered -= c.earlierBy * 1000;
+            recorded.uptime += c.uptimeShift - c.earlierBy;
             if (fromTheNewSession) {
+                const std::unique_ptr<Session> open = session(); // the one made after the loss
+                const SessionReaper::OpenSession asker{
+                    node, open->serverRun(),
+                    [&](const QString& sql, const TakeRows& take) {
+                        ASSERT_TRUE(open->send(sql)) << open->lastError().reason.toStdString();
+                        ASSERT_TRUE(open->walkResults(take))
+                            << open->lastError().reason.toStdString();
+                    },
+                    [&](const QString& text) {
+                        return u'\'' + escapeLiteral(text, u'\'', open->backslashEscapes()) + u'\'';
+                    }};
                 SessionReaper reaper;
                 reaper.add({other->threadId(), node, other->peer(), recorded, false});
                 reaper.endLostSessions(asker);

@@ -21,8 +21,9 @@ QByteArray packet(const QByteArray& payload, char sequence) {
 QByteArray greeting() {
     // mysql_native_password's 20 bytes of scramble, in two parts.
     const QByteArray scramble("abcdefghijklmnopqrst");
-    const quint32 capabilities = 0x1 | 0x4 | 0x8 | 0x200 | 0x2000 | 0x8000 | 0x10000 | 0x20000 |
-                                 0x80000 | 0x200000; // protocol 4.1, plugin auth
+    // Protocol 4.1, plugin auth; and LOAD DATA LOCAL offered (0x80), as an impostor would.
+    const quint32 capabilities =
+        0x1 | 0x4 | 0x8 | 0x80 | 0x200 | 0x2000 | 0x8000 | 0x10000 | 0x20000 | 0x80000 | 0x200000;
     QByteArray hello;
     hello.append(char(10)).append("5.5.5-10.11.0-MariaDB").append('\0');
     hello.append("\x07\0\0\0", 4); // thread id
@@ -86,7 +87,8 @@ void AuthSwitchServer::serve() {
         return;
     const QByteArray hello = packet(greeting(), 0);
     ::send(client, hello.constData(), size_t(hello.size()), MSG_NOSIGNAL);
-    const bool loginCame = !readSome(client, 5000).isEmpty();
+    const QByteArray login = readSome(client, 5000);
+    const bool loginCame = !login.isEmpty();
     QByteArray after, afterNext;
     if (loginCame) {
         const QByteArray change = packet('\xfe' + m_method + '\0' + m_data, 2);
@@ -101,6 +103,7 @@ void AuthSwitchServer::serve() {
     ::close(client);
     const std::lock_guard lock(m_mutex);
     m_loginCame = loginCame;
+    m_login = login;
     m_afterSwitch = after;
     m_afterNext = afterNext;
 }
@@ -117,6 +120,13 @@ QByteArray AuthSwitchServer::afterNext() {
         m_thread.join();
     const std::lock_guard lock(m_mutex);
     return m_afterNext;
+}
+
+QByteArray AuthSwitchServer::login() {
+    if (m_thread.joinable())
+        m_thread.join();
+    const std::lock_guard lock(m_mutex);
+    return m_login;
 }
 
 bool AuthSwitchServer::loginCame() {

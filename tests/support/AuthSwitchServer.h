@@ -24,6 +24,8 @@ public:
     QByteArray afterSwitch();
     bool loginCame();
     QByteArray afterNext();
+    // The client's login as it came, its packet header first.
+    QByteArray login();
 
 private:
     void serve();
@@ -37,5 +39,6 @@ private:
     QByteArray m_afterSwitch;
     QByteArray m_afterNext;
     bool m_loginCame = false;
+    QByteArray m_login;
     std::thread m_thread;
 };
