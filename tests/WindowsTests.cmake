@@ -23,6 +23,7 @@ add_executable(velmora_windows_tests
     register/SaveBatchTest.cpp
     windows/WorkstationTest.cpp
     windows/SetupStartTest.cpp
+    windows/SafeFileTest.cpp
 )
 target_include_directories(velmora_windows_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(velmora_windows_tests PRIVATE

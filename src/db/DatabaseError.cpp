@@ -36,16 +36,6 @@ enum : unsigned {
     LoginNotAllowed = 5010,        // the server asked for a login method the program refuses
 };
 
-bool tlsRefusal(const QString& reason) {
-    // The client library's words, in English (OpenSSL) or in the language of Windows
-    // (its own TLS): a certificate, a server without TLS, a file of the settings.
-    for (const char* word :
-         {"does not support", "not encrypted", "unreadable file", "certific", "certifik"})
-        if (reason.contains(QLatin1String(word), Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
 // Why an encrypted session could not be made, from the client library's text: the server
 // offers no TLS, its certificate is not for the name the settings give it, or it is not
 // signed by the settings' CA (or has expired).
@@ -271,6 +261,16 @@ ConnectionLost ConnectionLost::withNote(const QString& note) const {
     ConnectionLost noted(message() + note, code(), reason(), server(), m_outage);
     noted.m_resendable = m_resendable;
     return noted;
+}
+
+bool tlsRefusal(const QString& reason) {
+    // The client library's words, in English (OpenSSL) or in the language of Windows
+    // (its own TLS): a certificate, a server without TLS, a file of the settings.
+    for (const char* word :
+         {"does not support", "not encrypted", "unreadable file", "certific", "certifik"})
+        if (reason.contains(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
 } // namespace velmora::db

@@ -297,6 +297,29 @@ TEST(LoginMethods, TheProgramTakesNoRequestForAFileOfTheWorkstations) {
     EXPECT_EQ(login[4] & localFiles, 0);
 }
 
+// A network that drops in the middle of the encrypted handshake is a lost connection, to
+// be tried again, not a server refused as unprovable.
+TEST(LoginMethods, AHandshakeTheNetworkCutsIsAnOutageNotARefusal) {
+    const TlsServer tls; // for a CA file
+    AuthSwitchServer server(AuthSwitchServer::HangUpAtTls{});
+    db::ConnectionParams params{QStringLiteral("127.0.0.1"), server.port(), QString(),
+                                QStringLiteral("velmora"), QStringLiteral("heslo")};
+    params.tls.ca = tls.caFile();
+    db::Connection connection;
+    connection.setParams(params);
+    connection.setTimeouts(5s, 5s);
+    try {
+        connection.openOrAwait();
+        ADD_FAILURE() << "opened";
+    } catch (const db::ConnectionLost& lost) {
+        EXPECT_TRUE(lost.message().startsWith("Databázový server zatím neodpovídá."))
+            << lost.message().toStdString();
+    } catch (const db::DatabaseError& error) {
+        ADD_FAILURE() << "taken for a refusal: " << error.message().toStdString();
+    }
+    EXPECT_NE(connection.state(), db::Connection::State::Refused);
+}
+
 // With the server's public key in the settings, MySQL 8's caching_sha2_password runs on a
 // plain connection: asked for the password in full, the program sends it encrypted with
 // that key, and never asks whoever answers for a key of theirs.

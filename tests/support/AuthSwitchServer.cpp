@@ -18,20 +18,21 @@ QByteArray packet(const QByteArray& payload, char sequence) {
     return bytes + payload;
 }
 
-QByteArray greeting() {
+QByteArray greeting(bool offerTls) {
     // mysql_native_password's 20 bytes of scramble, in two parts.
     const QByteArray scramble("abcdefghijklmnopqrst");
     // Protocol 4.1, plugin auth; and LOAD DATA LOCAL offered (0x80), as an impostor would.
     const quint32 capabilities =
         0x1 | 0x4 | 0x8 | 0x80 | 0x200 | 0x2000 | 0x8000 | 0x10000 | 0x20000 | 0x80000 | 0x200000;
+    const quint32 offered = capabilities | (offerTls ? 0x800 : 0);
     QByteArray hello;
     hello.append(char(10)).append("5.5.5-10.11.0-MariaDB").append('\0');
     hello.append("\x07\0\0\0", 4); // thread id
     hello.append(scramble.left(8)).append('\0');
-    hello.append(char(capabilities & 0xff)).append(char((capabilities >> 8) & 0xff));
+    hello.append(char(offered & 0xff)).append(char((offered >> 8) & 0xff));
     hello.append(char(33));    // utf8
     hello.append("\x02\0", 2); // autocommit
-    hello.append(char((capabilities >> 16) & 0xff)).append(char((capabilities >> 24) & 0xff));
+    hello.append(char((offered >> 16) & 0xff)).append(char((offered >> 24) & 0xff));
     hello.append(char(21)); // length of the whole scramble with its end
     hello.append(QByteArray(10, '\0'));
     hello.append(scramble.mid(8)).append('\0');
@@ -57,7 +58,14 @@ QByteArray readSome(int socket, int milliseconds) {
 } // namespace
 
 AuthSwitchServer::AuthSwitchServer(QByteArray method, QByteArray data, QByteArray next)
-    : m_method(std::move(method)), m_data(std::move(data)), m_next(std::move(next)) {
+    : AuthSwitchServer(std::move(method), std::move(data), std::move(next), false) {}
+
+AuthSwitchServer::AuthSwitchServer(HangUpAtTls) : AuthSwitchServer({}, {}, {}, true) {}
+
+AuthSwitchServer::AuthSwitchServer(QByteArray method, QByteArray data, QByteArray next,
+                                   bool hangUpAtTls)
+    : m_method(std::move(method)), m_data(std::move(data)), m_next(std::move(next)),
+      m_hangUpAtTls(hangUpAtTls) {
     m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -85,10 +93,10 @@ void AuthSwitchServer::serve() {
     const int client = ::accept(m_listener, nullptr, nullptr);
     if (client < 0)
         return;
-    const QByteArray hello = packet(greeting(), 0);
+    const QByteArray hello = packet(greeting(m_hangUpAtTls), 0);
     ::send(client, hello.constData(), size_t(hello.size()), MSG_NOSIGNAL);
     const QByteArray login = readSome(client, 5000);
-    const bool loginCame = !login.isEmpty();
+    const bool loginCame = !login.isEmpty() && !m_hangUpAtTls;
     QByteArray after, afterNext;
     if (loginCame) {
         const QByteArray change = packet('\xfe' + m_method + '\0' + m_data, 2);

@@ -14,6 +14,10 @@
 class AuthSwitchServer {
 public:
     AuthSwitchServer(QByteArray method, QByteArray data = {}, QByteArray next = {});
+    // Instead: offers TLS in its greeting and hangs up once the client asks for it, as a
+    // network that drops in the middle of the handshake.
+    struct HangUpAtTls {};
+    explicit AuthSwitchServer(HangUpAtTls);
     ~AuthSwitchServer();
     AuthSwitchServer(const AuthSwitchServer&) = delete;
     AuthSwitchServer& operator=(const AuthSwitchServer&) = delete;
@@ -28,11 +32,13 @@ public:
     QByteArray login();
 
 private:
+    AuthSwitchServer(QByteArray method, QByteArray data, QByteArray next, bool hangUpAtTls);
     void serve();
 
     QByteArray m_method;
     QByteArray m_data;
     QByteArray m_next;
+    bool m_hangUpAtTls = false;
     int m_listener = -1;
     unsigned m_port = 0;
     std::mutex m_mutex;
