@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -155,15 +156,31 @@ void placeFile(const QString& from, const QString& to) {
 
 FileReplacement::FileReplacement(QString path) : m_path(std::move(path)) {}
 
+FileReplacement::~FileReplacement() {
+    if (!m_placed && !m_file.fileName().isEmpty()) {
+        m_file.close();
+        m_file.remove();
+    }
+}
+
 void FileReplacement::open() {
     refuseUnsafeTarget(m_path);
-    // Made anew under a name of its own (never an existing file or a link), for the user
-    // alone until it is finished.
+    // Made anew under a name of its own (never an existing file nor a link, which an
+    // exclusive creation does not follow), for the user alone until it is finished.
     const QFileInfo target(m_path);
-    m_file.setFileTemplate(
-        target.dir().filePath(u'.' + target.fileName() + QStringLiteral(".XXXXXX")));
-    if (!m_file.open())
-        throw fileWriteError(m_path, m_file.errorString());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        m_file.setFileName(
+            target.dir().filePath(u'.' + target.fileName() + u'.' +
+                                  QString::number(QRandomGenerator::global()->generate(), 36)));
+        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return;
+        if (!QFile::exists(m_file.fileName()))
+            break; // not a name taken: the folder refuses
+    }
+    const QString reason = m_file.errorString();
+    m_file.setFileName({});
+    throw fileWriteError(m_path, reason);
 }
 
 void FileReplacement::write(const QByteArray& bytes) {
@@ -182,20 +199,16 @@ void FileReplacement::commit() {
     refuseUnsafeTarget(m_path);
     m_file.setPermissions(QFile::exists(m_path) ? QFile::permissions(m_path)
                                                 : newFilePermissions());
-    const QString finished = m_file.fileName();
-    m_file.setAutoRemove(false);
     m_file.close(); // Windows moves no open file
-    try {
+    if (m_file.error() != QFileDevice::NoError)
+        throw fileWriteError(m_path, m_file.errorString());
 #ifdef _WIN32
-        // On the disk before it takes the old file's place: a crash leaves one or the other.
-        if (!flushToDisk(finished))
-            throw fileWriteError(m_path, systemErrorText());
+    // On the disk before it takes the old file's place: a crash leaves one or the other.
+    if (!flushToDisk(m_file.fileName()))
+        throw fileWriteError(m_path, systemErrorText());
 #endif
-        placeFile(finished, m_path);
-    } catch (const Error&) {
-        QFile::remove(finished);
-        throw;
-    }
+    placeFile(m_file.fileName(), m_path); // what fails here is removed with the replacement
+    m_placed = true;
 }
 
 void overwriteFile(const QString& path, const QByteArray& bytes) {

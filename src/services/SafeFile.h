@@ -4,9 +4,9 @@
 // (someone who can write the folder could point one at any file of the user's), a file the
 // user may not write is not replaced, and a file that must survive a full disk or a crash
 // is written beside its target and put in its place whole.
+#include <QFile>
 #include <QFileDevice>
 #include <QString>
-#include <QTemporaryFile>
 
 namespace velmora {
 
@@ -31,7 +31,8 @@ void placeFile(const QString& from, const QString& to);
 // full disk shows at once.
 class FileReplacement {
 public:
-    explicit FileReplacement(QString path); // a file not committed is removed
+    explicit FileReplacement(QString path);
+    ~FileReplacement(); // a file not committed is removed
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
@@ -44,7 +45,10 @@ public:
 
 private:
     QString m_path;
-    QTemporaryFile m_file;
+    // Not a QTemporaryFile: on Windows it keeps its handle after close(), and an open file
+    // can be neither flushed through another handle nor moved.
+    QFile m_file;
+    bool m_placed = false;
 };
 
 // Writes `bytes` over the file `path` in place (created when missing), without following a
