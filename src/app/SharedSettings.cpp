@@ -1,11 +1,14 @@
 #include "SharedSettings.h"
 
+#include "../services/Error.h"
+#include "../services/SafeFile.h"
 #include "velmora_config.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <QStandardPaths>
 
 namespace velmora {
 
@@ -47,19 +50,31 @@ SharedSettings readSharedSettings(const IniFile& ini) {
 }
 
 db::ConnectionParams::Tls keptLocally(db::ConnectionParams::Tls tls) {
-    static const QTemporaryDir folder(QDir::temp().filePath(QStringLiteral("velmora-tls-XXXXXX")));
-    if (!folder.isValid())
+    // One folder of the user's own for every run, so that nothing piles up; a copy named by
+    // its source's path, so that runs with other settings keep theirs.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                           QStringLiteral("/tls");
+    if (!QDir().mkpath(folder) ||
+        !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner))
         return tls;
-    const char* const names[] = {"ca", "cert", "key", "server-public-key"};
-    int index = 0;
     for (QString* file : {&tls.ca, &tls.cert, &tls.key, &tls.serverPublicKey}) {
-        const QString copy = folder.filePath(QString::fromLatin1(names[index++]) + u'-' +
-                                             QFileInfo(*file).fileName());
-        if (file->isEmpty())
-            continue;
-        QFile::remove(copy);
-        if (QFile::copy(*file, copy))
+        QFile source(*file);
+        if (file->isEmpty() || !source.open(QIODevice::ReadOnly))
+            continue; // connecting names a file it cannot read
+        const QByteArray name =
+            QCryptographicHash::hash(file->toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+        const QString copy =
+            folder + u'/' + QString::fromLatin1(name) + u'-' + QFileInfo(*file).fileName();
+        try {
+            FileReplacement replacement(copy);
+            replacement.open();
+            replacement.write(source.readAll());
+            replacement.commit();
             *file = copy;
+        } catch (const Error&) {
+            // the file on the share stays in use
+        }
     }
     return tls;
 }

@@ -20,9 +20,10 @@ QString sharedSettingsPath();
 // encryption keys (SSLCA, SSLCert, SSLKey, ServerPublicKey) may be given relative to the
 // working directory; they are made absolute as they are read.
 SharedSettings readSharedSettings(const IniFile& ini);
-// The encryption's files as copies taken now into a folder of the user's own: the plant
-// keeps them on its share, which goes away with the network, and every new session reads
-// them. A file that cannot be copied keeps its own path, and connecting names it.
+// The encryption's files as copies taken now into a folder of the user's own (the program's
+// local data, "tls"): the plant keeps them on its share, which goes away with the network,
+// and every new session reads them. A file that cannot be copied keeps its own path, and
+// connecting names it.
 db::ConnectionParams::Tls keptLocally(db::ConnectionParams::Tls tls);
 
 } // namespace velmora

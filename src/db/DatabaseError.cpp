@@ -263,12 +263,12 @@ ConnectionLost ConnectionLost::withNote(const QString& note) const {
     return noted;
 }
 
-bool tlsRefusal(const QString& reason) {
-    // The client library's words, in English (OpenSSL) or in the language of Windows
-    // (its own TLS): a certificate, a server without TLS, a file of the settings.
-    for (const char* word :
-         {"does not support", "not encrypted", "unreadable file", "certific", "certifik"})
-        if (reason.contains(QLatin1String(word), Qt::CaseInsensitive))
+bool tlsHandshakeCut(const QString& reason) {
+    // The client library's words, in English (OpenSSL) or in the language of Windows (its
+    // own TLS, whose Czech texts say "ukončeno" of a reset and "časový limit" of a time-out).
+    for (const char* words : {"unexpected eof", "reset by peer", "broken pipe", "timed out",
+                              "timeout", "ukončeno", "časový limit"})
+        if (reason.contains(QString::fromUtf8(words), Qt::CaseInsensitive))
             return true;
     return false;
 }

@@ -73,11 +73,11 @@ bool isUnreachable(unsigned code);
 // A cluster's node that is not ready for commands (leaving or joining the cluster).
 inline constexpr unsigned nodeNotReady = 1047;
 
-// Whether a failed encrypted connection (2026) was refused for good: a certificate that does
-// not verify, a server without TLS, a file of the settings that cannot be read. Anything
-// else (a reset, an end of the stream, a time-out in the middle of the handshake) is the
-// network's, and is tried again as a lost connection is.
-bool tlsRefusal(const QString& reason);
+// Whether a failed encrypted connection (2026) was cut by the network in the middle of the
+// handshake (an end of the stream, a reset, a time-out): tried again as a lost connection
+// is. Anything else (a certificate that does not verify, a server without TLS or without a
+// protocol or cipher in common, a file of the settings) is refused for good.
+bool tlsHandshakeCut(const QString& reason);
 
 // The message a user reads for an error number: see DatabaseError.
 QString databaseErrorText(unsigned code, const QString& reason, const QString& server);

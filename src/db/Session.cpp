@@ -109,6 +109,14 @@ QString securityFilesProblem(const ConnectionParams::Tls& tls) {
     return {};
 }
 
+// An encrypted session that the server ended or the network cut, in the handshake or
+// later, is reported by the client library as a TLS error (2026), where a plain one gives
+// "lost connection" (2013): the same to everything that decides what to do about it.
+unsigned lossOrCode(unsigned code, const QString& reason) {
+    return code == CR_SSL_CONNECTION_ERROR && tlsHandshakeCut(reason) ? unsigned(CR_SERVER_LOST)
+                                                                      : code;
+}
+
 // A setting that names a file the session cannot read: refused like a login, not retried.
 [[noreturn]] void throwUnreadableFile(const QString& problem, const QString& server) {
     throw DatabaseError(problem, CR_SSL_CONNECTION_ERROR, QStringLiteral("unreadable file"),
@@ -372,10 +380,7 @@ std::unique_ptr<Session> Session::open(const QString& node, const ConnectionPara
     mysql_optionsv(mysql, MYSQL_OPT_RECONNECT, &noReconnect);
     if (!connectUnlessStopped(mysql, host, *port, params, stopped)) {
         const QString reason = QString::fromLocal8Bit(mysql_error(mysql));
-        // A handshake the network cut short is a lost connection, to be tried again.
-        const unsigned code = mysql_errno(mysql) == CR_SSL_CONNECTION_ERROR && !tlsRefusal(reason)
-                                  ? unsigned(CR_SERVER_LOST)
-                                  : mysql_errno(mysql);
+        const unsigned code = lossOrCode(mysql_errno(mysql), reason);
         mysql_close(mysql);
         throwDatabaseError(code, reason, address);
     }
@@ -450,13 +455,15 @@ bool Session::walkResults(const TakeRows& take) {
 // The server words its messages in the connection's character set.
 SessionError Session::lastError() const {
     const char* message = mysql_error(m_mysql);
-    return {mysql_errno(m_mysql), cp1250::decode(message, qsizetype(strlen(message)))};
+    const QString reason = cp1250::decode(message, qsizetype(strlen(message)));
+    return {lossOrCode(mysql_errno(m_mysql), reason), reason};
 }
 
 std::optional<SessionError> Session::ping() {
     if (mysql_ping(m_mysql) == 0)
         return std::nullopt;
-    return SessionError{mysql_errno(m_mysql), QString::fromLocal8Bit(mysql_error(m_mysql))};
+    const QString reason = QString::fromLocal8Bit(mysql_error(m_mysql));
+    return SessionError{lossOrCode(mysql_errno(m_mysql), reason), reason};
 }
 
 bool Session::waitedOut(unsigned readTimeout) const {

@@ -52,16 +52,18 @@ bool leadsElsewhere(const QString& path) {
     return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
            IsReparseTagNameSurrogate(found.dwReserved0);
 }
-// Writes what Windows holds of the file to the disk; any handle of the file will do.
-bool flushToDisk(const QString& path) {
+// Writes what Windows holds of the file to the disk; any handle of the file will do, and
+// another program's (an indexer's) is no reason to fail. The error where it fails.
+DWORD flushToDisk(const QString& path) {
     std::wstring keep;
-    const HANDLE file = CreateFileW(nativePath(path, keep), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+    const HANDLE file = CreateFileW(nativePath(path, keep), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return false;
-    const bool flushed = FlushFileBuffers(file);
+        return GetLastError();
+    const DWORD error = FlushFileBuffers(file) ? ERROR_SUCCESS : GetLastError();
     CloseHandle(file);
-    return flushed;
+    return error;
 }
 #else
 QString systemErrorText(int code = errno) { return QString::fromLocal8Bit(std::strerror(code)); }
@@ -204,8 +206,8 @@ void FileReplacement::commit() {
         throw fileWriteError(m_path, m_file.errorString());
 #ifdef _WIN32
     // On the disk before it takes the old file's place: a crash leaves one or the other.
-    if (!flushToDisk(m_file.fileName()))
-        throw fileWriteError(m_path, systemErrorText());
+    if (const DWORD error = flushToDisk(m_file.fileName()); error != ERROR_SUCCESS)
+        throw fileWriteError(m_path, systemErrorText(error));
 #endif
     placeFile(m_file.fileName(), m_path); // what fails here is removed with the replacement
     m_placed = true;

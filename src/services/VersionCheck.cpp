@@ -106,7 +106,7 @@ void removeEarlierSetupFolders() {
     const QDir temporary(QDir::tempPath());
     for (const QFileInfo& earlier : temporary.entryInfoList({QStringLiteral("velmora-update-*")},
                                                             QDir::Dirs | QDir::NoSymLinks))
-        if (earlier.lastModified().daysTo(QDateTime::currentDateTime()) >= 1)
+        if (earlier.lastModified().secsTo(QDateTime::currentDateTime()) >= 24 * 3600)
             QDir(earlier.filePath()).removeRecursively();
 }
 

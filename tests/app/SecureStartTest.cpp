@@ -6,7 +6,9 @@
 #include "support/FormParts.h"
 #include "support/TlsServer.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 
 using namespace velmora;
 
@@ -48,6 +50,28 @@ TEST_F(EncryptedStart, WithTheCaFileTheStartIsEncryptedAndUnmarked) {
     EXPECT_EQ(encrypted.count("historiem"), 1);
     EXPECT_FALSE(plainNotice(*form)->isVisible());
     EXPECT_FALSE(connectionNotice(*form)->isVisible());
+}
+
+// The plant keeps the CA file on its share, which goes away with the network: a session
+// made after that (here the program's own ended on the server) still finds it.
+TEST_F(EncryptedStart, ASessionMadeAfterTheShareWentAwayStillFindsTheCaFile) {
+    const QTemporaryDir share;
+    const QString ca = share.filePath("ca.pem");
+    ASSERT_TRUE(QFile::copy(server.caFile(), ca));
+    writeSettings(TlsServer::certifiedName(), ca);
+    start();
+    ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+    ASSERT_TRUE(QFile::remove(ca));
+    const QString program = encrypted.params().user;
+    const db::ResultSet sessions = encrypted.query(
+        "select ID from information_schema.PROCESSLIST where USER = '" + program + "'");
+    ASSERT_GT(sessions.rowCount(), 0);
+    for (int row = 0; row < sessions.rowCount(); ++row)
+        encrypted.execute("KILL CONNECTION " + sessions.text(row, 0));
+    form->udelejSQL();
+    EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("\n").toStdString();
+    EXPECT_FALSE(connectionNotice(*form)->isVisible());
+    EXPECT_EQ(encrypted.query("select count(*) from historiem").text(0, 0), "1");
 }
 
 // Told once, as a refused login: nothing retries it by itself, and nothing was written.
