@@ -50,6 +50,9 @@ SharedSettings readSharedSettings(const IniFile& ini) {
 }
 
 db::ConnectionParams::Tls keptLocally(db::ConnectionParams::Tls tls) {
+    if (tls.ca.isEmpty() && tls.cert.isEmpty() && tls.key.isEmpty() &&
+        tls.serverPublicKey.isEmpty())
+        return tls; // a plain connection: nothing to keep, no folder to make
     // One folder of the user's own for every run, so that nothing piles up; a copy named by
     // its source's path, so that runs with other settings keep theirs.
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +

@@ -198,6 +198,7 @@ void TForm1::buildGridMenu() {
     connect(columnChooser, &ColumnChooser::unknownFields, this, [this](const QStringList& fields) {
         lblSloupce->setText(QStringLiteral("velmora.slo: registr nemá pole %1, sloupce vynechány")
                                 .arg(fields.join(QStringLiteral(", "))));
+        lblSloupce->setToolTip(lblSloupce->text()); // the line ends where the filter's word begins
         lblSloupce->show();
     });
     PopupMenu1->addSeparator();

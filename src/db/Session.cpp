@@ -472,42 +472,60 @@ bool Session::waitedOut(unsigned readTimeout) const {
     return m_sent.isValid() && m_sent.elapsed() + 500 >= qint64(readTimeout) * 1000;
 }
 
+namespace {
+
+// Any login may read the server's status; the uptime is in whole seconds.
+const QString uptimeStatement = QStringLiteral("SHOW GLOBAL STATUS LIKE 'Uptime'");
+
+qint64 steadyNow() {
+    QElapsedTimer clock;
+    clock.start();
+    return clock.msecsSinceReference();
+}
+
+// The uptime in the answer to uptimeStatement; nothing where it holds none.
+std::optional<qint64> uptimeIn(const ResultSet& rows) {
+    bool number = false;
+    const qint64 uptime = rows.rowCount() == 1 ? rows.text(0, 1).toLongLong(&number) : 0;
+    return number ? std::optional<qint64>(uptime) : std::nullopt;
+}
+
+} // namespace
+
 bool Session::askPeer() {
+    // One round trip for both: the session's address and the server's run.
+    UptimeReading reading;
+    reading.asked = steadyNow();
     if (!send(QStringLiteral(
-            "SELECT HOST FROM information_schema.PROCESSLIST WHERE ID = CONNECTION_ID()")))
+                  "SELECT HOST FROM information_schema.PROCESSLIST WHERE ID = CONNECTION_ID();") +
+              uptimeStatement))
         return false;
     QString peer;
-    const bool walked = walkResults([&peer](ResultSet&& rows, int) {
-        if (rows.rowCount() == 1)
-            peer = rows.text(0, 0);
-    });
-    if (!walked)
+    std::optional<qint64> uptime;
+    if (!walkResults([&](ResultSet&& rows, int index) {
+            if (index == 0 && rows.rowCount() == 1)
+                peer = rows.text(0, 0);
+            else if (index == 1)
+                uptime = uptimeIn(rows);
+        }))
         return false;
-    m_serverRun = askServerRun();
+    reading.answered = steadyNow();
+    reading.uptime = uptime.value_or(0);
+    m_serverRun = uptime ? ServerRun(reading) : std::nullopt;
     // Without the server's run the address could name a session of a later run.
     m_peer = m_serverRun ? peer : QString();
     return true;
 }
 
 ServerRun Session::askServerRun() {
-    const auto now = [] {
-        QElapsedTimer clock;
-        clock.start();
-        return clock.msecsSinceReference();
-    };
-    // Any login may read the server's status; the uptime is in whole seconds.
     UptimeReading reading;
-    reading.asked = now();
-    if (!send(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Uptime'")))
+    reading.asked = steadyNow();
+    std::optional<qint64> uptime;
+    if (!send(uptimeStatement) ||
+        !walkResults([&](ResultSet&& rows, int) { uptime = uptimeIn(rows); }) || !uptime)
         return std::nullopt;
-    bool number = false;
-    if (!walkResults([&](ResultSet&& rows, int) {
-            if (rows.rowCount() == 1)
-                reading.uptime = rows.text(0, 1).toLongLong(&number);
-        }) ||
-        !number)
-        return std::nullopt;
-    reading.answered = now();
+    reading.answered = steadyNow();
+    reading.uptime = *uptime;
     return reading;
 }
 

@@ -134,6 +134,9 @@ void ListCommands::smazatcelfiltr1Click() {
 }
 
 void ListCommands::smazatposledn1Click() {
+    // The line stepped back to is quoted anew on the connection: asked before the history
+    // files change.
+    m_window.listGrid().dataSet().connection().requireIdle();
     ListState& state = m_window.listState();
     QString fragment, text;
     ZpetFiltr(state.JakySLO, fragment, text);

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QSysInfo>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #ifdef _WIN32
@@ -72,6 +74,29 @@ std::optional<std::array<std::uint16_t, 4>> programFileVersion() {
 }
 
 QString programFilePath() { return QCoreApplication::applicationFilePath(); }
+
+QString systemErrorText(unsigned long code) {
+#ifdef _WIN32
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, DWORD(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const QString message = length ? QString::fromWCharArray(text, int(length)).trimmed()
+                                   : QStringLiteral("chyba %1").arg(code);
+    LocalFree(text);
+    return message;
+#else
+    return QString::fromLocal8Bit(std::strerror(int(code)));
+#endif
+}
+
+QString systemErrorText() {
+#ifdef _WIN32
+    return systemErrorText(GetLastError());
+#else
+    return systemErrorText(static_cast<unsigned long>(errno));
+#endif
+}
 
 QString documentsFile(const QString& name) {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name);

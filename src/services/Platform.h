@@ -19,6 +19,10 @@ QString programFilePath();
 // The version the running program file carries in its version resource (Windows), or
 // nothing where program files carry none.
 std::optional<std::array<std::uint16_t, 4>> programFileVersion();
+// The system's own words for an error number (errno; GetLastError() on Windows, in the
+// language of the user's Windows); without a number, for the last failed call's.
+QString systemErrorText(unsigned long code);
+QString systemErrorText();
 // Where a save dialog proposes a file of the user's: `name` in the documents folder.
 QString documentsFile(const QString& name);
 

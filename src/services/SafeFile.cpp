@@ -1,6 +1,7 @@
 #include "SafeFile.h"
 
 #include "Error.h"
+#include "Platform.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -20,22 +20,13 @@
 namespace velmora {
 namespace {
 
+using platform::systemErrorText;
+
 const QString linkRefusal =
     QStringLiteral("je to symbolický odkaz na jiný soubor; program přes odkazy nezapisuje");
 const QString protectedRefusal = QStringLiteral("soubor je chráněn proti zápisu");
 
 #ifdef _WIN32
-// Windows' own text of an error, in the language of the user's Windows.
-QString systemErrorText(DWORD code = GetLastError()) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    const QString message = length ? QString::fromWCharArray(text, int(length)).trimmed()
-                                   : QStringLiteral("chyba %1").arg(code);
-    LocalFree(text);
-    return message;
-}
 const wchar_t* nativePath(const QString& path, std::wstring& keep) {
     keep = QDir::toNativeSeparators(path).toStdWString();
     return keep.c_str();
@@ -65,8 +56,6 @@ DWORD flushToDisk(const QString& path) {
     CloseHandle(file);
     return error;
 }
-#else
-QString systemErrorText(int code = errno) { return QString::fromLocal8Bit(std::strerror(code)); }
 #endif
 
 // -1 until read.

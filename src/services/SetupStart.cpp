@@ -1,6 +1,7 @@
 #include "SetupStart.h"
 
 #include "Error.h"
+#include "Platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <windows.h>
 #else
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -25,7 +25,6 @@ Error holdError(const QString& path, const QString& reason) {
 }
 
 #ifndef _WIN32
-QString lastReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 // Copies the whole file into a memory file and seals it against any change. The
 // descriptor returned is read-only and stays open in programs started later, so that
@@ -33,15 +32,15 @@ QString lastReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
 int sealedCopy(const QString& path) {
     const int source = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (source < 0)
-        throw holdError(path, lastReason());
+        throw holdError(path, platform::systemErrorText());
     const int memory = ::memfd_create("veverizeve.exe", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (memory < 0) {
-        const QString reason = lastReason();
+        const QString reason = platform::systemErrorText();
         ::close(source);
         throw holdError(path, reason);
     }
     const auto fail = [&] {
-        const QString reason = lastReason();
+        const QString reason = platform::systemErrorText();
         ::close(source);
         ::close(memory);
         throw holdError(path, reason);
@@ -91,7 +90,7 @@ std::unique_ptr<HeldSetup> HeldSetup::hold(const QString& path,
         reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()), GENERIC_READ,
         FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        throw holdError(path, QStringLiteral("chyba %1").arg(GetLastError()));
+        throw holdError(path, platform::systemErrorText());
     setup->m_handle = handle;
 #else
     setup->m_fd = sealedCopy(path);
@@ -115,11 +114,11 @@ QByteArray HeldSetup::content() const {
 #ifdef _WIN32
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(m_handle, start, nullptr, FILE_BEGIN))
-        throw holdError(m_fetched, QStringLiteral("chyba %1").arg(GetLastError()));
+        throw holdError(m_fetched, platform::systemErrorText());
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(m_handle, buffer, sizeof buffer, &got, nullptr))
-            throw holdError(m_fetched, QStringLiteral("chyba %1").arg(GetLastError()));
+            throw holdError(m_fetched, platform::systemErrorText());
         if (got == 0)
             break;
         bytes.append(buffer, qsizetype(got));
@@ -130,7 +129,7 @@ QByteArray HeldSetup::content() const {
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            throw holdError(m_fetched, lastReason());
+            throw holdError(m_fetched, platform::systemErrorText());
         if (got == 0)
             break;
         bytes.append(buffer, got);
